@@ -1,0 +1,13 @@
+#pragma once
+
+#define DISTRHO_PLUGIN_BRAND "FerroxAudio"
+#define DISTRHO_PLUGIN_NAME  "Tallow"
+#define DISTRHO_PLUGIN_URI   "https://ferroxaudio.example/plugins/tallow"
+
+#define DISTRHO_PLUGIN_HAS_UI        0
+#define DISTRHO_PLUGIN_IS_RT_SAFE    1
+#define DISTRHO_PLUGIN_NUM_INPUTS    2
+#define DISTRHO_PLUGIN_NUM_OUTPUTS   2
+#define DISTRHO_PLUGIN_WANT_STATE    1
+#define DISTRHO_PLUGIN_WANT_FULL_STATE 1
+#define DISTRHO_PLUGIN_VST3_CATEGORIES "Fx|Distortion|Stereo"
