@@ -1,0 +1,48 @@
+# Shared by build.sh and test.sh: Debian packages and the CMake configuration.
+# shellcheck shell=bash
+
+FERROX_BUILD_PACKAGES=(
+  cmake ninja-build g++ pkg-config git
+  juce-modules-source dpf-source
+  nlohmann-json3-dev libconcurrentqueue-dev libeigen3-dev libxsimd-dev libsamplerate0-dev
+  libasound2-dev libfreetype-dev libfontconfig1-dev
+  libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
+  libgl-dev libgl1-mesa-dev libglu1-mesa-dev libdbus-1-dev
+  libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
+  fonts-dejavu-core
+)
+
+FERROX_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth openbox libgl1-mesa-dri
+)
+
+# ferrox_install_packages PKG...: installs whichever of the packages are missing.
+ferrox_install_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo=(sudo)
+    else
+      echo "error: missing packages (${missing[*]}) and no sudo to install them" >&2
+      return 1
+    fi
+  fi
+
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+ferrox_jobs() {
+  nproc 2>/dev/null || echo 4
+}
