@@ -1,0 +1,129 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+#include <xsimd/xsimd.hpp>
+
+#include <cmath>
+#include <vector>
+
+namespace ferrox
+{
+/**
+    Second-order state-variable filter in topology-preserving-transform form:
+    the bilinear transform of the analogue SVF with the cutoff pre-warped, so
+    the cutoff and Q stay exact up to Nyquist and the filter stays stable under
+    fast modulation.
+
+    The sample type is float, or xsimd::batch<float, xsimd::sse2> for four
+    independent filters in one register (one cutoff, damping and coefficient
+    set per lane).
+
+    The fields are public on purpose: the processors that use the filter store
+    their parameters straight into them and run processSample() inline in their
+    own sample loops, picking the output (or the mix of outputs) they need.
+    After changing cutoffFrequency, resonance or k, call updateCoefficients().
+*/
+template <typename SampleType = float>
+class TPTStateVariableFilter
+{
+public:
+    struct Outputs
+    {
+        SampleType lowpass;
+        SampleType bandpass;
+        SampleType highpass;
+    };
+
+    TPTStateVariableFilter() { updateCoefficients(); }
+
+    /** Stores the sample rate, sizes and zeroes the per-channel states, and recomputes the coefficients. */
+    void prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        prepareStates (spec);
+        updateCoefficients();
+    }
+
+    /**
+        Like prepare(), but the coefficients are computed with the damping
+        k / kScale, for the users that fold a damping scale into their own
+        parameter; the stored k stays as it is.
+    */
+    void prepareWithKScale (const juce::dsp::ProcessSpec& spec)
+    {
+        prepareStates (spec);
+        computeCoefficients (k / kScale);
+    }
+
+    /** Stores the cutoff (Hz, per lane for the four-lane filter) and recomputes the coefficients. */
+    void setCutoffFrequency (SampleType newCutoffHz) noexcept
+    {
+        cutoffFrequency = newCutoffHz;
+        updateCoefficients();
+    }
+
+    /** Recomputes g, a1, a2, a3 and ak from cutoffFrequency, k and the sample rate. */
+    void updateCoefficients() noexcept { computeCoefficients (k); }
+
+    /** One filter step for one channel; returns the three outputs of the same step. */
+    inline Outputs processSample (int channel, SampleType x) noexcept
+    {
+        auto& s1 = ic1eq[(size_t) channel];
+        auto& s2 = ic2eq[(size_t) channel];
+
+        const auto u = x - s2;
+        const auto bp = a1 * s1 + a2 * u;
+        const auto lp = s2 + a2 * s1 + a3 * u;
+        const auto hp = a1 * u - ak * s1;
+
+        s1 = SampleType (2.0f) * bp - s1;
+        s2 = SampleType (2.0f) * lp - s2;
+
+        return { lp, bp, hp };
+    }
+
+    /** Integrator states, one per channel. Zeroed only by prepare. */
+    std::vector<SampleType> ic1eq, ic2eq;
+
+    // Plain initialisers on purpose: a braced value would select the batch's
+    // initializer-list constructor, which expects one value per lane.
+    SampleType cutoffFrequency = SampleType (1000.0f);
+    SampleType resonance = SampleType (0.70710677f);
+    SampleType gain = SampleType (1.0f); ///< Stored for the users that need it; the filter itself does not read it.
+
+    SampleType g {};
+    SampleType k = SampleType (1.4142135f); ///< Damping; users store 1 / resonance.
+    SampleType kScale = SampleType (1.0f);
+    SampleType kScaleAux = SampleType (1.0f); ///< Stored for the users that need it.
+
+    SampleType a1 {}, a2 {}, a3 {}, ak {};
+
+    SampleType kGain = SampleType (1.4142135f); ///< k * kScale, kept by the users that scale the damping.
+    SampleType outputGain = SampleType (1.0f); ///< Stored for the users that need it.
+
+    /** Weights for the users that mix the three outputs. */
+    SampleType lowpassWeight {}, bandpassWeight {}, highpassWeight {};
+
+    double sampleRate = 44100.0;
+
+private:
+    void prepareStates (const juce::dsp::ProcessSpec& spec)
+    {
+        sampleRate = spec.sampleRate;
+        ic1eq.assign ((size_t) spec.numChannels, SampleType {});
+        ic2eq.assign ((size_t) spec.numChannels, SampleType {});
+    }
+
+    void computeCoefficients (SampleType kPrime) noexcept
+    {
+        using std::tan;
+        using xsimd::tan;
+
+        constexpr auto pi = 3.1415927f;
+        g = tan (SampleType (pi) * cutoffFrequency / SampleType ((float) sampleRate));
+        a1 = SampleType (1.0f) / (SampleType (1.0f) + g * (g + kPrime));
+        a2 = g * a1;
+        a3 = g * a2;
+        ak = (g + kPrime) * a1;
+    }
+};
+} // namespace ferrox
