@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <BinaryData.h>
+#include <TestResources.h>
+
+#include <cctype>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+namespace
+{
+struct Entry
+{
+    const char* name;
+    const char* fileName;
+    const char* data;
+    int size;
+};
+
+// The identifiers below are part of what is tested: the catalogue only
+// compiles when the generator named every file as expected.
+const Entry entries[] = {
+    { "Toy_Mic_wav", "Toy Mic.wav", TestResources::Toy_Mic_wav, TestResources::Toy_Mic_wavSize },
+    { "Toy_Mic_wav2", "Toy.Mic.wav", TestResources::Toy_Mic_wav2, TestResources::Toy_Mic_wav2Size },
+    { "undosolid_png", "undo-solid.png", TestResources::undosolid_png, TestResources::undosolid_pngSize },
+    { "AaBB_txt", "AaBB.txt", TestResources::AaBB_txt, TestResources::AaBB_txtSize },
+    { "BBAa_txt", "BBAa.txt", TestResources::BBAa_txt, TestResources::BBAa_txtSize },
+    { "empty_txt", "empty.txt", TestResources::empty_txt, TestResources::empty_txtSize },
+    { "stage_json", "2-stage.json", TestResources::stage_json, TestResources::stage_jsonSize },
+};
+
+static_assert (TestResources::namedResourceListSize == 7);
+static_assert (TestResources::empty_txtSize == 0);
+
+juce::MemoryBlock fixture (const char* fileName)
+{
+    juce::MemoryBlock block;
+    const auto file = juce::File (FERROX_TEST_RESOURCES_DIR).getChildFile (fileName);
+    EXPECT_TRUE (file.loadFileAsData (block)) << fileName;
+    return block;
+}
+
+std::string lowerCase (std::string text)
+{
+    for (auto& c : text)
+        c = (char) std::tolower ((unsigned char) c);
+    return text;
+}
+
+/** The lookup's hash, computed here on its own to pick names that collide. */
+juce::uint32 hashOf (const char* name)
+{
+    juce::uint32 hash = 0;
+    for (; *name != 0; ++name)
+        hash = 31u * hash + (juce::uint32) (int) (signed char) *name;
+    return hash;
+}
+
+void expectNotFound (const char* name)
+{
+    int size = -1;
+    EXPECT_EQ (TestResources::getNamedResource (name, size), nullptr) << (name != nullptr ? name : "null");
+    EXPECT_EQ (size, 0) << (name != nullptr ? name : "null");
+}
+} // namespace
+
+TEST (EmbeddedResources, EveryAssetHoldsItsFileBytesAndIsFoundByItsName)
+{
+    for (const auto& e : entries)
+    {
+        const auto bytes = fixture (e.fileName);
+        ASSERT_EQ ((size_t) e.size, bytes.getSize()) << e.name;
+        EXPECT_EQ (std::memcmp (e.data, bytes.getData(), bytes.getSize()), 0) << e.name;
+        EXPECT_EQ (e.data[e.size], 0) << e.name << " is followed by a terminating zero";
+
+        int size = -1;
+        EXPECT_EQ (TestResources::getNamedResource (e.name, size), e.data) << e.name;
+        EXPECT_EQ (size, e.size) << e.name;
+    }
+}
+
+TEST (EmbeddedResources, NameListFollowsCatalogueOrder)
+{
+    ASSERT_EQ (TestResources::namedResourceListSize, (int) std::size (entries));
+    for (int i = 0; i < TestResources::namedResourceListSize; ++i)
+        EXPECT_STREQ (TestResources::namedResourceList[i], entries[i].name);
+}
+
+TEST (EmbeddedResources, NamesNotInTheCatalogueGiveNull)
+{
+    expectNotFound (nullptr);
+    expectNotFound ("");
+    expectNotFound ("Toy_Mic");
+    expectNotFound ("Toy_Mic_wav3");
+    expectNotFound ("Toy Mic.wav");
+
+    for (const auto& e : entries)
+        if (lowerCase (e.name) != e.name)
+            expectNotFound (lowerCase (e.name).c_str());
+}
+
+TEST (EmbeddedResources, NameSharingAHashIsNotMistakenForAnAsset)
+{
+    // "Aa" and "BB" hash alike, so all four spellings share one hash; two of
+    // them are in the catalogue and must still tell each other apart.
+    ASSERT_EQ (hashOf ("AaBB_txt"), hashOf ("BBAa_txt"));
+    ASSERT_EQ (hashOf ("AaAa_txt"), hashOf ("AaBB_txt"));
+    ASSERT_EQ (hashOf ("BBBB_txt"), hashOf ("AaBB_txt"));
+
+    expectNotFound ("AaAa_txt");
+    expectNotFound ("BBBB_txt");
+
+    int size = 0;
+    EXPECT_EQ (TestResources::getNamedResource ("BBAa_txt", size), TestResources::BBAa_txt);
+    EXPECT_EQ (TestResources::getNamedResource ("AaBB_txt", size), TestResources::AaBB_txt);
+}
+
+TEST (EmbeddedResources, ProgramCatalogueFindsEachOfItsNamesAndNothingElse)
+{
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    {
+        int size = -1;
+        EXPECT_NE (BinaryData::getNamedResource (BinaryData::namedResourceList[i], size), nullptr)
+            << BinaryData::namedResourceList[i];
+        EXPECT_GE (size, 0);
+    }
+
+    for (const auto* name : { "", "Fender_wav_missing", "no such asset" })
+    {
+        int size = -1;
+        EXPECT_EQ (BinaryData::getNamedResource (name, size), nullptr) << name;
+        EXPECT_EQ (size, 0);
+    }
+}

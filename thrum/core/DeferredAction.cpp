@@ -1,0 +1,52 @@
+#include "DeferredAction.h"
+
+namespace ferrox
+{
+namespace
+{
+constexpr int timerIntervalMs = 10;
+} // namespace
+
+DeferredAction::DeferredAction (size_t queueCapacity)
+    : queue (queueCapacity)
+{
+    startTimer (timerIntervalMs);
+}
+
+DeferredAction::~DeferredAction()
+{
+    stopTimer();
+}
+
+void DeferredAction::call (Action&& action, bool couldBeAudioThread)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        action();
+        return;
+    }
+
+    if (couldBeAudioThread)
+        queue.try_enqueue (std::move (action)); // a full queue drops the action
+    else
+        queue.enqueue (std::move (action));
+
+    // Set after the enqueue, so a drain that clears the flag first still sees
+    // the action now or at a later tick.
+    pending.store (true);
+}
+
+void DeferredAction::timerCallback()
+{
+    auto expected = true;
+    if (! pending.compare_exchange_strong (expected, false))
+        return;
+
+    Action action;
+    while (queue.try_dequeue (consumerToken, action))
+    {
+        action();
+        action = nullptr; // release the captured state now, not at the next dequeue
+    }
+}
+} // namespace ferrox
