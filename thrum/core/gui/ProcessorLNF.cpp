@@ -36,6 +36,12 @@ ProcessorLNF::ProcessorLNF()
     setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff555555));
 }
 
+std::unique_ptr<ModulatableSlider> ProcessorLNF::createSlider (const ferrox::FloatParameter& param,
+                                                              ferrox::HostContextProvider& hostContextProvider)
+{
+    return std::make_unique<ModulatableSlider> (param, hostContextProvider);
+}
+
 void ProcessorLNF::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
 {
     const auto cornerSize = box.findParentComponentOfClass<juce::ChoicePropertyComponent>() != nullptr ? 0.0f : 3.0f;
