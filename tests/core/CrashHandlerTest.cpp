@@ -140,11 +140,12 @@ TEST_F (CrashHandlerTest, ChainsToTheHandlerThatWasInstalledBefore)
 
 TEST_F (CrashHandlerTest, WithNoLoggerCurrentTheCrashGoesToStandardErrorAndNoLogIsMarked)
 {
-    const auto errorOutput = folder.getSiblingFile (folder.getFileName() + "_stderr.txt");
+    const auto errorOutput = folder.getChildFile ("stderr.txt");
+    ASSERT_TRUE (errorOutput.create());
     const auto status = runInChild ([&]
                                     {
                                         const auto fd = ::open (errorOutput.getFullPathName().toRawUTF8(),
-                                                                O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                                                                O_WRONLY | O_TRUNC);
                                         ::dup2 (fd, STDERR_FILENO);
                                         PluginLogger survivor (relativeFolder, prefix, extension, 50, nullptr);
                                         {
@@ -159,7 +160,6 @@ TEST_F (CrashHandlerTest, WithNoLoggerCurrentTheCrashGoesToStandardErrorAndNoLog
         EXPECT_FALSE (file.loadFileAsString().contains (PluginLogger::crashMarker));
     EXPECT_TRUE (errorOutput.loadFileAsString().contains ("Interrupt signal received!\r\nStack Trace:\r\n"));
     EXPECT_TRUE (errorOutput.loadFileAsString().contains ("Plugin crashing!!!\r\n"));
-    errorOutput.deleteFile();
 }
 
 /** Keeps the test runner's own handlers intact around tests that change them. */

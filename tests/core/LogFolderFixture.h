@@ -35,7 +35,6 @@ protected:
     {
         ASSERT_EQ (juce::Logger::getCurrentLogger(), nullptr) << "a test left a logger current";
         folder.deleteRecursively();
-        folder.getParentDirectory().deleteFile(); // only once empty: other tests may still use it
     }
 
     std::unique_ptr<PluginLogger> makeLogger (int maxNumLogFiles = 50)
