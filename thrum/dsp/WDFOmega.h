@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <emmintrin.h>
 #include <xsimd/xsimd.hpp>
 
 #if defined(__FAST_MATH__)
@@ -285,10 +286,11 @@ using PairBatch = xsimd::batch<T, xsimd::sse2>;
 template <typename T>
 inline PairBatch<T> makePair (T first, T second) noexcept
 {
-    alignas (16) T lanes[PairBatch<T>::size] {};
-    lanes[0] = first;
-    lanes[1] = second;
-    return PairBatch<T>::load_aligned (lanes);
+    // Built in registers: going through memory would stall on store forwarding.
+    if constexpr (std::is_same_v<T, float>)
+        return PairBatch<T> (_mm_setr_ps (first, second, first, second));
+    else
+        return PairBatch<T> (_mm_setr_pd (first, second));
 }
 } // namespace ferrox::Omega
 
