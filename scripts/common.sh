@@ -9,7 +9,7 @@ FERROX_BUILD_PACKAGES=(
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   libgl-dev libgl1-mesa-dev libglu1-mesa-dev libdbus-1-dev
   libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-roboto-unhinted
 )
 
 FERROX_TEST_PACKAGES=(

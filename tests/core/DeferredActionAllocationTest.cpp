@@ -1,57 +1,24 @@
-// Replaces the global allocation functions of the whole test executable with
-// ones that count, but only on a thread that has switched counting on. Kept in
-// a file of its own: every other test pays just one thread-local check per
-// allocation.
+// Posts flagged as coming from the audio thread must never allocate, even
+// when the queue is full and the action is dropped.
 #include <gtest/gtest.h>
+#include <support/AllocationCounter.h>
 #include <support/MessageLoop.h>
 #include <thrum/core/DeferredAction.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <thread>
 
 namespace
 {
-thread_local bool countAllocationsOnThisThread = false;
-std::atomic<int> countedAllocations { 0 };
-
-void* allocate (std::size_t size) noexcept
-{
-    if (countAllocationsOnThisThread)
-        countedAllocations.fetch_add (1, std::memory_order_relaxed);
-    return std::malloc (size == 0 ? 1 : size);
-}
-
-void* allocateOrThrow (std::size_t size)
-{
-    if (auto* ptr = allocate (size))
-        return ptr;
-    throw std::bad_alloc();
-}
-
 /** Counts the allocations made on the calling thread while fn runs. */
 template <typename Fn>
 int countAllocations (Fn&& fn)
 {
-    countedAllocations = 0;
-    countAllocationsOnThisThread = true;
+    ferrox::test::ScopedAllocationCounter counter;
     fn();
-    countAllocationsOnThisThread = false;
-    return countedAllocations.load();
+    return (int) counter.getNumAllocations();
 }
 } // namespace
-
-void* operator new (std::size_t size) { return allocateOrThrow (size); }
-void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
-void operator delete (void* ptr) noexcept { std::free (ptr); }
-void operator delete[] (void* ptr) noexcept { std::free (ptr); }
-void operator delete (void* ptr, std::size_t) noexcept { std::free (ptr); }
-void operator delete[] (void* ptr, std::size_t) noexcept { std::free (ptr); }
-void operator delete (void* ptr, const std::nothrow_t&) noexcept { std::free (ptr); }
-void operator delete[] (void* ptr, const std::nothrow_t&) noexcept { std::free (ptr); }
 
 TEST (DeferredActionAllocation, AudioThreadPostsNeverAllocate)
 {

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "EllipticLowpass.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace ferrox
+{
+/**
+    Lowers the rate of a signal by an integer factor: an elliptic low-pass at
+    the high rate, with its passband edge at 0.995 of the low rate's Nyquist
+    frequency, removes what would alias, and every factor-th sample is kept.
+*/
+template <int FilterOrder>
+class IntegerDownsampler
+{
+public:
+    /** Blocks up to this length are filtered in one stack buffer; longer ones sample by sample. */
+    static constexpr int maxStackBlock = 4096;
+
+    /** Prepares for input described by processSpec (the high rate) and the given factor (1 or more). */
+    void prepare (const juce::dsp::ProcessSpec& processSpec, int downsampleFactor)
+    {
+        factor = std::max (downsampleFactor, 1);
+        lowpass.setNumChannels ((int) processSpec.numChannels);
+        lowpass.setCutoff (((float) processSpec.sampleRate / (float) factor) * 0.5f * 0.995f, (float) processSpec.sampleRate);
+        lowpass.reset();
+    }
+
+    /**
+        Writes numSamples / factor samples of one channel to out. Inputs past
+        the last whole group of factor samples still go into the filter state,
+        so short and long blocks give the same stream.
+    */
+    void process (const float* in, float* out, int channel, int numSamples) noexcept
+    {
+        numSamples = std::max (numSamples, 0);
+        const auto numOut = numSamples / factor;
+
+        if (factor == 1)
+        {
+            if (in != out)
+                std::memmove (out, in, (size_t) numOut * sizeof (float));
+            return;
+        }
+
+        if (numSamples <= maxStackBlock)
+        {
+            float filtered[maxStackBlock];
+            std::copy (in, in + numSamples, filtered);
+            lowpass.processBlock (filtered, numSamples, channel);
+
+            for (int i = 0; i < numOut; ++i)
+                out[i] = filtered[factor * (i + 1) - 1];
+            return;
+        }
+
+        for (int i = 0; i < numOut; ++i)
+        {
+            float y = 0.0f;
+            for (int j = 0; j < factor; ++j)
+                y = lowpass.processSample (in[factor * i + j], channel);
+            out[i] = y;
+        }
+
+        for (int n = numOut * factor; n < numSamples; ++n)
+            lowpass.processSample (in[n], channel);
+    }
+
+private:
+    int factor = 1;
+    EllipticLowpass<FilterOrder> lowpass;
+};
+} // namespace ferrox
