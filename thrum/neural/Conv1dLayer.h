@@ -81,7 +81,7 @@ public:
                 for (int v = 0; v < numVectors; ++v)
                     sum = sum + detail::load<Build> (weights[o][t] + v * Build::lanes) * detail::load<Build> (frame + v * Build::lanes);
             }
-            outs[o] = bias[o] + xsimd::reduce_add (sum);
+            outs[o] = bias[o] + xsimd::hadd (sum);
         }
 
         writeIndex = writeIndex == numFrames - 1 ? 0 : writeIndex + 1;
