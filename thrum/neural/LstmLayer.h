@@ -4,6 +4,7 @@
 #include "LayerMath.h"
 #include "WeightShapes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ferrox::neural
@@ -153,27 +154,7 @@ public:
         using B = detail::Vec<Build>;
         constexpr auto L = Build::lanes;
 
-        for (int gate = 0; gate < numGates; ++gate)
-        {
-            B sums[detail::dim (numVectors)];
-            for (int v = 0; v < numVectors; ++v)
-                sums[v] = B (0.0f);
-
-            for (int j = 0; j < numUnits; ++j)
-            {
-                const auto hj = B (outs[j]);
-                const auto* row = recurrentWeights[gate][j];
-                for (int v = 0; v < numVectors; ++v)
-                    sums[v] = sums[v] + detail::load<Build> (row + v * L) * hj;
-            }
-
-            for (int v = 0; v < numVectors; ++v)
-            {
-                const auto z = (sums[v] + detail::load<Build> (bias[gate] + v * L))
-                               + detail::inputTerm<Build, numInputs> (inputWeights[gate][0], paddedUnits, x, v * L);
-                detail::store<Build> (gates[gate] + v * L, gate == candidateGate ? z : Activations::sigmoid (z));
-            }
-        }
+        gatePreActivations<0> (x);
 
         // New cell state and output, written straight into the state when no
         // history is kept, else into the newest history slot.
@@ -229,6 +210,48 @@ private:
     {
         constexpr int gatesOfBlocks[4] = { inputGate, forgetGate, candidateGate, outputGate };
         return gatesOfBlocks[block];
+    }
+
+    /**
+        The recurrent sums of as many gates at a time as keep about twelve
+        accumulators busy, so that the adds of independent lanes overlap
+        instead of waiting on each other; each lane still sums its rows in
+        order, so every build gives the same result.
+    */
+    static constexpr int gatesPerPass = std::clamp (12 / numVectors, 1, (int) numGates);
+
+    template <int firstGate>
+    void gatePreActivations (const float* x) noexcept
+    {
+        using B = detail::Vec<Build>;
+        constexpr auto L = Build::lanes;
+        constexpr int count = std::min (gatesPerPass, numGates - firstGate);
+
+        B sums[detail::dim (count * numVectors)];
+        for (int i = 0; i < count * numVectors; ++i)
+            sums[i] = B (0.0f);
+
+        for (int j = 0; j < numUnits; ++j)
+        {
+            const auto hj = B (outs[j]);
+            for (int g = 0; g < count; ++g)
+                for (int v = 0; v < numVectors; ++v)
+                    sums[g * numVectors + v] = sums[g * numVectors + v] + detail::load<Build> (recurrentWeights[firstGate + g][j] + v * L) * hj;
+        }
+
+        for (int g = 0; g < count; ++g)
+        {
+            const auto gate = firstGate + g;
+            for (int v = 0; v < numVectors; ++v)
+            {
+                const auto z = (sums[g * numVectors + v] + detail::load<Build> (bias[gate] + v * L))
+                               + detail::inputTerm<Build, numInputs> (inputWeights[gate][0], paddedUnits, x, v * L);
+                detail::store<Build> (gates[gate] + v * L, gate == candidateGate ? z : Activations::sigmoid (z));
+            }
+        }
+
+        if constexpr (firstGate + count < numGates)
+            gatePreActivations<firstGate + count> (x);
     }
 
     void resizeHistories (int numSlots)
