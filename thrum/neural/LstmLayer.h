@@ -151,7 +151,6 @@ public:
     */
     void forward (const float* x) noexcept
     {
-        using B = detail::Vec<Build>;
         constexpr auto L = Build::lanes;
 
         gatePreActivations<0> (x);
