@@ -75,6 +75,21 @@ struct FlushDenormals
     FlushDenormals() { juce::FloatVectorOperations::disableDenormalisedNumberSupport (true); }
 };
 
+/** Times processSample over blocks of the test signal. */
+template <typename ProcessSample>
+void runOverBlocks (benchmark::State& state, ProcessSample&& processSample)
+{
+    const auto x = signal();
+    auto block = x;
+    for (auto _ : state)
+    {
+        block = x;
+        for (auto& sample : block)
+            sample = processSample (sample);
+        benchmark::DoNotOptimize (block.data());
+    }
+}
+
 void reportCounters (benchmark::State& state, double flopsPerSample, int lanes)
 {
     const auto samples = (double) state.iterations() * blockSize;
@@ -119,7 +134,6 @@ void lstmBenchmark (benchmark::State& state)
 void eigenLstmBenchmark (benchmark::State& state, int inputs, int units)
 {
     const FlushDenormals flushDenormals;
-    std::mt19937 engine (1);
     const Eigen::MatrixXf wih = Eigen::MatrixXf::Random (4 * units, inputs);
     const Eigen::MatrixXf whh = Eigen::MatrixXf::Random (4 * units, units) / std::sqrt ((float) units);
     const Eigen::VectorXf bias = Eigen::VectorXf::Random (4 * units) * 0.1f;
@@ -128,29 +142,22 @@ void eigenLstmBenchmark (benchmark::State& state, int inputs, int units)
     Eigen::VectorXf in = Eigen::VectorXf::Zero (inputs), gates (4 * units);
 
     const auto sigmoid = [] (const auto& v) { return (1.0f + (-v.array()).exp()).inverse(); };
-    const auto x = signal();
-    auto block = x;
-    for (auto _ : state)
+    runOverBlocks (state, [&] (float sample)
     {
-        block = x;
-        for (auto& sample : block)
-        {
-            in (0) = sample;
-            if (inputs > 1)
-                in (1) = 0.5f;
-            gates.noalias() = wih * in;
-            gates.noalias() += whh * h;
-            gates += bias;
-            const Eigen::ArrayXf i = sigmoid (gates.segment (0, units));
-            const Eigen::ArrayXf f = sigmoid (gates.segment (units, units));
-            const Eigen::ArrayXf g = gates.segment (2 * units, units).array().tanh();
-            const Eigen::ArrayXf o = sigmoid (gates.segment (3 * units, units));
-            c = (f * c.array() + i * g).matrix();
-            h = (o * c.array().tanh()).matrix();
-            sample = lin.dot (h);
-        }
-        benchmark::DoNotOptimize (block.data());
-    }
+        in (0) = sample;
+        if (inputs > 1)
+            in (1) = 0.5f;
+        gates.noalias() = wih * in;
+        gates.noalias() += whh * h;
+        gates += bias;
+        const Eigen::ArrayXf i = sigmoid (gates.segment (0, units));
+        const Eigen::ArrayXf f = sigmoid (gates.segment (units, units));
+        const Eigen::ArrayXf g = gates.segment (2 * units, units).array().tanh();
+        const Eigen::ArrayXf o = sigmoid (gates.segment (3 * units, units));
+        c = (f * c.array() + i * g).matrix();
+        h = (o * c.array().tanh()).matrix();
+        return lin.dot (h);
+    });
     reportCounters (state, lstmFlops (inputs, units), 4);
 }
 
@@ -165,14 +172,7 @@ void gruBenchmark (benchmark::State& state)
     model->getLayer<1>().setWeights (randomMatrix (engine, 1, 8, 0.35f));
     model->prepare (1);
 
-    const auto x = signal();
-    auto block = x;
-    for (auto _ : state)
-    {
-        block = x;
-        model->processBlock (block.data(), blockSize, false);
-        benchmark::DoNotOptimize (block.data());
-    }
+    runOverBlocks (state, [&model] (float sample) { return model->forward (sample); });
     reportCounters (state, gruFlops (1, 8), 4);
 }
 
@@ -188,26 +188,19 @@ void eigenGruBenchmark (benchmark::State& state)
     Eigen::VectorXf h = Eigen::VectorXf::Zero (units), in (1), xs (3 * units), hs (3 * units);
 
     const auto sigmoid = [] (const auto& v) { return (1.0f + (-v.array()).exp()).inverse(); };
-    const auto x = signal();
-    auto block = x;
-    for (auto _ : state)
+    runOverBlocks (state, [&] (float sample)
     {
-        block = x;
-        for (auto& sample : block)
-        {
-            in (0) = sample;
-            xs.noalias() = kernel * in;
-            xs += inputBias;
-            hs.noalias() = recurrent * h;
-            hs += recurrentBias;
-            const Eigen::ArrayXf z = sigmoid (xs.segment (0, units) + hs.segment (0, units));
-            const Eigen::ArrayXf r = sigmoid (xs.segment (units, units) + hs.segment (units, units));
-            const Eigen::ArrayXf n = (xs.segment (2 * units, units).array() + r * hs.segment (2 * units, units).array()).tanh();
-            h = ((1.0f - z) * n + z * h.array()).matrix();
-            sample = lin.dot (h);
-        }
-        benchmark::DoNotOptimize (block.data());
-    }
+        in (0) = sample;
+        xs.noalias() = kernel * in;
+        xs += inputBias;
+        hs.noalias() = recurrent * h;
+        hs += recurrentBias;
+        const Eigen::ArrayXf z = sigmoid (xs.segment (0, units) + hs.segment (0, units));
+        const Eigen::ArrayXf r = sigmoid (xs.segment (units, units) + hs.segment (units, units));
+        const Eigen::ArrayXf n = (xs.segment (2 * units, units).array() + r * hs.segment (2 * units, units).array()).tanh();
+        h = ((1.0f - z) * n + z * h.array()).matrix();
+        return lin.dot (h);
+    });
     reportCounters (state, gruFlops (1, 8), 4);
 }
 } // namespace

@@ -228,7 +228,40 @@ struct MalformedLayerList
     const char* messagePart;
 };
 
-const MalformedLayerList malformedTriodeDocuments[] = {
+
+/**
+    Loads `previous`, then each damaged copy of `replacement`: every one must
+    be refused with its message and leave the model's outputs as they were.
+*/
+template <typename Model, typename Load, typename Outputs>
+void expectRejectedKeepingWeights (const json& previous, const json& replacement, const std::vector<MalformedLayerList>& cases,
+                                   Load&& load, Outputs&& outputsOf)
+{
+    auto expectedModel = std::make_unique<Model>();
+    load (previous, *expectedModel);
+    const auto expected = outputsOf (*expectedModel);
+
+    for (const auto& c : cases)
+    {
+        auto model = std::make_unique<Model>();
+        load (previous, *model);
+        auto doc = replacement;
+        c.damage (doc);
+
+        try
+        {
+            load (doc, *model);
+            ADD_FAILURE() << c.name << ": loaded without error";
+        }
+        catch (const std::exception& e)
+        {
+            EXPECT_NE (std::string (e.what()).find (c.messagePart), std::string::npos) << c.name << ": " << e.what();
+        }
+        EXPECT_EQ (outputsOf (*model), expected) << c.name << ": the previous weights changed";
+    }
+}
+
+const std::vector<MalformedLayerList> malformedTriodeDocuments = {
     { "unknown entry kept", [] (json& d)
       {
           const json unknown { { "type", "unknown" }, { "activation", "" }, { "shape", { { nullptr, 2 } } }, { "weights", json::array() } };
@@ -252,29 +285,9 @@ const MalformedLayerList malformedTriodeDocuments[] = {
 
 TEST (LayerListLoader, RejectsMalformedTriodeDocumentsAndKeepsThePreviousWeights)
 {
-    const ReferenceTriode previous (10), replacement (11);
-    auto expectedModel = std::make_unique<TriodeModel>();
-    loadLayerListJson (previous.document(), *expectedModel, false, {});
-    const auto expected = triodeOutputs (*expectedModel);
-
-    for (const auto& c : malformedTriodeDocuments)
-    {
-        auto model = std::make_unique<TriodeModel>();
-        loadLayerListJson (previous.document(), *model, false, {});
-        auto doc = replacement.document();
-        c.damage (doc);
-
-        try
-        {
-            loadLayerListJson (doc, *model, false, {});
-            ADD_FAILURE() << c.name << ": loaded without error";
-        }
-        catch (const std::exception& e)
-        {
-            EXPECT_NE (std::string (e.what()).find (c.messagePart), std::string::npos) << c.name << ": " << e.what();
-        }
-        EXPECT_EQ (triodeOutputs (*model), expected) << c.name << ": the previous weights changed";
-    }
+    expectRejectedKeepingWeights<TriodeModel> (
+        ReferenceTriode (10).document(), ReferenceTriode (11).document(), malformedTriodeDocuments,
+        [] (const json& doc, TriodeModel& model) { loadLayerListJson (doc, model, false, {}); }, triodeOutputs);
 }
 
 namespace
@@ -305,7 +318,7 @@ std::vector<float> gruOutputs (GruModel1x8& model)
     return y;
 }
 
-const MalformedLayerList malformedGruDocuments[] = {
+const std::vector<MalformedLayerList> malformedGruDocuments = {
     { "one layer", [] (json& d) { d["layers"].erase (1); }, "out of range" },
     { "no gru weights", [] (json& d) { entry (d, 0).erase ("weights"); }, "weights" },
     { "kernel of two rows", [] (json& d) { entry (d, 0)["weights"][0].push_back (entry (d, 0)["weights"][0][0]); }, "GRU kernel must have 1 row, but has 2" },
@@ -334,27 +347,7 @@ TEST (LayerListLoader, FillsTheGruAndDenseNetwork)
 
 TEST (LayerListLoader, RejectsMalformedGruDocumentsAndKeepsThePreviousWeights)
 {
-    const ReferenceGruDocument previous (30), replacement (31);
-    auto expectedModel = std::make_unique<GruModel1x8>();
-    loadLayerListJson (previous.document(), *expectedModel);
-    const auto expected = gruOutputs (*expectedModel);
-
-    for (const auto& c : malformedGruDocuments)
-    {
-        auto model = std::make_unique<GruModel1x8>();
-        loadLayerListJson (previous.document(), *model);
-        auto doc = replacement.document();
-        c.damage (doc);
-
-        try
-        {
-            loadLayerListJson (doc, *model);
-            ADD_FAILURE() << c.name << ": loaded without error";
-        }
-        catch (const std::exception& e)
-        {
-            EXPECT_NE (std::string (e.what()).find (c.messagePart), std::string::npos) << c.name << ": " << e.what();
-        }
-        EXPECT_EQ (gruOutputs (*model), expected) << c.name << ": the previous weights changed";
-    }
+    expectRejectedKeepingWeights<GruModel1x8> (
+        ReferenceGruDocument (30).document(), ReferenceGruDocument (31).document(), malformedGruDocuments,
+        [] (const json& doc, GruModel1x8& model) { loadLayerListJson (doc, model); }, gruOutputs);
 }
