@@ -4,6 +4,7 @@
 #include <thrum/core/gui/ErrorMessageView.h>
 
 #include <support/MessageLoop.h>
+#include <support/NullProcessor.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -13,28 +14,7 @@
 namespace ferrox::test
 {
 /** A plug-in with nothing to do, to build editors and parameters on. */
-struct DummyProcessor : juce::AudioProcessor
-{
-    DummyProcessor() : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo())) {}
-
-    const juce::String getName() const override { return "Dummy"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using DummyProcessor = NullProcessor;
 
 /** An editor carrying a message overlay over its whole area, as the plug-in's editor does. */
 struct OverlayEditor : juce::AudioProcessorEditor

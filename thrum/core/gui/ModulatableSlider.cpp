@@ -22,14 +22,6 @@ std::shared_ptr<ModulatableSlider::KnobAssets> getKnobAssets()
     sharedKnobAssets = assets;
     return assets;
 }
-
-bool isRotaryStyle (juce::Slider::SliderStyle style)
-{
-    return style == juce::Slider::Rotary
-        || style == juce::Slider::RotaryHorizontalDrag
-        || style == juce::Slider::RotaryVerticalDrag
-        || style == juce::Slider::RotaryHorizontalVerticalDrag;
-}
 } // namespace
 
 ModulatableSlider::KnobAssets::KnobAssets()
@@ -65,7 +57,7 @@ void ModulatableSlider::paint (juce::Graphics& g)
     const auto bounds = getLookAndFeel().getSliderLayout (*this).sliderBounds;
     modulatedValue = (double) param.getCurrentValue();
 
-    if (isRotaryStyle (getSliderStyle()))
+    if (ferrox::KnobDrawing::isRotaryStyle (getSliderStyle()))
         drawRotaryKnob (g, bounds);
     else
         drawLinearKnob (g, bounds);

@@ -1,5 +1,6 @@
 #include "ProcessorLNF.h"
 
+#include "KnobDrawing.h"
 #include "LabelWithCustomEditor.h"
 
 #include <cmath>
@@ -19,14 +20,6 @@ juce::Font fitFont (const juce::String& text, float startHeight, int maxWidth)
         font = juce::Font (font.getHeight() - 0.5f);
 
     return font;
-}
-
-bool isVerticalStyle (juce::Slider::SliderStyle style)
-{
-    return style == juce::Slider::LinearVertical
-        || style == juce::Slider::LinearBarVertical
-        || style == juce::Slider::TwoValueVertical
-        || style == juce::Slider::ThreeValueVertical;
 }
 } // namespace
 
@@ -148,7 +141,7 @@ juce::Slider::SliderLayout ProcessorLNF::getSliderLayout (juce::Slider& slider)
     auto layout = getBaseSliderLayout (slider);
     auto& box = layout.textBoxBounds;
 
-    const auto newWidth = juce::jmax (0, isVerticalStyle (slider.getSliderStyle())
+    const auto newWidth = juce::jmax (0, ferrox::KnobDrawing::isVerticalStyle (slider.getSliderStyle())
                                              ? slider.getWidth()
                                              : juce::roundToInt (0.65f * (float) slider.getWidth()));
     box.setBounds (box.getX() + box.getWidth() / 2 - newWidth / 2, box.getY(), newWidth, box.getHeight());
