@@ -8,17 +8,7 @@
 #include <atomic>
 #include <thread>
 
-namespace
-{
-/** Counts the allocations made on the calling thread while fn runs. */
-template <typename Fn>
-int countAllocations (Fn&& fn)
-{
-    ferrox::test::ScopedAllocationCounter counter;
-    fn();
-    return (int) counter.getNumAllocations();
-}
-} // namespace
+using ferrox::test::countAllocations;
 
 TEST (DeferredActionAllocation, AudioThreadPostsNeverAllocate)
 {

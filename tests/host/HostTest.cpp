@@ -108,6 +108,10 @@ TEST_P (HostTest, SavesAndRestoresState)
         if (param->isAutomatable() && param != plugin->getBypassParameter())
             param->setValueNotifyingHost (0.25f);
 
+    // Some wrappers hand parameter changes to the plug-in only while it
+    // processes, as a host does between edits and a save.
+    runBlocks (*plugin, 1, 0.0f);
+
     juce::MemoryBlock saved;
     plugin->getStateInformation (saved);
     EXPECT_GT (saved.getSize(), 0u);
@@ -125,11 +129,17 @@ TEST_P (HostTest, SavesAndRestoresState)
     const auto& b = restored->getParameters();
     ASSERT_EQ (a.size(), b.size());
     for (int i = 0; i < a.size(); ++i)
-        if (a[i] != plugin->getBypassParameter())
-            EXPECT_NEAR (a[i]->getValue(), b[i]->getValue(), 1.0e-6f) << a[i]->getName (64);
+    {
+        if (a[i] == plugin->getBypassParameter())
+            continue;
+        // A discrete parameter may round the host's 0.25 to its nearest step.
+        const auto steps = a[i]->getNumSteps();
+        const auto tolerance = a[i]->isDiscrete() && steps > 1 ? 0.5f / (float) (steps - 1) + 1.0e-6f : 1.0e-6f;
+        EXPECT_NEAR (a[i]->getValue(), b[i]->getValue(), tolerance) << a[i]->getName (64);
+    }
 
     runBlocks (*restored, 4, 0.5f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, HostTest, ::testing::ValuesIn (bundles),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& suiteInfo) { return std::string (suiteInfo.param.name); });

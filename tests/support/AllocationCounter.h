@@ -24,4 +24,13 @@ private:
     std::size_t countAtStart;
     bool wasCounting;
 };
+
+/** Counts the allocations made on the calling thread while fn runs. */
+template <typename Fn>
+int countAllocations (Fn&& fn)
+{
+    ScopedAllocationCounter counter;
+    fn();
+    return (int) counter.getNumAllocations();
+}
 } // namespace ferrox::test

@@ -1,0 +1,62 @@
+// Cost of the whole plug-in routine (oversampling, warped curve lookups,
+// smoothing, DC blocker) per host sample frame, in the "per_sample" counter,
+// at 1x, 4x and 16x: with the warps at rest (vertex caches hit) and with both
+// warp amounts gliding (caches recomputed every sample, the worst case).
+#include <tallow/support/PluginDriver.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+void tallowRun (benchmark::State& state)
+{
+    using namespace TallowDISTRHO;
+    constexpr uint32_t frames = 512;
+    tallow::test::PluginDriver plugin (48000.0, frames);
+
+    // A busy curve with both warps moving, the common worst case.
+    plugin->setState ("graph", "0x0p+0,0x0p+0,0x1.9p+5,1;0x1p-2,0x1.8p-1,-0x1.4p+4,3;"
+                               "0x1p-1,0x1p-1,0x1p+4,2;0x1.8p-1,0x1.cp-1,0x0p+0,0;0x1p+0,0x1p+0,0x0p+0,0;");
+    plugin.set (paramOversample, static_cast<float> (state.range (0)));
+    const bool gliding = state.range (1) != 0;
+    plugin.set (paramHorizontalWarpType, 3.0f);
+    plugin.set (paramVerticalWarpType, 6.0f);
+
+    std::vector<float> left (frames), right (frames), outLeft (frames), outRight (frames);
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+        left[i] = 0.8f * std::sin (0.031f * static_cast<float> (i));
+        right[i] = 0.6f * std::sin (0.017f * static_cast<float> (i));
+    }
+    const float* inputs[2] = { left.data(), right.data() };
+    float* outputs[2] = { outLeft.data(), outRight.data() };
+
+    plugin.set (paramHorizontalWarpAmount, 0.4f);
+    plugin.set (paramVerticalWarpAmount, 0.6f);
+    plugin.settle();
+
+    bool warpRising = true;
+    for (auto _ : state)
+    {
+        if (gliding)
+        {
+            plugin.set (paramHorizontalWarpAmount, warpRising ? 0.9f : 0.1f);
+            plugin.set (paramVerticalWarpAmount, warpRising ? 0.2f : 0.7f);
+            warpRising = ! warpRising;
+        }
+
+        plugin->run (inputs, outputs, frames);
+        benchmark::DoNotOptimize (outLeft.data());
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["per_sample"] = benchmark::Counter (static_cast<double> (frames),
+                                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+// The "oversample" values 0, 2 and 4 are 1x, 4x and 16x.
+BENCHMARK (tallowRun)->ArgNames ({ "oversample", "gliding" })->ArgsProduct ({ { 0, 2, 4 }, { 0, 1 } });
