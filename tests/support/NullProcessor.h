@@ -5,15 +5,17 @@
 namespace ferrox::test
 {
 /**
-    The least a juce::AudioProcessor must be: a named processor with one
-    stereo output that does nothing, for tests that need a processor to
-    describe, to build editors on or to hold parameters.
+    The least a juce::AudioProcessor must be: a named processor with a
+    stereo input and output that does nothing, for tests that need a
+    processor to describe, to build editors on or to hold parameters.
 */
 class NullProcessor : public juce::AudioProcessor
 {
 public:
     explicit NullProcessor (const juce::String& processorName = "Null")
-        : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo())),
+        : juce::AudioProcessor (BusesProperties()
+                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
           name (processorName)
     {
     }

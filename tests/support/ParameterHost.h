@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NullProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -11,15 +13,13 @@ namespace ferrox::test
     A bare processor that owns a parameter tree built from a list of
     parameters, for code that looks its parameters up in a plug-in's tree.
 */
-class ParameterHost : public juce::AudioProcessor
+class ParameterHost : public NullProcessor
 {
 public:
     using Parameters = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
 
     explicit ParameterHost (Parameters params, juce::UndoManager* undoManager = nullptr)
-        : juce::AudioProcessor (BusesProperties()
-                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+        : NullProcessor ("ParameterHost"),
           vts (*this, undoManager, "Parameters", toLayout (std::move (params)))
     {
     }
@@ -31,24 +31,6 @@ public:
         jassert (param != nullptr);
         param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
     }
-
-    const juce::String getName() const override { return "ParameterHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState vts;
 

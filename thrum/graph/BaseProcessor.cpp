@@ -1,5 +1,7 @@
 #include "BaseProcessor.h"
 
+#include "NetlistViewerMenuItem.h"
+
 #include <thrum/core/SharedObjects.h>
 
 #include <cmath>
@@ -71,6 +73,8 @@ BaseProcessor::BaseProcessor (const juce::String& name, ParameterList&& layout, 
 
 BaseProcessor::~BaseProcessor()
 {
+    // The viewer refers to the netlist's quantities, so its window goes first.
+    netlistWindow.reset();
     uiOptionsChanged.clear();
 }
 
@@ -245,6 +249,12 @@ void BaseProcessor::addToPopupMenu (juce::PopupMenu& menu)
             menu.addItem (item);
         }
 
+        menu.addSeparator();
+    }
+
+    if (netlist != nullptr)
+    {
+        menu.addItem (netlist::createNetlistViewerPopupMenuItem (*this));
         menu.addSeparator();
     }
 }

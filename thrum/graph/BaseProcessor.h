@@ -5,6 +5,7 @@
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/Rocket.h>
 #include <thrum/core/Version.h>
+#include <thrum/core/gui/NetlistViewer.h>
 #include <thrum/dsp/LevelDetector.h>
 #include <thrum/graph/JuceProcWrapper.h>
 #include <thrum/graph/ProcessorTypes.h>
@@ -142,6 +143,9 @@ public:
     /** The processor's editor on the board, set by the editor. */
     juce::Component::SafePointer<juce::Component> editor;
 
+    /** The netlist viewer's window, once opened (a new one replaces it); deleted with the processor. */
+    std::unique_ptr<netlist::NetlistWindow> netlistWindow;
+
     /** The process-wide impulse-response loader queue with its background thread. */
     struct ConvolutionMessageQueue : juce::dsp::ConvolutionMessageQueue
     {
@@ -203,5 +207,6 @@ private:
     PortTypeList outputPortTypes;
     int forwardingParamsSlotIndex = -1;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (BaseProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)
 };

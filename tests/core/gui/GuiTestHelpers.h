@@ -1,10 +1,10 @@
 #pragma once
 
 #include <thrum/core/FloatParameter.h>
-#include <thrum/core/gui/ErrorMessageView.h>
 
 #include <support/MessageLoop.h>
 #include <support/NullProcessor.h>
+#include <support/OverlayEditor.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,20 +15,6 @@ namespace ferrox::test
 {
 /** A plug-in with nothing to do, to build editors and parameters on. */
 using DummyProcessor = NullProcessor;
-
-/** An editor carrying a message overlay over its whole area, as the plug-in's editor does. */
-struct OverlayEditor : juce::AudioProcessorEditor
-{
-    explicit OverlayEditor (juce::AudioProcessor& owner) : juce::AudioProcessorEditor (owner)
-    {
-        addChildComponent (overlay);
-        setSize (1000, 600);
-    }
-
-    void resized() override { overlay.setBounds (getLocalBounds()); }
-
-    ErrorMessageView overlay;
-};
 
 /** A 0..1 float parameter with plain number text. */
 inline std::unique_ptr<ferrox::FloatParameter> makeFloatParameter (const juce::String& id, float defaultValue = 0.5f,

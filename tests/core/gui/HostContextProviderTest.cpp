@@ -5,13 +5,21 @@
 #include <thrum/core/gui/ThrumLNF.h>
 
 #include <clap_juce_extensions/clap-juce-extensions.h>
+#include <support/ParameterHost.h>
 
 namespace
 {
-/** A plug-in with its own parameter tree and a few host-visible forwarding parameters. */
-struct PluginWithForwarding : ferrox::test::DummyProcessor
+ferrox::test::ParameterHost::Parameters makeGlobalParameters()
 {
-    PluginWithForwarding()
+    ferrox::test::ParameterHost::Parameters params;
+    params.push_back (ferrox::test::makeFloatParameter ("in_gain"));
+    return params;
+}
+
+/** A plug-in with its own parameter tree and a few host-visible forwarding parameters. */
+struct PluginWithForwarding : ferrox::test::ParameterHost
+{
+    PluginWithForwarding() : ferrox::test::ParameterHost (makeGlobalParameters())
     {
         for (int i = 0; i < 10; ++i)
         {
@@ -21,14 +29,6 @@ struct PluginWithForwarding : ferrox::test::DummyProcessor
         }
     }
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        layout.add (ferrox::test::makeFloatParameter ("in_gain"));
-        return layout;
-    }
-
-    juce::AudioProcessorValueTreeState tree { *this, nullptr, "Parameters", makeLayout() };
     std::vector<ferrox::ForwardingParameter*> forwardingParameters;
 };
 
@@ -46,7 +46,7 @@ struct ThrumProviderFixture
     PluginWithForwarding plugin;
     ferrox::test::OverlayEditor editor { plugin };
     ferrox::test::FakeHostContext host;
-    HostContextProvider provider { plugin, editor, plugin.tree, plugin.forwardingParameters };
+    HostContextProvider provider { plugin, editor, plugin.vts, plugin.forwardingParameters };
 
     // A parameter of a processor on the board, which the host does not know.
     std::unique_ptr<ferrox::FloatParameter> knobParam = ferrox::test::makeFloatParameter ("drive");
@@ -111,7 +111,7 @@ TEST (HostContextProvider, NoHostContextGivesNoMenu)
 TEST (ThrumHostContextProvider, TranslatesParametersToWhatTheHostKnows)
 {
     ThrumProviderFixture f;
-    auto* globalParam = f.plugin.tree.getParameter ("in_gain");
+    auto* globalParam = f.plugin.vts.getParameter ("in_gain");
 
     EXPECT_EQ (f.provider.getHostParameterFor (*globalParam), globalParam);
     EXPECT_EQ (f.provider.getHostParameterFor (*f.knobParam), nullptr);
@@ -135,7 +135,7 @@ TEST (ThrumHostContextProvider, AsksTheHostForTheTranslatedParameter)
     ASSERT_EQ (f.host.askedFor.size(), 1u);
     EXPECT_EQ (f.host.askedFor.back(), f.plugin.forwardingParameters[7]);
 
-    auto* globalParam = f.plugin.tree.getParameter ("in_gain");
+    auto* globalParam = f.plugin.vts.getParameter ("in_gain");
     EXPECT_NE (f.provider.getContextMenuForParameter (*globalParam), nullptr);
     EXPECT_EQ (f.host.askedFor.back(), globalParam);
 }

@@ -220,9 +220,18 @@ TEST (ProcessorLNF, CreatesModulatableKnobs)
     EXPECT_EQ (knob->attachment, nullptr);
 }
 
-// Window tests below need a display (Xvfb under test.sh).
+/** Counts a component's repaint requests (through its cached image), with no window needed. */
+struct RepaintCounter : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++requests; return false; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++requests; return false; }
+    void releaseResources() override {}
 
-TEST (ModulatableSliderWindow, TimerRepaintsOnlyWhenTheModulatedValueMoves)
+    int requests = 0;
+};
+
+TEST (ModulatableSlider, TimerRepaintsOnlyWhenTheModulatedValueMoves)
 {
     ferrox::test::ProviderFixture f;
     f.provider.supportsParameterModulation = true;
@@ -232,44 +241,50 @@ TEST (ModulatableSliderWindow, TimerRepaintsOnlyWhenTheModulatedValueMoves)
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setRange (0.0, 1.0);
     knob.setBounds (0, 0, 80, 80);
-    knob.addToDesktop (0);
     knob.setVisible (true);
+    auto* counter = new RepaintCounter();
+    knob.setCachedComponentImage (counter);
+    counter->requests = 0; // installing it asks for one repaint
 
-    const auto settle = [&knob]
-    {
-        ferrox::test::runMessageLoopUntil ([] { return false; }, 6 * ModulatableSlider::modulationTimerPeriodMs);
-        return knob.numPaints;
-    };
+    const auto ticks = [] (int n) { ferrox::test::runMessageLoopUntil ([] { return false; }, n * ModulatableSlider::modulationTimerPeriodMs); };
 
-    ASSERT_TRUE (ferrox::test::runMessageLoopUntil ([&knob] { return knob.numPaints > 0; }));
-    const auto before = settle();
+    ticks (4);
+    EXPECT_EQ (counter->requests, 0);
 
     param->applyMonophonicModulation (0.009);
-    EXPECT_EQ (settle(), before);
+    ticks (4);
+    EXPECT_EQ (counter->requests, 0);
 
     param->applyMonophonicModulation (0.0101);
-    EXPECT_GT (settle(), before);
-    EXPECT_NEAR (knob.getModulatedValue(), 0.5101, 1.0e-6);
+    EXPECT_TRUE (ferrox::test::runMessageLoopUntil ([counter] { return counter->requests > 0; }, 2000));
 
-    knob.removeFromDesktop();
+    // The next paint takes the new value; after it the timer is quiet again.
+    ferrox::test::paintIntoImage (knob);
+    EXPECT_NEAR (knob.getModulatedValue(), 0.5101, 1.0e-6);
+    const auto afterPaint = counter->requests;
+    ticks (4);
+    EXPECT_EQ (counter->requests, afterPaint);
+    knob.setCachedComponentImage (nullptr);
 }
 
-TEST (ModulatableSliderWindow, NoTimerWithoutHostModulation)
+TEST (ModulatableSlider, NoTimerWithoutHostModulation)
 {
     ferrox::test::ProviderFixture f;
     auto param = ferrox::test::makeFloatParameter ("p", 0.5f);
     InspectableKnob knob (*param, f.provider);
     knob.setBounds (0, 0, 80, 80);
-    knob.addToDesktop (0);
     knob.setVisible (true);
-    ASSERT_TRUE (ferrox::test::runMessageLoopUntil ([&knob] { return knob.numPaints > 0; }));
+    auto* counter = new RepaintCounter();
+    knob.setCachedComponentImage (counter);
+    counter->requests = 0; // installing it asks for one repaint
 
-    const auto before = knob.numPaints;
     param->applyMonophonicModulation (0.3);
-    ferrox::test::runMessageLoopUntil ([] { return false; }, 150);
-    EXPECT_EQ (knob.numPaints, before);
-    knob.removeFromDesktop();
+    ferrox::test::runMessageLoopUntil ([] { return false; }, 5 * ModulatableSlider::modulationTimerPeriodMs);
+    EXPECT_EQ (counter->requests, 0);
+    knob.setCachedComponentImage (nullptr);
 }
+
+// Window tests below need a display (Xvfb under test.sh).
 
 TEST (ModulatableSliderWindow, RightClickOpensTheHostMenuAndKeepsTheValue)
 {

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+#include <thrum/core/gui/ThrumLNF.h>
+#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/gui/ThrumPluginEditor.h>
+
+#include <support/MessageLoop.h>
+
+namespace
+{
+/** Captures what the plug-in logs while it is the current logger. */
+struct CapturingLogger : juce::Logger
+{
+    CapturingLogger() { juce::Logger::setCurrentLogger (this); }
+    ~CapturingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+
+    int count (const juce::String& start) const
+    {
+        auto n = 0;
+        for (const auto& line : lines)
+            n += line.startsWith (start) ? 1 : 0;
+        return n;
+    }
+
+    juce::StringArray lines;
+};
+
+std::unique_ptr<ThrumPluginEditor> openEditor (Thrum& plugin)
+{
+    auto* editor = dynamic_cast<ThrumPluginEditor*> (plugin.createEditor());
+    EXPECT_NE (editor, nullptr);
+    return std::unique_ptr<ThrumPluginEditor> (editor);
+}
+} // namespace
+
+TEST (EditorCreation, ChecksOpenGLOncePerProcessor)
+{
+    Thrum plugin;
+    CapturingLogger log;
+
+    EXPECT_EQ (plugin.getOpenGLHelper(), nullptr);
+    openEditor (plugin).reset();
+    auto* helper = plugin.getOpenGLHelper();
+    ASSERT_NE (helper, nullptr);
+    EXPECT_EQ (log.count ("Attempting to check OpenGL stats..."), 1);
+    const auto infoBlocks = log.count ("=== OpenGL/GPU Information ===");
+    EXPECT_EQ (infoBlocks, helper->openGLMajorVersion > 0 ? 1 : 0);
+
+    // Later editors reuse the helper and its findings.
+    openEditor (plugin).reset();
+    EXPECT_EQ (plugin.getOpenGLHelper(), helper);
+    EXPECT_EQ (log.count ("Attempting to check OpenGL stats..."), 1);
+    EXPECT_EQ (log.count ("=== OpenGL/GPU Information ==="), infoBlocks);
+}
+
+TEST (EditorCreation, ReopenedEditorKeepsItsSize)
+{
+    Thrum plugin;
+    auto editor = openEditor (plugin);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, Thrum::defaultEditorWidth, Thrum::defaultEditorHeight));
+
+    editor->setSize (1200, 700);
+    editor.reset();
+    EXPECT_EQ (openEditor (plugin)->getBounds(), juce::Rectangle<int> (0, 0, 1200, 700));
+}
+
+TEST (EditorCreation, PendingOpenGLAttachReachesTheNextEditor)
+{
+    Thrum plugin;
+    openEditor (plugin).reset();
+    auto* helper = plugin.getOpenGLHelper();
+    ASSERT_NE (helper, nullptr);
+
+    // Asked for while no editor is open: the next editor gets the context.
+    helper->attach();
+    EXPECT_FALSE (helper->isAttached());
+
+    auto editor = openEditor (plugin);
+    EXPECT_TRUE (helper->isAttached());
+    EXPECT_EQ (helper->openGLContext.getTargetComponent(), editor.get());
+
+    // Closing the editor detaches it; the one after opens without.
+    editor.reset();
+    EXPECT_FALSE (helper->isAttached());
+    editor = openEditor (plugin);
+    EXPECT_FALSE (helper->isAttached());
+}
+
+TEST (ThrumPluginEditor, CarriesTheOverlayAndTheSharedLook)
+{
+    Thrum plugin;
+    auto editor = openEditor (plugin);
+    EXPECT_NE (dynamic_cast<ThrumLNF*> (&editor->getLookAndFeel()), nullptr);
+
+    juce::Component control;
+    editor->addAndMakeVisible (control);
+    EXPECT_EQ (ErrorMessageView::findOverlayFor (&control), &editor->getErrorMessageView());
+    EXPECT_FALSE (editor->getErrorMessageView().isVisible());
+    EXPECT_EQ (editor->getErrorMessageView().getBounds(), editor->getLocalBounds());
+
+    editor->setSize (800, 500);
+    EXPECT_EQ (editor->getErrorMessageView().getBounds(), juce::Rectangle<int> (0, 0, 800, 500));
+    editor->removeChildComponent (&control);
+}
+
+TEST (ThrumPluginEditor, HostSizeLimitsAndBackground)
+{
+    Thrum plugin;
+    auto editor = openEditor (plugin);
+    EXPECT_TRUE (editor->isResizable());
+
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 500);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 300);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 5000);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 3000);
+    EXPECT_EQ (constrainer->getFixedAspectRatio(), 0.0);
+
+    juce::Image image (juce::Image::ARGB, 20, 20, true);
+    juce::Graphics g (image);
+    editor->paint (g);
+    EXPECT_EQ (image.getPixelAt (10, 10), juce::Colour (0xff2a2a2a));
+}
+
+TEST (ThrumPluginEditor, TellsTheHostWhichParameterAControlEdits)
+{
+    Thrum plugin;
+    auto editor = openEditor (plugin);
+    auto& provider = editor->getHostContextProvider();
+
+    juce::Component unregistered, inputGain, knob;
+    EXPECT_EQ (editor->getControlParameterIndex (unregistered), -1);
+
+    auto* globalParam = plugin.paramTree.getParameter ("in_gain");
+    ASSERT_NE (globalParam, nullptr);
+    provider.registerParameterComponent (inputGain, *globalParam);
+    EXPECT_EQ (editor->getControlParameterIndex (inputGain), globalParam->getParameterIndex());
+
+    // A processor's parameter goes to the host through its forwarding parameter.
+    auto processorParam = std::make_unique<ferrox::FloatParameter> (juce::ParameterID { "drive", 0 }, "Drive",
+                                                                    juce::NormalisableRange<float> { 0.0f, 1.0f }, 0.5f,
+                                                                    ferrox::FloatParameter::ValueToText {},
+                                                                    ferrox::FloatParameter::TextToValue {});
+    auto* forwarding = dynamic_cast<ferrox::ForwardingParameter*> (plugin.getParameters()[9 + 7]);
+    ASSERT_NE (forwarding, nullptr);
+    forwarding->setForwardedParameter (processorParam.get(), "Drive");
+    provider.registerParameterComponent (knob, *processorParam);
+    EXPECT_EQ (editor->getControlParameterIndex (knob), forwarding->getParameterIndex());
+    forwarding->setForwardedParameter (nullptr, {});
+}
