@@ -3,6 +3,7 @@
 #include <thrum/graph/BaseProcessor.h>
 #include <thrum/graph/NetlistViewerMenuItem.h>
 
+#include <support/CapturingLogger.h>
 #include <support/MessageLoop.h>
 #include <support/OverlayEditor.h>
 
@@ -74,13 +75,7 @@ struct BoardFixture
     std::unique_ptr<CircuitProcessor> processor = std::make_unique<CircuitProcessor>();
 };
 
-struct CapturingLogger : juce::Logger
-{
-    CapturingLogger() { juce::Logger::setCurrentLogger (this); }
-    ~CapturingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& message) override { lines.add (message); }
-    juce::StringArray lines;
-};
+using ferrox::test::CapturingLogger;
 } // namespace
 
 TEST (NetlistViewerMenuItem, CircuitProcessorsOfferShowNetlist)

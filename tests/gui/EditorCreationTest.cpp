@@ -3,27 +3,11 @@
 #include <thrum/core/plugin/ThrumPlugin.h>
 #include <thrum/gui/ThrumPluginEditor.h>
 
-#include <support/MessageLoop.h>
+#include <support/CapturingLogger.h>
 
 namespace
 {
-/** Captures what the plug-in logs while it is the current logger. */
-struct CapturingLogger : juce::Logger
-{
-    CapturingLogger() { juce::Logger::setCurrentLogger (this); }
-    ~CapturingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& message) override { lines.add (message); }
-
-    int count (const juce::String& start) const
-    {
-        auto n = 0;
-        for (const auto& line : lines)
-            n += line.startsWith (start) ? 1 : 0;
-        return n;
-    }
-
-    juce::StringArray lines;
-};
+using ferrox::test::CapturingLogger;
 
 std::unique_ptr<ThrumPluginEditor> openEditor (Thrum& plugin)
 {

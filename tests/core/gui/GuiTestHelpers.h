@@ -2,6 +2,7 @@
 
 #include <thrum/core/FloatParameter.h>
 
+#include <support/CapturingLogger.h>
 #include <support/MessageLoop.h>
 #include <support/NullProcessor.h>
 #include <support/OverlayEditor.h>
@@ -43,17 +44,6 @@ inline void writeScreenshot (const juce::Image& image, const juce::String& name)
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat().writeImageToStream (image, stream);
 }
-
-/** Captures every line logged while it is the current logger. */
-struct CapturingLogger : juce::Logger
-{
-    CapturingLogger() { juce::Logger::setCurrentLogger (this); }
-    ~CapturingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
-
-    void logMessage (const juce::String& message) override { lines.add (message); }
-
-    juce::StringArray lines;
-};
 
 /** A mouse event with the main mouse source, for calling a component's handlers directly. */
 inline juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<float> position,
