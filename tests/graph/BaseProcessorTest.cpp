@@ -11,7 +11,7 @@ namespace
 class CircuitProcessor : public TestProcessor
 {
 public:
-    explicit CircuitProcessor (CallLog& log) : TestProcessor ("Circuit", log)
+    explicit CircuitProcessor (CallLog& callLog) : TestProcessor ("Circuit", callLog)
     {
         netlist = std::make_unique<netlist::CircuitQuantityList>();
         netlist->quantities.emplace_back (4.7e3f, 100.0f, 1.0e6f, netlist::CircuitQuantity::Type::Resistance, "R1",
@@ -303,7 +303,9 @@ TEST_F (BaseProcessorTest, PopupMenuParametersAreTogglesGreyedWhileTheirInputIsC
     for (const auto& item : items)
     {
         if (item.text == "Square")
+        {
             EXPECT_EQ (item.colour, processor->getUIOptions().powerColour);
+        }
         if (item.text == "Invert")
         {
             EXPECT_EQ (item.colour, juce::Colours::white);

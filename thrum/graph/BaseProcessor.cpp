@@ -36,12 +36,12 @@ void createOnOffParameter (ParameterList& params, bool defaultOn)
 }
 
 //==============================================================================
-BaseProcessor::BaseProcessor (const juce::String& name,
+BaseProcessor::BaseProcessor (const juce::String& processorName,
                               ParameterList&& layout,
                               const PortTypeList& inputPorts,
                               const PortTypeList& outputPorts,
                               juce::UndoManager* undoManager)
-    : JuceProcWrapper (name),
+    : JuceProcWrapper (processorName),
       vts (*this, undoManager, parametersTag, toLayout (std::move (layout))),
       lnfAllocator (ferrox::getSharedLNFAllocator()),
       numInputs (inputPorts.size()),
@@ -59,13 +59,13 @@ BaseProcessor::BaseProcessor (const juce::String& name,
     inputBuffers.resize ((size_t) numInputs);
 }
 
-BaseProcessor::BaseProcessor (const juce::String& name, ParameterList&& layout, juce::UndoManager* undoManager)
-    : BaseProcessor (name, std::move (layout), PortTypeList { PortType::Audio }, PortTypeList { PortType::Audio }, undoManager)
+BaseProcessor::BaseProcessor (const juce::String& processorName, ParameterList&& layout, juce::UndoManager* undoManager)
+    : BaseProcessor (processorName, std::move (layout), PortTypeList { PortType::Audio }, PortTypeList { PortType::Audio }, undoManager)
 {
 }
 
-BaseProcessor::BaseProcessor (const juce::String& name, ParameterList&& layout, juce::UndoManager* undoManager, AnalyserPorts)
-    : BaseProcessor (name, std::move (layout), PortTypeList { PortType::Audio }, PortTypeList::none(), undoManager)
+BaseProcessor::BaseProcessor (const juce::String& processorName, ParameterList&& layout, juce::UndoManager* undoManager, AnalyserPorts)
+    : BaseProcessor (processorName, std::move (layout), PortTypeList { PortType::Audio }, PortTypeList::none(), undoManager)
 {
 }
 

@@ -46,20 +46,20 @@ class BaseProcessor : public JuceProcWrapper
 {
 public:
     /** The full form: any number of typed ports. */
-    BaseProcessor (const juce::String& name,
+    BaseProcessor (const juce::String& processorName,
                    ParameterList&& layout,
                    const PortTypeList& inputPorts,
                    const PortTypeList& outputPorts,
                    juce::UndoManager* undoManager);
 
     /** One audio input and one audio output. */
-    BaseProcessor (const juce::String& name, ParameterList&& layout, juce::UndoManager* undoManager);
+    BaseProcessor (const juce::String& processorName, ParameterList&& layout, juce::UndoManager* undoManager);
 
     /** An analyser: one audio input and no output. */
     struct AnalyserPorts
     {
     };
-    BaseProcessor (const juce::String& name, ParameterList&& layout, juce::UndoManager* undoManager, AnalyserPorts);
+    BaseProcessor (const juce::String& processorName, ParameterList&& layout, juce::UndoManager* undoManager, AnalyserPorts);
 
     ~BaseProcessor() override;
 
