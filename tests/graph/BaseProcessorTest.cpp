@@ -314,3 +314,27 @@ TEST_F (BaseProcessorTest, PopupMenuParametersAreTogglesGreyedWhileTheirInputIsC
     }
     EXPECT_EQ (processor->getVTS().getRawParameterValue ("invert")->load(), 1.0f);
 }
+
+TEST (BaseProcessor, ACircuitProcessorOffersItsNetlistInThePopupMenu)
+{
+    CallLog log;
+    CircuitProcessor processor (log);
+    juce::PopupMenu menu;
+    processor.addToPopupMenu (menu);
+
+    const auto items = menuItems (menu);
+    ASSERT_EQ (items.size(), 2u);
+    EXPECT_EQ (items[0].text, "Show netlist");
+    EXPECT_EQ (items[0].itemID, 99091);
+    EXPECT_TRUE (items[0].isEnabled);
+    EXPECT_TRUE (items[1].isSeparator);
+
+    // Without an editor on the board there is nowhere to show it.
+    items[0].action();
+    EXPECT_EQ (processor.netlistWindow, nullptr);
+
+    TestProcessor plain ("Plain", log);
+    juce::PopupMenu plainMenu;
+    plain.addToPopupMenu (plainMenu);
+    EXPECT_TRUE (menuItems (plainMenu).empty());
+}

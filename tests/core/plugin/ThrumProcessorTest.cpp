@@ -190,6 +190,36 @@ TEST_F (ThrumTest, InstancesShareOneSettingsObject)
     EXPECT_GE (settings.use_count(), 3);
 }
 
+TEST (ThrumLog, EachConstructionLogsTheDiagnosticTextAndExitsGracefully)
+{
+    juce::File logFile;
+    {
+        Thrum plugin;
+        logFile = plugin.getPluginLogger().getLogFile();
+        EXPECT_EQ (logFile.getParentDirectory().getFileName(), "Logs");
+        EXPECT_TRUE (logFile.getFileName().startsWith ("Thrum_Log_"));
+    }
+
+    const auto text = logFile.loadFileAsString();
+    EXPECT_TRUE (text.contains ("Version: Thrum 1.3.0\n"));
+    EXPECT_TRUE (text.contains ("running at sample rate 0.0 kHz with block size 0\n"));
+    EXPECT_TRUE (text.trimEnd().endsWith ("Exiting gracefully..."));
+}
+
+TEST (ThrumLog, ACrashedLogFoundAtConstructionIsKeptForTheEditor)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile (Thrum::logFolder);
+    folder.createDirectory();
+    const auto crashed = folder.getNonexistentChildFile ("Thrum_Log_crashed", ".log");
+    ASSERT_TRUE (crashed.replaceWithText ("started\r\nPlugin crashing!!!\r\n"));
+
+    Thrum plugin;
+    ASSERT_TRUE (plugin.getPendingCrashLog().has_value());
+    EXPECT_EQ (*plugin.getPendingCrashLog(), crashed);
+    EXPECT_TRUE (crashed.loadFileAsString().contains ("The crash in this log file is now being examined!"));
+    crashed.deleteFile();
+}
+
 TEST_F (ThrumTest, TheEditorStateOpensAtTheDefaultSize)
 {
     juce::Component editor;

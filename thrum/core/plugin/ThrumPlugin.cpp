@@ -28,10 +28,14 @@ EditorState::EditorState (juce::AudioProcessorValueTreeState& tree, ProcessorCha
 //==============================================================================
 Thrum::Thrum()
     : ferrox::PluginBase<Thrum> (&undoHistory),
+      pluginLog (logFolder, logFilePrefix, logFileExtension, maxNumLogFiles, [this] (const juce::File& crashedLog)
+                 { pendingCrashLog = crashedLog; }),
       sharedSettings (ferrox::getSharedPluginSettings()),
       sharedLookAndFeels (ferrox::getSharedLNFAllocator()),
       registry (&undoHistory, getProcessorRegistry())
 {
+    juce::Logger::writeToLog (ferrox::getDiagnosticInfo (*this));
+
     // Only the first instance of the process sets up the settings file and its watch.
     sharedSettings->initialise (ferrox::GlobalPluginSettings::getDefaultSettingsFile(),
                                 ferrox::GlobalPluginSettings::settingsFileCheckPeriodMs);
