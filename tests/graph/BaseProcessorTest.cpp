@@ -242,6 +242,28 @@ TEST (BaseProcessor, RestoredCircuitValuesAreClampedAndCheckedAndMissingOnesTake
     EXPECT_EQ (processor.getForwardingParamsSlotIndex(), -1);
 }
 
+TEST (BaseProcessor, RestoringAStateKeepsTheSharedUndoHistory)
+{
+    struct Step : juce::UndoableAction
+    {
+        bool perform() override { return true; }
+        bool undo() override { return true; }
+    };
+
+    CallLog log;
+    juce::UndoManager undoManager;
+    TestProcessor source ("Effect", log);
+    source.getVTS().getParameter ("on_off")->setValueNotifyingHost (0.0f);
+    const auto xml = source.toXML();
+
+    TestProcessor restored ("Effect", log, { PortType::Audio }, { PortType::Audio }, ProcessorCategory::Other, &undoManager);
+    undoManager.perform (new Step());
+    restored.fromXML (xml.get(), ferrox::currentPluginVersion, true);
+
+    EXPECT_TRUE (undoManager.canUndo());
+    EXPECT_EQ (restored.getVTS().getRawParameterValue ("on_off")->load(), 0.0f);
+}
+
 TEST (BaseProcessor, IgnoresStateWithAnotherTag)
 {
     CallLog log;

@@ -283,7 +283,10 @@ void BaseProcessor::fromXML (const juce::XmlElement* xml, const ferrox::Version&
     if (xml == nullptr || ! xml->hasTagName (vts.state.getType()))
         return;
 
-    vts.replaceState (juce::ValueTree::fromXml (*xml));
+    // Assigned rather than replaced: replacing would also clear the undo
+    // history, which processors share with the whole plug-in (a duplicated
+    // or replaced processor takes its state inside an undoable edit).
+    vts.state = juce::ValueTree::fromXml (*xml);
     forwardingParamsSlotIndex = xml->getIntAttribute (forwardingSlotAttribute, -1);
 
     if (loadPosition)
