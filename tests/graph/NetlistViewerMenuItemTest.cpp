@@ -1,7 +1,6 @@
 #include <thrum/core/GlobalPluginSettings.h>
 #include <thrum/core/SharedObjects.h>
 #include <thrum/graph/BaseProcessor.h>
-#include <thrum/graph/NetlistViewerMenuItem.h>
 
 #include <support/CapturingLogger.h>
 #include <support/MessageLoop.h>
@@ -44,9 +43,9 @@ struct BoardFixture
 {
     BoardFixture()
     {
-        board.addAndMakeVisible (processorEditor);
+        board.addAndMakeVisible (*processorEditor);
         pluginEditor->addAndMakeVisible (board);
-        processor->editor = &processorEditor;
+        processor->editor = processorEditor.get();
         settings->addProperties ({ { netlist::NetlistViewer::warningSettingID, false } });
         settings->setProperty (netlist::NetlistViewer::warningSettingID, true);
     }
@@ -64,14 +63,15 @@ struct BoardFixture
         juce::PopupMenu menu;
         processor->addToPopupMenu (menu);
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-            if (it.getItem().itemID == netlist::netlistViewerMenuItemID)
+            if (it.getItem().itemID == 99091)
                 it.getItem().action();
     }
 
     std::shared_ptr<ferrox::GlobalPluginSettings> settings = ferrox::getSharedPluginSettings();
     ferrox::test::NullProcessor plugin;
     std::unique_ptr<ferrox::test::OverlayEditor> pluginEditor = std::make_unique<ferrox::test::OverlayEditor> (plugin);
-    juce::Component board, processorEditor;
+    juce::Component board;
+    std::unique_ptr<juce::Component> processorEditor = std::make_unique<juce::Component>();
     std::unique_ptr<CircuitProcessor> processor = std::make_unique<CircuitProcessor>();
 };
 
@@ -143,7 +143,7 @@ TEST (NetlistViewerMenuItem, ProcessorRemovedDuringTheWarningShowsNothing)
     // editor and the processor goes; then the user still says yes.
     juce::Timer::callAfterDelay (60, [&f]
                                  {
-                                     f.board.removeChildComponent (&f.processorEditor);
+                                     f.processorEditor.reset();
                                      f.processor.reset();
                                      f.pluginEditor->overlay.yesButton.triggerClick();
                                  });
@@ -151,6 +151,19 @@ TEST (NetlistViewerMenuItem, ProcessorRemovedDuringTheWarningShowsNothing)
     EXPECT_EQ (f.processor, nullptr);
     EXPECT_FALSE (f.settings->getProperty<bool> (netlist::NetlistViewer::warningSettingID));
     EXPECT_EQ (f.pluginEditor->getNumChildComponents(), 2); // the board and the overlay only
+}
+
+TEST (NetlistViewerMenuItem, BoxTakenOffTheBoardDuringTheWarningShowsNothing)
+{
+    BoardFixture f;
+    f.settings->setProperty (netlist::NetlistViewer::warningSettingID, false);
+    juce::Timer::callAfterDelay (60, [&f]
+                                 {
+                                     f.processorEditor.reset();
+                                     f.pluginEditor->overlay.yesButton.triggerClick();
+                                 });
+    f.showNetlist();
+    EXPECT_EQ (f.processor->netlistWindow, nullptr);
 }
 
 TEST (NetlistViewerMenuItem, ThePluginEditorClosingDuringTheWarningShowsNothing)

@@ -4,6 +4,7 @@
 #include <thrum/gui/ThrumPluginEditor.h>
 
 #include <support/CapturingLogger.h>
+#include <support/MessageLoop.h>
 
 namespace
 {
@@ -68,6 +69,35 @@ TEST (EditorCreation, PendingOpenGLAttachReachesTheNextEditor)
     EXPECT_FALSE (helper->isAttached());
     editor = openEditor (plugin);
     EXPECT_FALSE (helper->isAttached());
+}
+
+TEST (EditorCreation, OffersACrashedLogOnceToTheFirstEditor)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile (Thrum::logFolder);
+    folder.createDirectory();
+    const auto crashed = folder.getNonexistentChildFile ("Thrum_Log_crashed", ".log");
+    ASSERT_TRUE (crashed.replaceWithText ("started\r\nPlugin crashing!!!\r\n"));
+
+    Thrum plugin;
+    auto first = openEditor (plugin);
+    auto& overlay = first->getErrorMessageView();
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (overlay.titleLabel.getText(), "Crash detected!");
+    EXPECT_EQ (overlay.messageLabel.getText(), "A previous instance of this plugin has crashed! Would you like to view the logs?");
+    EXPECT_TRUE (overlay.customButton1.isVisible());
+    EXPECT_EQ (overlay.customButton1.getButtonText(), "Show Log File");
+    EXPECT_EQ (overlay.customButton2.getButtonText(), "Cancel");
+    EXPECT_FALSE (overlay.okButton.isVisible());
+    EXPECT_FALSE (plugin.getPendingCrashLog().has_value());
+
+    overlay.customButton2.triggerClick();
+    ferrox::test::runMessageLoopUntil ([&overlay] { return ! overlay.isVisible(); });
+    EXPECT_FALSE (overlay.isVisible());
+
+    // The next editor of the same processor offers nothing.
+    first.reset();
+    EXPECT_FALSE (openEditor (plugin)->getErrorMessageView().isVisible());
+    crashed.deleteFile();
 }
 
 TEST (ThrumPluginEditor, CarriesTheOverlayAndTheSharedLook)

@@ -1,11 +1,7 @@
 #pragma once
 
-#include "NullProcessor.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
-
-#include <memory>
-#include <vector>
+#include <thrum/core/ParameterLayout.h>
+#include <thrum/graph/JuceProcWrapper.h>
 
 namespace ferrox::test
 {
@@ -13,14 +9,12 @@ namespace ferrox::test
     A bare processor that owns a parameter tree built from a list of
     parameters, for code that looks its parameters up in a plug-in's tree.
 */
-class ParameterHost : public NullProcessor
+class ParameterHost : public JuceProcWrapper
 {
 public:
-    using Parameters = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
-
-    explicit ParameterHost (Parameters params, juce::UndoManager* undoManager = nullptr)
-        : NullProcessor ("ParameterHost"),
-          vts (*this, undoManager, "Parameters", toLayout (std::move (params)))
+    explicit ParameterHost (ParameterList params, juce::UndoManager* undoManager = nullptr)
+        : JuceProcWrapper ("ParameterHost"),
+          vts (*this, undoManager, "Parameters", toParameterLayout (std::move (params)))
     {
     }
 
@@ -33,14 +27,5 @@ public:
     }
 
     juce::AudioProcessorValueTreeState vts;
-
-private:
-    static juce::AudioProcessorValueTreeState::ParameterLayout toLayout (Parameters params)
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        for (auto& param : params)
-            layout.add (std::move (param));
-        return layout;
-    }
 };
 } // namespace ferrox::test

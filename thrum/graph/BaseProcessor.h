@@ -23,6 +23,16 @@ namespace ferrox
 class HostContextProvider;
 }
 
+namespace netlist
+{
+/**
+    The popup-menu entry "Show netlist" (item id 99091) that opens the
+    processor's circuit in the netlist viewer, inside the plug-in editor that
+    holds the processor's editor; the processor then owns the window.
+*/
+juce::PopupMenu::Item createNetlistViewerPopupMenuItem (BaseProcessor& processor);
+} // namespace netlist
+
 /** Appends the "on_off" switch ("On/Off") that starts every processor's layout; 0 selects the bypass routine. */
 void createOnOffParameter (ParameterList& params, bool defaultOn);
 
@@ -47,20 +57,20 @@ class BaseProcessor : public JuceProcWrapper
 {
 public:
     /** The full form: any number of typed ports. */
-    BaseProcessor (const juce::String& name,
+    BaseProcessor (const juce::String& processorName,
                    ParameterList&& layout,
                    const PortTypeList& inputPorts,
                    const PortTypeList& outputPorts,
                    juce::UndoManager* undoManager);
 
     /** One audio input and one audio output. */
-    BaseProcessor (const juce::String& name, ParameterList&& layout, juce::UndoManager* undoManager);
+    BaseProcessor (const juce::String& processorName, ParameterList&& layout, juce::UndoManager* undoManager);
 
     /** An analyser: one audio input and no output. */
     struct AnalyserPorts
     {
     };
-    BaseProcessor (const juce::String& name, ParameterList&& layout, juce::UndoManager* undoManager, AnalyserPorts);
+    BaseProcessor (const juce::String& processorName, ParameterList&& layout, juce::UndoManager* undoManager, AnalyserPorts);
 
     ~BaseProcessor() override;
 
@@ -143,7 +153,7 @@ public:
     /** The processor's editor on the board, set by the editor. */
     juce::Component::SafePointer<juce::Component> editor;
 
-    /** The netlist viewer's window, once opened (a new one replaces it); deleted with the processor. */
+    /** The open netlist viewer window, owned; assigning a new one deletes the previous one. */
     std::unique_ptr<netlist::NetlistWindow> netlistWindow;
 
     /** The process-wide impulse-response loader queue with its background thread. */

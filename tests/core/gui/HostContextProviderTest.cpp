@@ -9,9 +9,9 @@
 
 namespace
 {
-ferrox::test::ParameterHost::Parameters makeGlobalParameters()
+ParameterList makeGlobalParameters()
 {
-    ferrox::test::ParameterHost::Parameters params;
+    ParameterList params;
     params.push_back (ferrox::test::makeFloatParameter ("in_gain"));
     return params;
 }
