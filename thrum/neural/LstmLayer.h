@@ -157,7 +157,11 @@ public:
 
         // New cell state and output, written straight into the state when no
         // history is kept, else into the newest history slot.
-        const bool usesHistory = delay != StateDelay::none && cellHistory.size() > 0;
+        // A single whole-step slot would only be copied straight back (the
+        // plain recurrence), so that case writes the state directly.
+        const bool usesHistory = delay == StateDelay::fractional ? cellHistory.size() > 0
+                                 : delay == StateDelay::wholeSteps ? cellHistory.size() > 1
+                                                                   : false;
         float* newCell = cell;
         float* newOuts = outs;
         if constexpr (delay != StateDelay::none)
