@@ -157,11 +157,15 @@ public:
 
         // New cell state and output, written straight into the state when no
         // history is kept, else into the newest history slot.
-        // A single whole-step slot would only be copied straight back (the
-        // plain recurrence), so that case writes the state directly.
-        const bool usesHistory = delay == StateDelay::fractional ? cellHistory.size() > 0
-                                 : delay == StateDelay::wholeSteps ? cellHistory.size() > 1
-                                                                   : false;
+        // A delay of exactly one step (a single whole-step slot, or a whole
+        // fractional delay of 1, whose older slot has weight 0) feeds back the
+        // state just computed: that case writes the state directly instead of
+        // passing it through the history.
+        bool usesHistory = false;
+        if constexpr (delay == StateDelay::wholeSteps)
+            usesHistory = cellHistory.size() > 1;
+        else if constexpr (delay == StateDelay::fractional)
+            usesHistory = cellHistory.size() > 0 && ! (writeIndex == 1 && olderSlotWeight == 0.0f);
         float* newCell = cell;
         float* newOuts = outs;
         if constexpr (delay != StateDelay::none)
@@ -287,6 +291,13 @@ private:
 
     void mixOldestSlots (float* dst, const StateHistory<Build>& history) const noexcept
     {
+        // A whole delay gives the older slot no weight: the state is the newer slot.
+        if (olderSlotWeight == 0.0f)
+        {
+            detail::copyVectors<Build> (dst, history.slot (1), numVectors);
+            return;
+        }
+
         using B = detail::Vec<Build>;
         const auto older = B (olderSlotWeight);
         const auto newer = B (newerSlotWeight);
