@@ -153,7 +153,7 @@ public:
     {
         constexpr auto L = Build::lanes;
 
-        gatePreActivations<0> (x);
+        gatePreActivations<0> (detail::BroadcastInputs<Build, numInputs> (x));
 
         // New cell state and output, written straight into the state when no
         // history is kept, else into the newest history slot.
@@ -228,7 +228,7 @@ private:
     static constexpr int gatesPerPass = std::clamp (12 / numVectors, 1, (int) numGates);
 
     template <int firstGate>
-    void gatePreActivations (const float* x) noexcept
+    void gatePreActivations (const detail::BroadcastInputs<Build, numInputs>& x) noexcept
     {
         using B = detail::Vec<Build>;
         constexpr auto L = Build::lanes;
