@@ -4,6 +4,7 @@
 #include <thrum/gui/ThrumPluginEditor.h>
 
 #include <support/CapturingLogger.h>
+#include <support/CrashedLog.h>
 #include <support/MessageLoop.h>
 
 namespace
@@ -73,10 +74,8 @@ TEST (EditorCreation, PendingOpenGLAttachReachesTheNextEditor)
 
 TEST (EditorCreation, OffersACrashedLogOnceToTheFirstEditor)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile (Thrum::logFolder);
-    folder.createDirectory();
-    const auto crashed = folder.getNonexistentChildFile ("Thrum_Log_crashed", ".log");
-    ASSERT_TRUE (crashed.replaceWithText ("started\r\nPlugin crashing!!!\r\n"));
+    const auto crashed = ferrox::test::writeCrashedLog (Thrum::logFolder);
+    ASSERT_TRUE (crashed.existsAsFile());
 
     Thrum plugin;
     auto first = openEditor (plugin);
