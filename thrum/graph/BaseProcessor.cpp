@@ -345,8 +345,11 @@ juce::PopupMenu::Item netlist::createNetlistViewerPopupMenuItem (BaseProcessor& 
                 return;
 
             // Asking the first-time warning runs a nested message loop, in
-            // which the processor may be deleted (a graph load).
-            auto window = openNetlistWindow (*pluginEditor, *owner->getNetlist(), [weakProcessor] { return weakProcessor != nullptr; });
+            // which the processor may be deleted (a graph load) or its box
+            // taken off the board.
+            const juce::Component::SafePointer<juce::Component> processorEditor (owner->editor.getComponent());
+            auto window = openNetlistWindow (*pluginEditor, *owner->getNetlist(),
+                                             [weakProcessor, processorEditor] { return weakProcessor != nullptr && processorEditor != nullptr; });
             if (window != nullptr && weakProcessor != nullptr)
                 weakProcessor->netlistWindow = std::move (window);
         });

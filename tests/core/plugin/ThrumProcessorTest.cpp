@@ -6,6 +6,7 @@
 
 #include <graph/GraphTestProcessor.h>
 #include <support/AllocationCounter.h>
+#include <support/CrashedLog.h>
 #include <support/MessageLoop.h>
 
 #include <gtest/gtest.h>
@@ -208,10 +209,8 @@ TEST (ThrumLog, EachConstructionLogsTheDiagnosticTextAndExitsGracefully)
 
 TEST (ThrumLog, ACrashedLogFoundAtConstructionIsKeptForTheEditor)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile (Thrum::logFolder);
-    folder.createDirectory();
-    const auto crashed = folder.getNonexistentChildFile ("Thrum_Log_crashed", ".log");
-    ASSERT_TRUE (crashed.replaceWithText ("started\r\nPlugin crashing!!!\r\n"));
+    const auto crashed = ferrox::test::writeCrashedLog (Thrum::logFolder);
+    ASSERT_TRUE (crashed.existsAsFile());
 
     Thrum plugin;
     ASSERT_TRUE (plugin.getPendingCrashLog().has_value());

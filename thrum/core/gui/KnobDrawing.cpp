@@ -59,6 +59,22 @@ void KnobDrawing::drawRotary (juce::Graphics& g, const RotaryLayout& layout,
     }
 }
 
+bool KnobDrawing::isRotaryStyle (juce::Slider::SliderStyle style) noexcept
+{
+    return style == juce::Slider::Rotary
+        || style == juce::Slider::RotaryHorizontalDrag
+        || style == juce::Slider::RotaryVerticalDrag
+        || style == juce::Slider::RotaryHorizontalVerticalDrag;
+}
+
+bool KnobDrawing::isVerticalStyle (juce::Slider::SliderStyle style) noexcept
+{
+    return style == juce::Slider::LinearVertical
+        || style == juce::Slider::LinearBarVertical
+        || style == juce::Slider::TwoValueVertical
+        || style == juce::Slider::ThreeValueVertical;
+}
+
 bool KnobDrawing::isHorizontalStyle (juce::Slider::SliderStyle style) noexcept
 {
     return style == juce::Slider::LinearHorizontal

@@ -57,8 +57,14 @@ struct KnobDrawing
                             float pointerAngle, float opacity,
                             const RingSegment& track, const RingSegment& value);
 
-    /** Whether a non-rotary style is drawn horizontally. */
+    /** The four rotary styles, drawn as a knob. */
+    static bool isRotaryStyle (juce::Slider::SliderStyle style) noexcept;
+
+    /** Whether a non-rotary style is drawn horizontally (every other non-rotary style is vertical). */
     static bool isHorizontalStyle (juce::Slider::SliderStyle style) noexcept;
+
+    /** The styles whose slider runs vertically. */
+    static bool isVerticalStyle (juce::Slider::SliderStyle style) noexcept;
 
     /**
         Draws the linear form in the slider bounds: the track along the middle,

@@ -99,27 +99,29 @@ std::unique_ptr<OpenGLHelper> OpenGLHelper::createChecked (int timeoutMs)
 {
     auto helper = std::make_unique<OpenGLHelper>();
     juce::Logger::writeToLog ("Attempting to check OpenGL stats...");
-
-    {
-        OpenGLStatsProbe probe (helper->openGLContext);
-        auto testComp = createOpenGLTestComp (helper->openGLContext);
-
-        // Without a native context the rendering thread never starts.
-        const auto canRun = helper->openGLContext.isAttached();
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
-        while (canRun && probe.isWaiting() && juce::Time::getMillisecondCounter() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (checkLoopStepMs);
-
-        testComp.reset();
-
-        if (! probe.isWaiting())
-        {
-            helper->openGLMajorVersion = probe.majorVersion;
-            helper->openGLMinorVersion = probe.minorVersion;
-        }
-    }
-
+    helper->checkOpenGLStats (timeoutMs);
     return helper;
+}
+
+void OpenGLHelper::checkOpenGLStats (int timeoutMs)
+{
+    OpenGLStatsProbe probe (openGLContext);
+    auto testComp = createOpenGLTestComp (openGLContext);
+
+    // Without a native context the rendering thread never starts.
+    const auto canRun = openGLContext.isAttached();
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    while (canRun && probe.isWaiting() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (checkLoopStepMs);
+
+    // Detaching stops the rendering thread, so a late probe cannot write afterwards.
+    testComp.reset();
+
+    if (! probe.isWaiting())
+    {
+        openGLMajorVersion = probe.majorVersion;
+        openGLMinorVersion = probe.minorVersion;
+    }
 }
 
 OpenGLHelper::~OpenGLHelper()

@@ -32,6 +32,9 @@ public:
     */
     static std::unique_ptr<OpenGLHelper> createChecked (int timeoutMs = defaultCheckTimeoutMs);
 
+    /** The check itself (after the log line): probes the context on a test window and records the versions. */
+    void checkOpenGLStats (int timeoutMs = defaultCheckTimeoutMs);
+
     /** Makes `newComponent` the editor; the context moves to it when it was attached or an attach is pending. */
     void setComponent (juce::Component* newComponent);
 

@@ -1,5 +1,6 @@
 #include "ProcessorLNF.h"
 
+#include "KnobDrawing.h"
 #include "LabelWithCustomEditor.h"
 
 #include <cmath>
@@ -20,20 +21,18 @@ juce::Font fitFont (const juce::String& text, float startHeight, int maxWidth)
 
     return font;
 }
-
-bool isVerticalStyle (juce::Slider::SliderStyle style)
-{
-    return style == juce::Slider::LinearVertical
-        || style == juce::Slider::LinearBarVertical
-        || style == juce::Slider::TwoValueVertical
-        || style == juce::Slider::ThreeValueVertical;
-}
 } // namespace
 
 ProcessorLNF::ProcessorLNF()
 {
     setColour (juce::ComboBox::backgroundColourId, juce::Colour (0x00000000));
     setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff555555));
+}
+
+std::unique_ptr<ModulatableSlider> ProcessorLNF::createSlider (const ferrox::FloatParameter& param,
+                                                              ferrox::HostContextProvider& hostContextProvider)
+{
+    return std::make_unique<ModulatableSlider> (param, hostContextProvider);
 }
 
 void ProcessorLNF::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
@@ -142,7 +141,7 @@ juce::Slider::SliderLayout ProcessorLNF::getSliderLayout (juce::Slider& slider)
     auto layout = getBaseSliderLayout (slider);
     auto& box = layout.textBoxBounds;
 
-    const auto newWidth = juce::jmax (0, isVerticalStyle (slider.getSliderStyle())
+    const auto newWidth = juce::jmax (0, ferrox::KnobDrawing::isVerticalStyle (slider.getSliderStyle())
                                              ? slider.getWidth()
                                              : juce::roundToInt (0.65f * (float) slider.getWidth()));
     box.setBounds (box.getX() + box.getWidth() / 2 - newWidth / 2, box.getY(), newWidth, box.getHeight());

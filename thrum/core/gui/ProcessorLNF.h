@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ModulatableSlider.h"
 #include "ThrumLNF.h"
+
+#include <memory>
 
 /**
     The look of every processor editor on the board (processors with a look
@@ -13,6 +16,14 @@ class ProcessorLNF : public ThrumLNF
 {
 public:
     ProcessorLNF();
+
+    /**
+        The knob a processor editor's knob panel shows for a float parameter;
+        looks derived for processors with knobs of their own return their own
+        class. Never null.
+    */
+    virtual std::unique_ptr<ModulatableSlider> createSlider (const ferrox::FloatParameter& param,
+                                                             ferrox::HostContextProvider& hostContextProvider);
 
     void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box) override;

@@ -5,6 +5,8 @@
 #include <thrum/core/ForwardingParameter.h>
 #include <thrum/core/SanitizeBuffer.h>
 #include <thrum/core/SharedObjects.h>
+#include <thrum/core/gui/ErrorMessageView.h>
+#include <thrum/gui/ThrumPluginEditor.h>
 
 namespace
 {
@@ -52,6 +54,28 @@ Thrum::Thrum()
 }
 
 Thrum::~Thrum() = default;
+
+juce::AudioProcessorEditor* Thrum::createEditor()
+{
+    if (glHelper == nullptr)
+        glHelper = ferrox::OpenGLHelper::createChecked();
+
+    auto editor = std::make_unique<ThrumPluginEditor> (*this);
+    editorState->uiState.attachToComponent (*editor);
+
+    // The context moves to the new editor when it was attached, or attaches
+    // now when the editor's settings asked for it before this point.
+    glHelper->setComponent (editor.get());
+
+    // Offered once, by the first editor after the crash was found.
+    if (pendingCrashLog.has_value())
+    {
+        ErrorMessageView::showCrashLogView (*pendingCrashLog, editor.get());
+        pendingCrashLog.reset();
+    }
+
+    return editor.release();
+}
 
 ParameterList Thrum::buildParameterLayout()
 {

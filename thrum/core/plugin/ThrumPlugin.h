@@ -5,6 +5,7 @@
 #include <thrum/core/PluginBase.h>
 #include <thrum/core/PluginLogger.h>
 #include <thrum/core/UIState.h>
+#include <thrum/core/gui/OpenGLHelper.h>
 #include <thrum/dsp/DelayLine.h>
 #include <thrum/graph/ProcessorChain.h>
 #include <thrum/graph/ProcessorStore.h>
@@ -82,9 +83,14 @@ public:
 
     bool acceptsMidi() const override { return true; }
 
-    /** No editor yet: the host shows its own generic controls. */
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return true; }
+
+    /**
+        A new editor window, owned by the caller. The first call learns which
+        OpenGL version the system offers (logged once per instance); the first
+        editor after a crash of an earlier instance offers its log file.
+    */
+    juce::AudioProcessorEditor* createEditor() override;
 
     bool supportsPresetLoad() const noexcept override { return true; }
     bool presetLoadFromLocation (uint32_t locationKind, const char* location, const char* loadKey) override;
@@ -93,6 +99,9 @@ public:
     [[nodiscard]] juce::UndoManager& getUndoManager() noexcept { return undoHistory; }
     [[nodiscard]] juce::AudioProcessLoadMeasurer& getLoadMeasurer() noexcept { return cpuLoad; }
     [[nodiscard]] EditorState& getEditorState() noexcept { return *editorState; }
+
+    /** The OpenGL helper made by the first createEditor (null before it). */
+    [[nodiscard]] ferrox::OpenGLHelper* getOpenGLHelper() noexcept { return glHelper.get(); }
     [[nodiscard]] float getBypassDelaySamples() const noexcept { return bypassLatencyDelay.getDelay(); }
     [[nodiscard]] const std::optional<juce::File>& getPendingCrashLog() const noexcept { return pendingCrashLog; }
     [[nodiscard]] const ferrox::PluginLogger& getPluginLogger() const noexcept { return pluginLog; }
@@ -128,6 +137,9 @@ private:
     juce::UndoManager undoHistory { 500000, 30 };
     juce::AudioProcessLoadMeasurer cpuLoad;
     std::unique_ptr<EditorState> editorState;
+
+    /** Made by the first createEditor; goes first at teardown, before the editor state. */
+    std::unique_ptr<ferrox::OpenGLHelper> glHelper;
 
     /** Channel count and block size the audio paths were prepared for (0 before the first prepare). */
     int preparedChannels = 0;
