@@ -1,20 +1,7 @@
 #include "StereoMerger.h"
 
-#include <thrum/core/ParamUtils.h>
-
-namespace
-{
-ParameterList createMergerLayout()
-{
-    ParameterList params;
-    createOnOffParameter (params, true);
-    params.push_back (makeModeParameter ({ "Left/Right", "Mid/Side" }, 0));
-    return params;
-}
-} // namespace
-
 StereoMerger::StereoMerger (juce::UndoManager* undoManager)
-    : UtilityProcessor ("Stereo Merger", createMergerLayout(), PortTypeList::uniform (2, PortType::Audio), PortTypeList { PortType::Audio }, undoManager)
+    : UtilityProcessor ("Stereo Merger", createStereoModeLayout(), PortTypeList::uniform (2, PortType::Audio), PortTypeList { PortType::Audio }, undoManager)
 {
     uiOptions.backgroundColour = juce::Colour { 0xFFD3D3D3 };
     uiOptions.powerColour = juce::Colour { 0xFF9E2A2A };

@@ -1,20 +1,7 @@
 #include "StereoSplitter.h"
 
-#include <thrum/core/ParamUtils.h>
-
-namespace
-{
-ParameterList createSplitterLayout()
-{
-    ParameterList params;
-    createOnOffParameter (params, true);
-    params.push_back (makeModeParameter ({ "Left/Right", "Mid/Side" }, 0));
-    return params;
-}
-} // namespace
-
 StereoSplitter::StereoSplitter (juce::UndoManager* undoManager)
-    : UtilityProcessor ("Stereo Splitter", createSplitterLayout(), PortTypeList { PortType::Audio }, PortTypeList::uniform (2, PortType::Audio), undoManager)
+    : UtilityProcessor ("Stereo Splitter", createStereoModeLayout(), PortTypeList { PortType::Audio }, PortTypeList::uniform (2, PortType::Audio), undoManager)
 {
     uiOptions.backgroundColour = juce::Colour { 0xFFD3D3D3 };
     uiOptions.powerColour = juce::Colour { 0xFFF20000 };

@@ -10,3 +10,6 @@ public:
 
     ProcessorCategory getCategory() const final { return ProcessorCategory::Utility; }
 };
+
+/** The layout of the stereo splitter and merger: on/off, then "mode" with "Left/Right" and "Mid/Side". */
+ParameterList createStereoModeLayout();
