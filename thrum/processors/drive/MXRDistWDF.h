@@ -1,0 +1,76 @@
+#pragma once
+
+#include <thrum/dsp/WDF.h>
+#include <thrum/dsp/WDFRtypeSolver.h>
+
+namespace ferrox::drive
+{
+/**
+    Distortion Plus: a non-inverting op-amp stage biased at 4.5 V, whose
+    ground leg is the distortion control, coupled into a clipping node with an
+    antiparallel diode pair (the root), a capacitor and a load resistor.
+*/
+class MXRDistWDF
+{
+public:
+    /**
+        Junction ports: 0 feedback resistor (O to N), 1 input node (P to G),
+        2 ground leg (N to G), 3 the up port (O to G). Nodes: P 1, N 2, O 3, X 4.
+    */
+    struct ImpedanceCalc : wdft::DerivedRtypeImpedance<ImpedanceCalc>
+    {
+        static constexpr wdft::RtypeNetwork<4, 4> network {
+            { { { 3, 2 }, { 1, 0 }, { 2, 0 }, { 3, 0 } } },
+            { 1, 2, 3, 4, 1.0e9, 100.0, -0.1 },
+        };
+    };
+
+    void prepare (float sampleRate)
+    {
+        C1.prepare (sampleRate);
+        RC1.prepare (sampleRate);
+        RC3.prepare (sampleRate);
+        RC5.prepare (sampleRate);
+        C5.prepare (sampleRate);
+        Vbias.setVoltage (4.5f);
+    }
+
+    /** The distortion control's ground-leg resistance: less resistance, more gain. */
+    static float distortionToResistance (float dist)
+    {
+        const auto u = 0.5f * dist + 0.5f;
+        const auto p = std::pow (0.1f, u);
+        const auto q = (p - 1.0f) / -0.9f;
+        const auto b = std::pow (0.1f, q);
+        return ((b - 1.0f) / 0.9f + 1.0f) * 1000000.0f + 4700.0f;
+    }
+
+    void setDistortion (float dist) { RC3.setResistance (distortionToResistance (dist)); }
+
+    inline float process (float x) noexcept
+    {
+        Vin.setVoltage (x);
+        dp.incident (P4.reflected());
+        P4.incident (dp.reflected());
+        return wdft::voltage (Rload);
+    }
+
+    wdft::ResistiveVoltageSourceT<float> Vin { 1.0e-9f };
+    wdft::CapacitorT<float> C1 { 1.0e-9f }; // "C1"
+    wdft::WDFParallelT<float, decltype (Vin), decltype (C1)> P0 { Vin, C1 };
+    wdft::ResistorCapacitorSeriesT<float> RC1 { 10.0e3f, 10.0e-9f }; // "R1", "C2"
+    wdft::WDFSeriesT<float, decltype (RC1), decltype (P0)> S0 { RC1, P0 };
+    wdft::ResistiveVoltageSourceT<float> Vbias { 1.0e6f }; // "R2"
+    wdft::WDFParallelT<float, decltype (Vbias), decltype (S0)> P1 { Vbias, S0 };
+    wdft::ResistorT<float> R4 { 1.0e6f }; // "R4"
+    wdft::ResistorCapacitorSeriesT<float> RC3 { 1.0e6f + 4.7e3f, 47.0e-9f }; // "C3"
+    wdft::RtypeAdaptor<float, 3, ImpedanceCalc, decltype (R4), decltype (P1), decltype (RC3)> opAmp { R4, P1, RC3 };
+    wdft::ResistorCapacitorSeriesT<float> RC5 { 10.0e3f, 1.0e-6f }; // "R5", "C4"
+    wdft::WDFSeriesT<float, decltype (RC5), decltype (opAmp)> S1 { RC5, opAmp };
+    wdft::ResistorT<float> Rload { 10.0e3f };
+    wdft::WDFParallelT<float, decltype (Rload), decltype (S1)> P3 { Rload, S1 };
+    wdft::CapacitorT<float> C5 { 1.0e-9f }; // "C5"
+    wdft::WDFParallelT<float, decltype (C5), decltype (P3)> P4 { C5, P3 };
+    wdft::DiodePairT<float, decltype (P4), 1, ::OmegaProvider> dp { P4, 2.52e-9f, 0.02585f, 1.75f };
+};
+} // namespace ferrox::drive

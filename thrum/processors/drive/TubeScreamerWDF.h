@@ -1,0 +1,64 @@
+#pragma once
+
+#include <thrum/dsp/WDF.h>
+#include <thrum/dsp/WDFRtypeSolver.h>
+
+namespace ferrox::drive
+{
+/**
+    Clipping stage of the Tube Screamer: a non-inverting op-amp stage whose
+    feedback path holds the gain resistor, a small capacitor and an
+    antiparallel diode pair (the root). One instance per channel.
+*/
+class TubeScreamerWDF
+{
+public:
+    /**
+        Op-amp network below the feedback node. Junction ports: 0 the up port
+        (O to N, the feedback path), 1 the input branch (P to G), 2 the ground
+        leg (N to G), 3 the output load (O to G). Nodes: P 1, N 2, O 3, X 4.
+        Shared with the Yen Drive, whose op-amp stage has the same topology.
+    */
+    struct ImpedanceCalc : wdft::DerivedRtypeImpedance<ImpedanceCalc>
+    {
+        static constexpr wdft::RtypeNetwork<4, 4> network {
+            { { { 3, 2 }, { 1, 0 }, { 2, 0 }, { 3, 0 } } },
+            { 1, 2, 3, 4, 1.0e9, 100.0, -0.1 },
+        };
+    };
+
+    static constexpr float minFeedbackResistance = 51000.0f;
+
+    /** Gives the capacitive elements the sample rate and clears their states. */
+    void prepare (float sampleRate)
+    {
+        Vin.prepare (sampleRate);
+        RC4.prepare (sampleRate);
+        RCfb.prepare (sampleRate);
+    }
+
+    /** Feedback resistance, 51 kOhm plus the gain pot. */
+    void setFeedbackResistance (float resistance) { RCfb.setResistance (resistance); }
+
+    /** nDiodes diodes in series per direction, of saturation current Is. */
+    void setDiodeParameters (float saturationCurrent, float nDiodes) { dp.setDiodeModel (saturationCurrent, 0.02585f, nDiodes); }
+
+    inline float process (float x) noexcept
+    {
+        Vin.setVoltage (x);
+        dp.incident (P2.reflected());
+        P2.incident (dp.reflected());
+        return wdft::voltage (RL);
+    }
+
+    wdft::CapacitiveVoltageSourceT<float> Vin { 1.0e-6f }; // "C2"
+    wdft::ResistorT<float> R5 { 10.0e3f }; // "R5"
+    wdft::WDFParallelT<float, decltype (Vin), decltype (R5)> P1 { Vin, R5 };
+    wdft::ResistorCapacitorSeriesT<float> RC4 { 4.7e3f, 47.0e-9f }; // "R4", "C3"
+    wdft::ResistorT<float> RL { 1.0e6f };
+    wdft::RtypeAdaptor<float, 0, ImpedanceCalc, decltype (P1), decltype (RC4), decltype (RL)> opAmp { P1, RC4, RL };
+    wdft::ResistorCapacitorParallelT<float> RCfb { minFeedbackResistance, 51.0e-12f }; // "C4"
+    wdft::WDFParallelT<float, decltype (RCfb), decltype (opAmp)> P2 { RCfb, opAmp };
+    wdft::DiodePairT<float, decltype (P2), 1, ::OmegaProvider> dp { P2, 4.352e-9f, 0.04927010f, 1.0f };
+};
+} // namespace ferrox::drive
