@@ -6,6 +6,8 @@
 #include <thrum/dsp/WDF.h>
 #include <thrum/dsp/WDFRtypeSolver.h>
 
+#include "CircuitNetlist.h"
+
 namespace ferrox::drive
 {
 /** Port nonlinearities of the Flapjack's op-amp junction, by mode. */
@@ -114,6 +116,9 @@ private:
 class FlapjackWDF
 {
 public:
+    /** The editable component values, in display order; each setter writes both channels' circuits. */
+    static netlist::CircuitQuantityList makeNetlist (std::array<FlapjackWDF, 2>& circuits);
+
     /**
         Ports: 0 input branch (INP-G), 1 gain branch (INN-G), 2 R3 (INN-F),
         3 R5 (OUT-F), 4 R6 (OUT-G'), 5 C6 (G'-G), 6 upper pot (G'-W),

@@ -3,6 +3,8 @@
 #include <thrum/dsp/WDF.h>
 #include <thrum/dsp/WDFRtypeSolver.h>
 
+#include "CircuitNetlist.h"
+
 namespace ferrox::drive
 {
 /**
@@ -13,6 +15,9 @@ namespace ferrox::drive
 class MXRDistWDF
 {
 public:
+    /** The editable component values, in display order; each setter writes both channels' circuits. */
+    static netlist::CircuitQuantityList makeNetlist (std::array<MXRDistWDF, 2>& circuits);
+
     /**
         Junction ports: 0 feedback resistor (O to N), 1 input node (P to G),
         2 ground leg (N to G), 3 the up port (O to G). Nodes: P 1, N 2, O 3, X 4.

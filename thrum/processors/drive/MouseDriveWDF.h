@@ -3,6 +3,8 @@
 #include <thrum/dsp/WDF.h>
 #include <thrum/dsp/WDFRtypeSolver.h>
 
+#include "CircuitNetlist.h"
+
 namespace ferrox::drive
 {
 /**
@@ -13,6 +15,9 @@ namespace ferrox::drive
 class MouseDriveWDF
 {
 public:
+    /** The editable component values, in display order; each setter writes both channels' circuits. */
+    static netlist::CircuitQuantityList makeNetlist (std::array<MouseDriveWDF, 2>& circuits);
+
     /**
         Junction ports: 0 non-inverting branch (+ to G), 1 inverting branch
         (- to G), 2 feedback network (out to -), 3 the up port (G to out).

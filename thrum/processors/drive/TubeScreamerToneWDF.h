@@ -4,6 +4,8 @@
 #include <thrum/dsp/WDF.h>
 #include <thrum/dsp/WDFRtypeSolver.h>
 
+#include "CircuitNetlist.h"
+
 namespace ferrox::drive
 {
 /**
@@ -15,6 +17,9 @@ namespace ferrox::drive
 class TubeScreamerToneWDF
 {
 public:
+    /** The editable component values, in display order; each setter writes both channels' circuits. */
+    static netlist::CircuitQuantityList makeNetlist (std::array<TubeScreamerToneWDF, 2>& circuits);
+
     /**
         Ports: 0 input branch (P to G), 1 wiper leg (G to W), 2 tone leg A
         (W to P), 3 tone leg B (W to N), 4 feedback resistor (N to O),

@@ -3,6 +3,8 @@
 #include <thrum/dsp/WDF.h>
 #include <thrum/dsp/WDFRtypeSolver.h>
 
+#include "CircuitNetlist.h"
+
 namespace ferrox::drive
 {
 /**
@@ -13,6 +15,9 @@ namespace ferrox::drive
 class TubeScreamerWDF
 {
 public:
+    /** The editable component values, in display order; each setter writes both channels' circuits. */
+    static netlist::CircuitQuantityList makeNetlist (std::array<TubeScreamerWDF, 2>& circuits);
+
     /**
         Op-amp network below the feedback node. Junction ports: 0 the up port
         (O to N, the feedback path), 1 the input branch (P to G), 2 the ground

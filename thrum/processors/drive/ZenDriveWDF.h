@@ -4,6 +4,8 @@
 
 #include "TubeScreamerWDF.h"
 
+#include "CircuitNetlist.h"
+
 namespace ferrox::drive
 {
 /**
@@ -15,6 +17,9 @@ namespace ferrox::drive
 class ZenDriveWDF
 {
 public:
+    /** The editable component values, in display order; each setter writes both channels' circuits. */
+    static netlist::CircuitQuantityList makeNetlist (std::array<ZenDriveWDF, 2>& circuits);
+
     void prepare (double sampleRate)
     {
         for (auto* smoother : { &voiceSmooth, &gainSmooth })
