@@ -278,3 +278,28 @@ TEST (DriveCircuits, NetlistEditsChangeBothCircuitsWithSafeValues)
     EXPECT_EQ (toneList.quantities.size(), 8u);
 }
 } // namespace
+
+namespace
+{
+template <typename Circuit>
+void expectSchematicLabelsEveryQuantity()
+{
+    std::array<Circuit, 2> circuits;
+    const auto list = Circuit::makeNetlist (circuits);
+    ASSERT_NE (list.schematicSVG, nullptr);
+    const std::string svg (list.schematicSVG, (size_t) list.schematicSVGSize);
+    EXPECT_EQ (svg.rfind ("<svg", 0), 0u);
+    for (const auto& q : list.quantities)
+        EXPECT_NE (svg.find (">" + q.name + "<"), std::string::npos) << q.name;
+}
+
+TEST (DriveCircuits, SchematicsLabelEveryQuantity)
+{
+    expectSchematicLabelsEveryQuantity<TubeScreamerWDF>();
+    expectSchematicLabelsEveryQuantity<TubeScreamerToneWDF>();
+    expectSchematicLabelsEveryQuantity<MXRDistWDF>();
+    expectSchematicLabelsEveryQuantity<ZenDriveWDF>();
+    expectSchematicLabelsEveryQuantity<MouseDriveWDF>();
+    expectSchematicLabelsEveryQuantity<FlapjackWDF>();
+}
+} // namespace

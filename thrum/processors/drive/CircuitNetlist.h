@@ -27,9 +27,13 @@ struct NetlistEntry
 */
 template <typename Circuit, size_t NumChannels, size_t NumEntries>
 netlist::CircuitQuantityList makeCircuitNetlist (std::array<Circuit, NumChannels>& circuits,
-                                                 const std::array<NetlistEntry<Circuit>, NumEntries>& entries)
+                                                 const std::array<NetlistEntry<Circuit>, NumEntries>& entries,
+                                                 const char* schematicSVG,
+                                                 int schematicSVGSize)
 {
     netlist::CircuitQuantityList list;
+    list.schematicSVG = schematicSVG;
+    list.schematicSVGSize = schematicSVGSize;
     list.quantities.reserve (NumEntries);
     for (const auto& entry : entries)
     {

@@ -1,5 +1,7 @@
 #include "FlapjackWDF.h"
 
+#include <BinaryData.h>
+
 namespace ferrox::drive
 {
 netlist::CircuitQuantityList FlapjackWDF::makeNetlist (std::array<FlapjackWDF, 2>& circuits)
@@ -16,6 +18,6 @@ netlist::CircuitQuantityList FlapjackWDF::makeNetlist (std::array<FlapjackWDF, 2
         { "C6", 2.2e-8f, 1e-12f, 1e-3f, capacitance, [] (FlapjackWDF& c, float v) { c.C6.setCapacitance (v); } },
         { "C7", 8.2e-8f, 1e-12f, 1e-3f, capacitance, [] (FlapjackWDF& c, float v) { c.C7.setCapacitance (v); } },
     } };
-    return makeCircuitNetlist (circuits, entries);
+    return makeCircuitNetlist (circuits, entries, BinaryData::hot_cake_schematic_svg, BinaryData::hot_cake_schematic_svgSize);
 }
 } // namespace ferrox::drive

@@ -1,5 +1,7 @@
 #include "MXRDistWDF.h"
 
+#include <BinaryData.h>
+
 namespace ferrox::drive
 {
 netlist::CircuitQuantityList MXRDistWDF::makeNetlist (std::array<MXRDistWDF, 2>& circuits)
@@ -15,6 +17,6 @@ netlist::CircuitQuantityList MXRDistWDF::makeNetlist (std::array<MXRDistWDF, 2>&
         { "C4", 1e-6f, 1e-12f, 0.5f, capacitance, [] (MXRDistWDF& c, float v) { c.RC5.setCapacitance (v); } },
         { "C5", 1e-9f, 1e-12f, 0.5f, capacitance, [] (MXRDistWDF& c, float v) { c.C5.setCapacitance (v); } },
     } };
-    return makeCircuitNetlist (circuits, entries);
+    return makeCircuitNetlist (circuits, entries, BinaryData::mxr_distortion_schematic_svg, BinaryData::mxr_distortion_schematic_svgSize);
 }
 } // namespace ferrox::drive

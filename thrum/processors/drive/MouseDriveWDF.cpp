@@ -1,5 +1,7 @@
 #include "MouseDriveWDF.h"
 
+#include <BinaryData.h>
+
 namespace ferrox::drive
 {
 netlist::CircuitQuantityList MouseDriveWDF::makeNetlist (std::array<MouseDriveWDF, 2>& circuits)
@@ -17,6 +19,6 @@ netlist::CircuitQuantityList MouseDriveWDF::makeNetlist (std::array<MouseDriveWD
         { "C6", 4.7e-6f, 1e-10f, 1e-3f, capacitance, [] (MouseDriveWDF& c, float v) { c.RC5.setCapacitance (v); } },
         { "C7", 4.7e-6f, 1e-10f, 1e-3f, capacitance, [] (MouseDriveWDF& c, float v) { c.RC6.setCapacitance (v); } },
     } };
-    return makeCircuitNetlist (circuits, entries);
+    return makeCircuitNetlist (circuits, entries, BinaryData::proco_rat_schematic_svg, BinaryData::proco_rat_schematic_svgSize);
 }
 } // namespace ferrox::drive

@@ -1,5 +1,7 @@
 #include "TubeScreamerToneWDF.h"
 
+#include <BinaryData.h>
+
 namespace ferrox::drive
 {
 netlist::CircuitQuantityList TubeScreamerToneWDF::makeNetlist (std::array<TubeScreamerToneWDF, 2>& circuits)
@@ -14,6 +16,6 @@ netlist::CircuitQuantityList TubeScreamerToneWDF::makeNetlist (std::array<TubeSc
         { "C6", 2.2e-7f, 1e-12f, 0.1f, capacitance, [] (TubeScreamerToneWDF& c, float v) { c.RC8.setCapacitance (v); } },
         { "C7", 1e-6f, 1e-12f, 0.1f, capacitance, [] (TubeScreamerToneWDF& c, float v) { c.RC12.setCapacitance (v); } },
     } };
-    return makeCircuitNetlist (circuits, entries);
+    return makeCircuitNetlist (circuits, entries, BinaryData::tube_screamer_tone_schematic_svg, BinaryData::tube_screamer_tone_schematic_svgSize);
 }
 } // namespace ferrox::drive

@@ -1,5 +1,7 @@
 #include "TubeScreamerWDF.h"
 
+#include <BinaryData.h>
+
 namespace ferrox::drive
 {
 netlist::CircuitQuantityList TubeScreamerWDF::makeNetlist (std::array<TubeScreamerWDF, 2>& circuits)
@@ -11,6 +13,6 @@ netlist::CircuitQuantityList TubeScreamerWDF::makeNetlist (std::array<TubeScream
         { "C3", 4.7e-8f, 1e-9f, 10.0f, capacitance, [] (TubeScreamerWDF& c, float v) { c.RC4.setCapacitance (v); } },
         { "C4", 5.1e-11f, 1e-13f, 10.0f, capacitance, [] (TubeScreamerWDF& c, float v) { c.RCfb.setCapacitance (v); } },
     } };
-    return makeCircuitNetlist (circuits, entries);
+    return makeCircuitNetlist (circuits, entries, BinaryData::tube_screamer_drive_schematic_svg, BinaryData::tube_screamer_drive_schematic_svgSize);
 }
 } // namespace ferrox::drive

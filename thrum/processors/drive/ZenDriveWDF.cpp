@@ -1,5 +1,7 @@
 #include "ZenDriveWDF.h"
 
+#include <BinaryData.h>
+
 namespace ferrox::drive
 {
 netlist::CircuitQuantityList ZenDriveWDF::makeNetlist (std::array<ZenDriveWDF, 2>& circuits)
@@ -10,6 +12,6 @@ netlist::CircuitQuantityList ZenDriveWDF::makeNetlist (std::array<ZenDriveWDF, 2
         { "C4", 1e-10f, 1e-15f, 0.001f, capacitance, [] (ZenDriveWDF& c, float v) { c.RCgain.setCapacitance (v); } },
         { "C5", 1e-7f, 1e-9f, 0.001f, capacitance, [] (ZenDriveWDF& c, float v) { c.Vvoice.setCapacitance (v); } },
     } };
-    return makeCircuitNetlist (circuits, entries);
+    return makeCircuitNetlist (circuits, entries, BinaryData::zen_drive_schematic_svg, BinaryData::zen_drive_schematic_svgSize);
 }
 } // namespace ferrox::drive
