@@ -1,7 +1,6 @@
 #pragma once
 
-#include <thrum/dsp/WDF.h>
-#include <thrum/dsp/WDFRtypeSolver.h>
+#include "TubeScreamerWDF.h"
 
 #include "CircuitNetlist.h"
 
@@ -20,15 +19,11 @@ public:
 
     /**
         Junction ports: 0 feedback resistor (O to N), 1 input node (P to G),
-        2 ground leg (N to G), 3 the up port (O to G). Nodes: P 1, N 2, O 3, X 4.
+        2 ground leg (N to G), 3 the up port (O to G): the Tube Screamer's
+        op-amp topology with the up port on the output instead of the
+        feedback path.
     */
-    struct ImpedanceCalc : wdft::DerivedRtypeImpedance<ImpedanceCalc>
-    {
-        static constexpr wdft::RtypeNetwork<4, 4> network {
-            { { { 3, 2 }, { 1, 0 }, { 2, 0 }, { 3, 0 } } },
-            { 1, 2, 3, 4, 1.0e9, 100.0, -0.1 },
-        };
-    };
+    using ImpedanceCalc = TubeScreamerWDF::ImpedanceCalc;
 
     void prepare (float sampleRate)
     {
