@@ -58,7 +58,7 @@ std::vector<DriveModel> driveModels()
         { "Tube Screamer", [] (float drive) {
              auto c = std::make_shared<TubeScreamerWDF>();
              c->prepare ((float) fs);
-             c->setFeedbackResistance (500000.0f * (std::pow (10.0f, drive) - 1.0f) / 9.0f + 51000.0f);
+             c->setFeedbackResistance (TubeScreamerWDF::feedbackResistance (drive));
              c->setDiodeParameters (2.52e-9f, 1.0f);
              return std::function<float (float)> ([c] (float x) { return c->process (0.5f * x); });
          } },
@@ -70,7 +70,7 @@ std::vector<DriveModel> driveModels()
          } },
         { "Yen Drive", [] (float drive) {
              auto c = std::make_shared<ZenDriveWDF>();
-             c->setParameters (0.5f, (std::pow (10.0f, drive) - 1.0f) / 9.0f);
+             c->setParameters (0.5f, ZenDriveWDF::gainAmount (drive));
              c->prepare (fs);
              return std::function<float (float)> ([c] (float x) {
                  auto y = 0.5f * x;
@@ -81,13 +81,13 @@ std::vector<DriveModel> driveModels()
         { "Mouse Drive", [] (float drive) {
              auto c = std::make_shared<MouseDriveWDF>();
              c->prepare ((float) fs);
-             c->setDistortionResistance (100000.0f * std::pow (drive, 5.0f) + 1.0f);
+             c->setDistortionResistance (MouseDriveWDF::distortionResistance (drive));
              return std::function<float (float)> ([c] (float x) { return c->process (x); });
          } },
         { "Flapjack", [] (float drive) {
              auto c = std::make_shared<FlapjackWDF>();
              c->prepare (fs);
-             c->setParameters (std::pow (1.0f - drive, 2.0f), 0.5f, 100.0f);
+             c->setParameters (FlapjackWDF::driveTaper (drive, 1), 0.5f, 100.0f);
              return std::function<float (float)> ([c] (float x) { return c->process (x, 1); });
          } },
     };
@@ -301,5 +301,49 @@ TEST (DriveCircuits, SchematicsLabelEveryQuantity)
     expectSchematicLabelsEveryQuantity<ZenDriveWDF>();
     expectSchematicLabelsEveryQuantity<MouseDriveWDF>();
     expectSchematicLabelsEveryQuantity<FlapjackWDF>();
+}
+} // namespace
+
+namespace
+{
+TEST (DriveControls, GainDiodeVoiceAndVolumeTables)
+{
+    EXPECT_FLOAT_EQ (TubeScreamerWDF::feedbackResistance (0.0f), 51000.0f);
+    EXPECT_FLOAT_EQ (TubeScreamerWDF::feedbackResistance (1.0f), 551000.0f);
+    EXPECT_NEAR (TubeScreamerWDF::feedbackResistance (0.5f), 171.1e3f, 0.1e3f);
+
+    struct Diode { int index; float Is; };
+    for (const auto& d : { Diode { 0, 2.52e-9f }, Diode { 1, 2.0e-10f }, Diode { 2, 2.64e-9f }, Diode { 3, 1.0e-9f }, Diode { -1, 1.0e-9f } })
+        EXPECT_EQ (TubeScreamerWDF::diodeSaturationCurrent (d.index), d.Is) << d.index;
+
+    // Yen Drive: voice leg 10 kOhm (1 - voice) + 1 kOhm, gain network 500 kOhm x max (0.001, taper).
+    ZenDriveWDF zen;
+    struct Voice { float voice, ohms; };
+    for (const auto& v : { Voice { 0.0f, 11000.0f }, Voice { 0.5f, 6000.0f }, Voice { 1.0f, 1000.0f } })
+    {
+        zen.updateElements (1.0f - v.voice, 0.5f);
+        EXPECT_NEAR (zen.Vvoice.wdf.R - 1.0f / (2.0f * 100.0e-9f * 48000.0f), v.ohms, 0.01f);
+    }
+    zen.setParameters (0.5f, ZenDriveWDF::gainAmount (0.0f));
+    EXPECT_FLOAT_EQ (zen.gainSmooth.getTargetValue(), 0.001f) << "500 Ohm floor";
+    EXPECT_NEAR (500000.0f * ZenDriveWDF::gainAmount (0.5f), 120.1e3f, 0.1e3f);
+
+    EXPECT_FLOAT_EQ (MouseDriveWDF::distortionResistance (0.0f), 1.0f);
+    EXPECT_FLOAT_EQ (MouseDriveWDF::distortionResistance (1.0f), 100001.0f);
+    EXPECT_NEAR (MouseDriveWDF::distortionResistance (0.5f), 3126.0f, 0.1f);
+    EXPECT_NEAR (MouseDriveWDF::volumeGain (1.0f), 0.2511886f, 1.0e-6f);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (MouseDriveWDF::volumeGain (0.75f)), -18.0f, 1.0e-4f);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (MouseDriveWDF::volumeGain (0.01f)), -35.76f, 1.0e-3f);
+    EXPECT_EQ (MouseDriveWDF::volumeGain (0.009f), 0.0f);
+
+    EXPECT_NEAR (MXRDistWDF::levelGain (0.5f), 0.2512f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (MXRDistWDF::levelGain (1.0f), 1.0f);
+    EXPECT_EQ (MXRDistWDF::levelGain (0.0f), 0.0f);
+
+    EXPECT_FLOAT_EQ (FlapjackWDF::driveTaper (0.75f, 1), 0.0625f);
+    EXPECT_FLOAT_EQ (47000.0f * FlapjackWDF::driveTaper (1.0f, 0) + 220.0f, 220.0f);
+    EXPECT_NEAR (47000.0f * FlapjackWDF::driveTaper (1.0f, 2) + 220.0f, 690.0f, 0.01f);
+    for (int mode = 0; mode < 3; ++mode)
+        EXPECT_FLOAT_EQ (47000.0f * FlapjackWDF::driveTaper (0.0f, mode) + 220.0f, 47220.0f);
 }
 } // namespace

@@ -150,6 +150,14 @@ public:
         Vbias.setVoltage (4.9f);
     }
 
+    /** Drive control to the drive value of setParameters: (1 - k x)^2, k = 0.9 in "Peachy", else 1. */
+    static float driveTaper (float drive, int mode)
+    {
+        const auto k = mode == (int) FlapjackMode::Peachy ? 0.9f : 1.0f;
+        const auto t = 1.0f - k * drive;
+        return t * t;
+    }
+
     /** Drive value (already tapered), presence and low-cut corner; recomputes S once, changed or not. */
     void setParameters (float drive, float presence, float lowCutHz)
     {

@@ -47,6 +47,13 @@ public:
 
     void setDistortion (float dist) { RC3.setResistance (distortionToResistance (dist)); }
 
+    /** Level control to output gain: -60 dB to 0 dB with skew 3.1062839 (-12 dB at the middle), exactly 0 at the bottom. */
+    static float levelGain (float level)
+    {
+        const auto dB = -60.0f + 60.0f * std::pow (level, 1.0f / 3.1062839f);
+        return dB > -60.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
+    }
+
     inline float process (float x) noexcept
     {
         Vin.setVoltage (x);

@@ -44,6 +44,15 @@ public:
 
     void setDistortionResistance (float resistance) { RCfb.setResistance (resistance); }
 
+    /** Distortion control (0..1) to feedback resistance: 1 Ohm to 100001 Ohm, steep at the top. */
+    static float distortionResistance (float distortion) { return 100000.0f * std::pow (distortion, 5.0f) + 1.0f; }
+
+    /** Volume control to output gain: -36 dB to -12 dB, silent below 0.01. */
+    static float volumeGain (float volume)
+    {
+        return volume < 0.01f ? 0.0f : std::pow (10.0f, (-12.0f - 24.0f * (1.0f - volume)) / 20.0f);
+    }
+
     /**
         The output pairs this sample's incident wave with the diode's wave of
         the previous sample: the circuit's voicing depends on that half-sample

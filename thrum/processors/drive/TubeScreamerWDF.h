@@ -34,6 +34,24 @@ public:
 
     static constexpr float minFeedbackResistance = 51000.0f;
 
+    /** Gain control (0..1) to feedback resistance through an audio taper: 51 kOhm to 551 kOhm. */
+    static float feedbackResistance (float gain)
+    {
+        return 500000.0f * (std::pow (10.0f, gain) - 1.0f) / 9.0f + minFeedbackResistance;
+    }
+
+    /** Saturation current of the "diode" choice: "GZ34", "1N34", "1N4148"; anything else 1 nA. */
+    static float diodeSaturationCurrent (int index)
+    {
+        switch (index)
+        {
+            case 0: return 2.52e-9f;
+            case 1: return 2.0e-10f;
+            case 2: return 2.64e-9f;
+            default: return 1.0e-9f;
+        }
+    }
+
     /** Gives the capacitive elements the sample rate and clears their states. */
     void prepare (float sampleRate)
     {

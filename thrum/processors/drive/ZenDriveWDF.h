@@ -42,6 +42,9 @@ public:
         gainSmooth.setTargetValue (std::max (0.001f, gainAmount));
     }
 
+    /** The gain control's taper: (10^gain - 1) / 9. */
+    static float gainAmount (float gain) { return (std::pow (10.0f, gain) - 1.0f) / 9.0f; }
+
     bool isSmoothing() const noexcept { return voiceSmooth.isSmoothing() || gainSmooth.isSmoothing(); }
 
     void updateElements (float voiceAmount, float gainAmount)
