@@ -347,3 +347,22 @@ TEST (DriveControls, GainDiodeVoiceAndVolumeTables)
         EXPECT_FLOAT_EQ (47000.0f * FlapjackWDF::driveTaper (0.0f, mode) + 220.0f, 47220.0f);
 }
 } // namespace
+
+namespace
+{
+TEST (DriveControls, TubeScreamerRampsOverTenMilliseconds)
+{
+    TubeScreamerWDF c;
+    c.prepare (48000.0f);
+    c.resetControls (0.0f, 1.0f, TubeScreamerWDF::diodeSaturationCurrent (0));
+    EXPECT_FALSE (c.isSmoothing());
+
+    c.setControls (1.0f, 3.0f, TubeScreamerWDF::diodeSaturationCurrent (2));
+    std::vector<float> block (479, 0.0f);
+    c.processBlock (block.data(), (int) block.size());
+    EXPECT_TRUE (c.isSmoothing());
+    c.processBlock (block.data(), 1);
+    EXPECT_FALSE (c.isSmoothing()) << "floor (0.01 fs) = 480 samples";
+    EXPECT_NEAR (c.RCfb.wdf.R, 1.0f / (1.0f / 551000.0f + 2.0f * 51.0e-12f * 48000.0f), 1.0f);
+}
+} // namespace

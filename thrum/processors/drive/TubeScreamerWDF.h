@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <thrum/dsp/WDF.h>
 #include <thrum/dsp/WDFRtypeSolver.h>
 
@@ -52,12 +53,58 @@ public:
         }
     }
 
-    /** Gives the capacitive elements the sample rate and clears their states. */
+    /** Gives the capacitive elements the sample rate, clears their states and sets 10 ms control ramps. */
     void prepare (float sampleRate)
     {
         Vin.prepare (sampleRate);
         RC4.prepare (sampleRate);
         RCfb.prepare (sampleRate);
+
+        for (auto* smoother : { &gainSmooth, &diodesSmooth })
+        {
+            smoother->reset ((int) (0.01 * (double) sampleRate));
+            smoother->setCurrentAndTargetValue (smoother->getTargetValue());
+        }
+    }
+
+    /** Jumps to the controls without a ramp: gain taper t (0..1), diode count, saturation current. */
+    void resetControls (float gainTaper, float nDiodes, float saturationCurrent)
+    {
+        gainSmooth.setCurrentAndTargetValue (gainTaper);
+        diodesSmooth.setCurrentAndTargetValue (nDiodes);
+        Is = saturationCurrent;
+        setFeedbackResistance (500000.0f * gainTaper + minFeedbackResistance);
+        setDiodeParameters (Is, nDiodes);
+    }
+
+    /** New control targets; a change starts a ramp, during which the circuit is updated every sample. */
+    void setControls (float gainTaper, float nDiodes, float saturationCurrent)
+    {
+        gainSmooth.setTargetValue (gainTaper);
+        diodesSmooth.setTargetValue (nDiodes);
+        Is = saturationCurrent;
+    }
+
+    bool isSmoothing() const noexcept { return gainSmooth.isSmoothing() || diodesSmooth.isSmoothing(); }
+
+    /** Runs a block in place; the diode terms (one logarithm) are recomputed once per block unless a control ramps. */
+    void processBlock (float* samples, int numSamples) noexcept
+    {
+        if (! isSmoothing())
+        {
+            setFeedbackResistance (500000.0f * gainSmooth.getTargetValue() + minFeedbackResistance);
+            setDiodeParameters (Is, diodesSmooth.getNextValue());
+            for (int n = 0; n < numSamples; ++n)
+                samples[n] = process (samples[n]);
+            return;
+        }
+
+        for (int n = 0; n < numSamples; ++n)
+        {
+            setFeedbackResistance (500000.0f * gainSmooth.getNextValue() + minFeedbackResistance);
+            setDiodeParameters (Is, diodesSmooth.getNextValue());
+            samples[n] = process (samples[n]);
+        }
     }
 
     /** Feedback resistance, 51 kOhm plus the gain pot. */
@@ -73,6 +120,10 @@ public:
         P2.incident (dp.reflected());
         return wdft::voltage (RL);
     }
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmooth;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> diodesSmooth;
+    float Is = 4.352e-9f;
 
     wdft::CapacitiveVoltageSourceT<float> Vin { 1.0e-6f }; // "C2"
     wdft::ResistorT<float> R5 { 10.0e3f }; // "R5"
