@@ -125,6 +125,11 @@ TEST_P (HostTest, SavesAndRestoresState)
     restored->getStateInformation (savedAgain);
     EXPECT_EQ (saved, savedAgain);
 
+    // A plug-in may refuse a value (an unbound slot, a read-only meter), while
+    // the host keeps the value it sent; restoring the saved state into the
+    // original too makes both report what the plug-in really holds.
+    plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+
     const auto& a = plugin->getParameters();
     const auto& b = restored->getParameters();
     ASSERT_EQ (a.size(), b.size());
