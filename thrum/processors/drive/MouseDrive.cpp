@@ -46,13 +46,7 @@ void MouseDrive::prepare (double sampleRate, int samplesPerBlock)
     outputGain.smoothing.process (0.0f, 1);
     outputGain.smoothing.setRampLengthSeconds (0.05);
 
-    // 15 Hz high-pass, bilinear with pre-warping.
-    constexpr auto wc = 94.24778f;
-    const auto t = (wc / std::tan (wc / (2.0f * (float) sampleRate))) * 0.01061033f;
-    const auto u = 1.0f / (t + 1.0f);
-    highPass.b0 = t * u;
-    highPass.b1 = -t * u;
-    highPass.a1 = (1.0f - t) * u;
+    highPass.setCorner (15.0f, (float) sampleRate);
 
     // Charge the coupling capacitors to the 4.5 V bias before the first real block.
     warmUpBuffer.setSize (2, ferrox::drive::warmUpBlockSize);
@@ -93,14 +87,5 @@ void MouseDrive::processAudio (juce::AudioBuffer<float>& buffer)
     outputGain.process (ferrox::BlockView (buffer));
 
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* x = buffer.getWritePointer (ch);
-        auto& z = highPass.state[(size_t) ch];
-        for (int n = 0; n < numSamples; ++n)
-        {
-            const auto y = highPass.b0 * x[n] + z;
-            z = highPass.b1 * x[n] - highPass.a1 * y;
-            x[n] = y;
-        }
-    }
+        highPass.process (buffer.getWritePointer (ch), numSamples, ch);
 }

@@ -5,6 +5,7 @@
 #include <thrum/core/SmoothedGain.h>
 #include <thrum/graph/BaseProcessor.h>
 
+#include "FirstOrderHighPass.h"
 #include "MouseDriveWDF.h"
 
 /** "Mouse Drive": the clipping stage of a distortion pedal, with a smoothed volume and a 15 Hz high-pass. */
@@ -20,20 +21,14 @@ public:
 
     [[nodiscard]] const ferrox::drive::MouseDriveWDF& getCircuit (int channel) const { return circuits[(size_t) channel]; }
 
-    /** First-order high-pass in transposed direct form II, one state per channel. */
-    struct HighPass
-    {
-        float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
-        std::array<float, 2> state {};
-    };
-    [[nodiscard]] const HighPass& getHighPass() const noexcept { return highPass; }
+    [[nodiscard]] const ferrox::drive::FirstOrderHighPass& getHighPass() const noexcept { return highPass; }
 
 private:
     ferrox::SmoothedBufferValue<float, juce::ValueSmoothingTypes::Multiplicative> distortionSmooth;
     ferrox::FloatParameter* volumeParam = nullptr;
     std::array<ferrox::drive::MouseDriveWDF, 2> circuits;
     ferrox::SmoothedGain outputGain;
-    HighPass highPass;
+    ferrox::drive::FirstOrderHighPass highPass;
     juce::AudioBuffer<float> warmUpBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MouseDrive)
