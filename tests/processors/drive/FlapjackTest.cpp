@@ -2,25 +2,13 @@
 
 #include <thrum/processors/drive/Flapjack.h>
 
-#include <dsp/SineFit.h>
+#include "DriveTestSupport.h"
 #include <support/AllocationCounter.h>
 
 namespace
 {
-void setParam (BaseProcessor& proc, const char* id, float value)
-{
-    auto* param = proc.getVTS().getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
-juce::AudioBuffer<float> sineBlock (int channels, int numSamples, float amplitude)
-{
-    juce::AudioBuffer<float> buffer (channels, numSamples);
-    const auto x = ferrox::test::makeSine (numSamples, 1000.0 / 48000.0, amplitude);
-    for (int ch = 0; ch < channels; ++ch)
-        buffer.copyFrom (ch, 0, x.data(), numSamples);
-    return buffer;
-}
+using drive_test::setParam;
+using drive_test::sineBlock;
 
 TEST (Flapjack, IdentityAndNetlistOrder)
 {

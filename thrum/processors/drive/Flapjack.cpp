@@ -63,12 +63,7 @@ void Flapjack::prepare (double sampleRate, int samplesPerBlock)
     outputGain.smoothing.process (outputGain.gain, 1);
     outputGain.smoothing.setRampLengthSeconds (0.05);
 
-    warmUpBuffer.setSize (2, ferrox::drive::warmUpBlockSize);
-    ferrox::drive::warmUp (12000, [this] (int numSamples) {
-        warmUpBuffer.clear();
-        juce::AudioBuffer<float> pass (warmUpBuffer.getArrayOfWritePointers(), 2, numSamples);
-        processAudio (pass);
-    });
+    ferrox::drive::warmUpOnSilence (warmUpBuffer, 12000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void Flapjack::processAudio (juce::AudioBuffer<float>& buffer)

@@ -49,12 +49,7 @@ void MouseDrive::prepare (double sampleRate, int samplesPerBlock)
     highPass.setCorner (15.0f, (float) sampleRate);
 
     // Charge the coupling capacitors to the 4.5 V bias before the first real block.
-    warmUpBuffer.setSize (2, ferrox::drive::warmUpBlockSize);
-    ferrox::drive::warmUp (40000, [this] (int numSamples) {
-        warmUpBuffer.clear();
-        juce::AudioBuffer<float> pass (warmUpBuffer.getArrayOfWritePointers(), 2, numSamples);
-        processAudio (pass);
-    });
+    ferrox::drive::warmUpOnSilence (warmUpBuffer, 40000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void MouseDrive::processAudio (juce::AudioBuffer<float>& buffer)

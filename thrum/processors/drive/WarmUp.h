@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 namespace ferrox::drive
 {
 /**
@@ -22,6 +24,21 @@ int warmUp (int minSamples, ProcessSilence&& processSilence)
     for (int total = 0; total < minSamples; total += warmUpBlockSize, ++passes)
         processSilence (warmUpBlockSize);
     return passes;
+}
+
+/**
+    Warms a processor up on a silent two-channel scratch buffer (sized here,
+    so call it from prepare), cleared before every pass.
+*/
+template <typename ProcessBuffer>
+int warmUpOnSilence (juce::AudioBuffer<float>& scratch, int minSamples, ProcessBuffer&& processBuffer)
+{
+    scratch.setSize (2, warmUpBlockSize, false, false, true);
+    return warmUp (minSamples, [&] (int numSamples) {
+        scratch.clear();
+        juce::AudioBuffer<float> pass (scratch.getArrayOfWritePointers(), 2, numSamples);
+        processBuffer (pass);
+    });
 }
 
 /**
