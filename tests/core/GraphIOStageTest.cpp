@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P (Modes, GraphIOStageRouting,
                                              RoutingCase { "left_one_channel", GraphIOStage::ChannelMode::Left, 1, 1.0f, 1.0f },
                                              RoutingCase { "right_one_channel_reads_channel_0", GraphIOStage::ChannelMode::Right, 1, 1.0f, 1.0f },
                                              RoutingCase { "no_host_channels_is_silence", GraphIOStage::ChannelMode::Mono, 0, 0.0f, 0.0f }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST_F (GraphIOStageTest, ReportsTheLatencyAtPrepareAndMarksItselfPrepared)
 {

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P (Samples, SanitizeBufferTest,
                                              GuardCase { "nan", std::numeric_limits<float>::quiet_NaN(), false },
                                              GuardCase { "infinity", std::numeric_limits<float>::infinity(), false },
                                              GuardCase { "minus_infinity", -std::numeric_limits<float>::infinity(), false }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (SanitizeBuffer, AcceptsEmptyBuffers)
 {

@@ -6,9 +6,9 @@
 
 namespace
 {
-ferrox::test::ParameterHost::Parameters makeParameters()
+ParameterList makeParameters()
 {
-    ferrox::test::ParameterHost::Parameters params;
+    ParameterList params;
     params.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "on", 1 }, "On", true));
     return params;
 }

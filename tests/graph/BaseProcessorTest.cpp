@@ -11,7 +11,7 @@ namespace
 class CircuitProcessor : public TestProcessor
 {
 public:
-    explicit CircuitProcessor (CallLog& log) : TestProcessor ("Circuit", log)
+    explicit CircuitProcessor (CallLog& callLog) : TestProcessor ("Circuit", callLog)
     {
         netlist = std::make_unique<netlist::CircuitQuantityList>();
         netlist->quantities.emplace_back (4.7e3f, 100.0f, 1.0e6f, netlist::CircuitQuantity::Type::Resistance, "R1",
@@ -242,6 +242,28 @@ TEST (BaseProcessor, RestoredCircuitValuesAreClampedAndCheckedAndMissingOnesTake
     EXPECT_EQ (processor.getForwardingParamsSlotIndex(), -1);
 }
 
+TEST (BaseProcessor, RestoringAStateKeepsTheSharedUndoHistory)
+{
+    struct Step : juce::UndoableAction
+    {
+        bool perform() override { return true; }
+        bool undo() override { return true; }
+    };
+
+    CallLog log;
+    juce::UndoManager undoManager;
+    TestProcessor source ("Effect", log);
+    source.getVTS().getParameter ("on_off")->setValueNotifyingHost (0.0f);
+    const auto xml = source.toXML();
+
+    TestProcessor restored ("Effect", log, { PortType::Audio }, { PortType::Audio }, ProcessorCategory::Other, &undoManager);
+    undoManager.perform (new Step());
+    restored.fromXML (xml.get(), ferrox::currentPluginVersion, true);
+
+    EXPECT_TRUE (undoManager.canUndo());
+    EXPECT_EQ (restored.getVTS().getRawParameterValue ("on_off")->load(), 0.0f);
+}
+
 TEST (BaseProcessor, IgnoresStateWithAnotherTag)
 {
     CallLog log;
@@ -303,7 +325,9 @@ TEST_F (BaseProcessorTest, PopupMenuParametersAreTogglesGreyedWhileTheirInputIsC
     for (const auto& item : items)
     {
         if (item.text == "Square")
+        {
             EXPECT_EQ (item.colour, processor->getUIOptions().powerColour);
+        }
         if (item.text == "Invert")
         {
             EXPECT_EQ (item.colour, juce::Colours::white);
@@ -311,4 +335,28 @@ TEST_F (BaseProcessorTest, PopupMenuParametersAreTogglesGreyedWhileTheirInputIsC
         }
     }
     EXPECT_EQ (processor->getVTS().getRawParameterValue ("invert")->load(), 1.0f);
+}
+
+TEST (BaseProcessor, ACircuitProcessorOffersItsNetlistInThePopupMenu)
+{
+    CallLog log;
+    CircuitProcessor processor (log);
+    juce::PopupMenu menu;
+    processor.addToPopupMenu (menu);
+
+    const auto items = menuItems (menu);
+    ASSERT_EQ (items.size(), 2u);
+    EXPECT_EQ (items[0].text, "Show netlist");
+    EXPECT_EQ (items[0].itemID, 99091);
+    EXPECT_TRUE (items[0].isEnabled);
+    EXPECT_TRUE (items[1].isSeparator);
+
+    // Without an editor on the board there is nowhere to show it.
+    items[0].action();
+    EXPECT_EQ (processor.netlistWindow, nullptr);
+
+    TestProcessor plain ("Plain", log);
+    juce::PopupMenu plainMenu;
+    plain.addToPopupMenu (plainMenu);
+    EXPECT_TRUE (menuItems (plainMenu).empty());
 }

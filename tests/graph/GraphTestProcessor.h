@@ -32,13 +32,13 @@ using CallLog = std::vector<ProcessCall>;
 class TestProcessor : public BaseProcessor
 {
 public:
-    TestProcessor (const juce::String& name,
+    TestProcessor (const juce::String& processorName,
                    CallLog& callLog,
                    const PortTypeList& inputs = { PortType::Audio },
                    const PortTypeList& outputs = { PortType::Audio },
                    ProcessorCategory processorCategory = ProcessorCategory::Other,
                    juce::UndoManager* undoManager = nullptr)
-        : BaseProcessor (name, makeLayout(), inputs, outputs, undoManager),
+        : BaseProcessor (processorName, makeLayout(), inputs, outputs, undoManager),
           log (callLog),
           category (processorCategory),
           extraOutputs ((size_t) juce::jmax (0, outputs.size() - 1))
@@ -58,7 +58,6 @@ public:
     {
         log.push_back ({ this, &buffer, buffer.getNumChannels(), buffer.getNumSamples() > 0 ? buffer.getSample (0, 0) : 0.0f });
 
-        midiPositions.clear();
         if (const auto* midi = getMidiBuffer())
             for (const auto metadata : *midi)
                 midiPositions.push_back (metadata.samplePosition);
@@ -83,6 +82,7 @@ public:
     float offset = 1.0f;
     bool readOnly = false;
     std::vector<PrepareCall> prepareCalls;
+    /** Positions of every MIDI event seen, over all calls. */
     std::vector<int> midiPositions;
 
 private:

@@ -37,7 +37,7 @@ GraphIOStage::GraphIOStage (juce::AudioProcessorValueTreeState& vts, LatencyCall
 
 GraphIOStage::~GraphIOStage() = default;
 
-float GraphIOStage::getGainValue (const ferrox::FloatParameter* param) noexcept
+float GraphIOStage::currentValueOf (const ferrox::FloatParameter* param) noexcept
 {
     return param != nullptr ? param->getCurrentValue() : 0.0f;
 }
@@ -48,8 +48,8 @@ void GraphIOStage::prepare (double sampleRate, int samplesPerBlock)
     oversampling.prepareToPlay (sampleRate, samplesPerBlock);
 
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) samplesPerBlock, 2 };
-    inputGainStage.setGainDecibels (getGainValue (inputGainParam));
-    outputGainStage.setGainDecibels (getGainValue (outputGainParam));
+    inputGainStage.setGainDecibels (currentValueOf (inputGainParam));
+    outputGainStage.setGainDecibels (currentValueOf (outputGainParam));
     inputGainStage.prepare (spec);
     outputGainStage.prepare (spec);
     inputGainStage.setRampDurationSeconds (gainRampSeconds);
@@ -61,6 +61,8 @@ void GraphIOStage::prepare (double sampleRate, int samplesPerBlock)
         dryCopy.setSize (2, samplesPerBlock);
     dryLatencyDelay.prepare (spec);
 
+    // The mix starts at the current value: no ramp from whatever an earlier run ended on.
+    mixValue = currentValueOf (mixParam);
     previousMixValue = mixValue;
     preparedBlockSize = samplesPerBlock;
 
@@ -139,14 +141,14 @@ void GraphIOStage::routeInput (const juce::AudioBuffer<float>& hostBuffer) noexc
 
 void GraphIOStage::applyInputGain() noexcept
 {
-    inputGainStage.setGainDecibels (getGainValue (inputGainParam));
+    inputGainStage.setGainDecibels (currentValueOf (inputGainParam));
     juce::dsp::AudioBlock<float> block { hostRateBuffer };
     inputGainStage.process (juce::dsp::ProcessContextReplacing<float> { block });
 }
 
 void GraphIOStage::keepDryCopy() noexcept
 {
-    mixValue = getGainValue (mixParam);
+    mixValue = currentValueOf (mixParam);
     dryCopy.makeCopyOf (hostRateBuffer, true);
 }
 
@@ -193,7 +195,7 @@ void GraphIOStage::mixDryWet() noexcept
 
 void GraphIOStage::applyOutputGain() noexcept
 {
-    outputGainStage.setGainDecibels (getGainValue (outputGainParam));
+    outputGainStage.setGainDecibels (currentValueOf (outputGainParam));
     juce::dsp::AudioBlock<float> block { hostRateBuffer };
     outputGainStage.process (juce::dsp::ProcessContextReplacing<float> { block });
 }

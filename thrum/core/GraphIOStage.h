@@ -139,7 +139,7 @@ public:
     [[nodiscard]] const juce::AudioBuffer<float>& getHostRateBuffer() const noexcept { return hostRateBuffer; }
 
 private:
-    static float getGainValue (const ferrox::FloatParameter* param) noexcept;
+    static float currentValueOf (const ferrox::FloatParameter* param) noexcept;
 
     LatencyCallback latencyCallback;
     ferrox::VariableOversampling<float> oversampling;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <thrum/core/CLAPInfoExtensions.h>
-#include <thrum/core/ParamUtils.h>
+#include <thrum/core/ParameterLayout.h>
 #include <thrum/core/PresetManager.h>
 #include <thrum/core/ProgramAdapter.h>
 
@@ -46,7 +46,7 @@ public:
         : juce::AudioProcessor (BusesProperties()
                                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-          paramTree (*this, undoManager, "Parameters", toLayout (Processor::buildParameterLayout())),
+          paramTree (*this, undoManager, "Parameters", toParameterLayout (Processor::buildParameterLayout())),
           programs (std::make_unique<ProgramAdapter::PresetsProgramAdapter> (presets))
     {
     }
@@ -128,14 +128,6 @@ protected:
     std::unique_ptr<ProgramAdapter::BaseProgramAdapter> programs;
 
 private:
-    static juce::AudioProcessorValueTreeState::ParameterLayout toLayout (ParameterList params)
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        for (auto& param : params)
-            layout.add (std::move (param));
-        return layout;
-    }
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginBase)
 };
 } // namespace ferrox

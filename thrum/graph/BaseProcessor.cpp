@@ -1,5 +1,6 @@
 #include "BaseProcessor.h"
 
+#include <thrum/core/ParameterLayout.h>
 #include <thrum/core/SharedObjects.h>
 
 #include <cmath>
@@ -19,15 +20,6 @@ constexpr float meterReleaseMs = 150.0f;
 
 /** The meters' floor and their "nothing measured yet" reading. */
 constexpr float silenceDB = -100.0f;
-
-juce::AudioProcessorValueTreeState::ParameterLayout toLayout (ParameterList&& params)
-{
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (auto& param : params)
-        layout.add (std::move (param));
-    params.clear();
-    return layout;
-}
 } // namespace
 
 void createOnOffParameter (ParameterList& params, bool defaultOn)
@@ -36,13 +28,13 @@ void createOnOffParameter (ParameterList& params, bool defaultOn)
 }
 
 //==============================================================================
-BaseProcessor::BaseProcessor (const juce::String& name,
+BaseProcessor::BaseProcessor (const juce::String& processorName,
                               ParameterList&& layout,
                               const PortTypeList& inputPorts,
                               const PortTypeList& outputPorts,
                               juce::UndoManager* undoManager)
-    : JuceProcWrapper (name),
-      vts (*this, undoManager, parametersTag, toLayout (std::move (layout))),
+    : JuceProcWrapper (processorName),
+      vts (*this, undoManager, parametersTag, ferrox::toParameterLayout (std::move (layout))),
       lnfAllocator (ferrox::getSharedLNFAllocator()),
       numInputs (inputPorts.size()),
       numOutputs (outputPorts.size()),
@@ -59,18 +51,20 @@ BaseProcessor::BaseProcessor (const juce::String& name,
     inputBuffers.resize ((size_t) numInputs);
 }
 
-BaseProcessor::BaseProcessor (const juce::String& name, ParameterList&& layout, juce::UndoManager* undoManager)
-    : BaseProcessor (name, std::move (layout), PortTypeList { PortType::Audio }, PortTypeList { PortType::Audio }, undoManager)
+BaseProcessor::BaseProcessor (const juce::String& processorName, ParameterList&& layout, juce::UndoManager* undoManager)
+    : BaseProcessor (processorName, std::move (layout), PortTypeList { PortType::Audio }, PortTypeList { PortType::Audio }, undoManager)
 {
 }
 
-BaseProcessor::BaseProcessor (const juce::String& name, ParameterList&& layout, juce::UndoManager* undoManager, AnalyserPorts)
-    : BaseProcessor (name, std::move (layout), PortTypeList { PortType::Audio }, PortTypeList::none(), undoManager)
+BaseProcessor::BaseProcessor (const juce::String& processorName, ParameterList&& layout, juce::UndoManager* undoManager, AnalyserPorts)
+    : BaseProcessor (processorName, std::move (layout), PortTypeList { PortType::Audio }, PortTypeList::none(), undoManager)
 {
 }
 
 BaseProcessor::~BaseProcessor()
 {
+    // The viewer shows the circuit's quantities, so it goes before them.
+    netlistWindow.reset();
     uiOptionsChanged.clear();
 }
 
@@ -247,6 +241,12 @@ void BaseProcessor::addToPopupMenu (juce::PopupMenu& menu)
 
         menu.addSeparator();
     }
+
+    if (netlist != nullptr)
+    {
+        menu.addItem (netlist::createNetlistViewerPopupMenuItem (*this));
+        menu.addSeparator();
+    }
 }
 
 juce::String BaseProcessor::getPortName (int portIndex, bool isInput) const
@@ -283,7 +283,10 @@ void BaseProcessor::fromXML (const juce::XmlElement* xml, const ferrox::Version&
     if (xml == nullptr || ! xml->hasTagName (vts.state.getType()))
         return;
 
-    vts.replaceState (juce::ValueTree::fromXml (*xml));
+    // Assigned rather than replaced: replacing would also clear the undo
+    // history, which processors share with the whole plug-in (a duplicated
+    // or replaced processor takes its state inside an undoable edit).
+    vts.state = juce::ValueTree::fromXml (*xml);
     forwardingParamsSlotIndex = xml->getIntAttribute (forwardingSlotAttribute, -1);
 
     if (loadPosition)
@@ -319,4 +322,33 @@ void BaseProcessor::loadPositionFromXML (const juce::XmlElement* xml)
 
     editorPosition = { (float) xml->getDoubleAttribute (xPositionAttribute, 0.0),
                        (float) xml->getDoubleAttribute (yPositionAttribute, 0.0) };
+}
+
+//==============================================================================
+juce::PopupMenu::Item netlist::createNetlistViewerPopupMenuItem (BaseProcessor& processor)
+{
+    juce::PopupMenu::Item item { "Show netlist" };
+    item.itemID = 99091;
+    item.setEnabled (true);
+    item.setAction (
+        [weakProcessor = juce::WeakReference<BaseProcessor> (&processor)]
+        {
+            auto* owner = weakProcessor.get();
+            if (owner == nullptr || owner->getNetlist() == nullptr)
+                return;
+
+            juce::Logger::writeToLog ("Showing netlist for module: " + owner->getName());
+
+            // The viewer lives inside the plug-in editor that holds the processor's box.
+            auto* pluginEditor = owner->editor != nullptr ? owner->editor->findParentComponentOfClass<juce::AudioProcessorEditor>() : nullptr;
+            if (pluginEditor == nullptr)
+                return;
+
+            // Asking the first-time warning runs a nested message loop, in
+            // which the processor may be deleted (a graph load).
+            auto window = openNetlistWindow (*pluginEditor, *owner->getNetlist(), [weakProcessor] { return weakProcessor != nullptr; });
+            if (window != nullptr && weakProcessor != nullptr)
+                weakProcessor->netlistWindow = std::move (window);
+        });
+    return item;
 }

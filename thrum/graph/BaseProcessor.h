@@ -5,6 +5,7 @@
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/Rocket.h>
 #include <thrum/core/Version.h>
+#include <thrum/core/gui/NetlistViewer.h>
 #include <thrum/dsp/LevelDetector.h>
 #include <thrum/graph/JuceProcWrapper.h>
 #include <thrum/graph/ProcessorTypes.h>
@@ -21,6 +22,16 @@ namespace ferrox
 {
 class HostContextProvider;
 }
+
+namespace netlist
+{
+/**
+    The popup-menu entry "Show netlist" (item id 99091) that opens the
+    processor's circuit in the netlist viewer, inside the plug-in editor that
+    holds the processor's editor; the processor then owns the window.
+*/
+juce::PopupMenu::Item createNetlistViewerPopupMenuItem (BaseProcessor& processor);
+} // namespace netlist
 
 /** Appends the "on_off" switch ("On/Off") that starts every processor's layout; 0 selects the bypass routine. */
 void createOnOffParameter (ParameterList& params, bool defaultOn);
@@ -46,20 +57,20 @@ class BaseProcessor : public JuceProcWrapper
 {
 public:
     /** The full form: any number of typed ports. */
-    BaseProcessor (const juce::String& name,
+    BaseProcessor (const juce::String& processorName,
                    ParameterList&& layout,
                    const PortTypeList& inputPorts,
                    const PortTypeList& outputPorts,
                    juce::UndoManager* undoManager);
 
     /** One audio input and one audio output. */
-    BaseProcessor (const juce::String& name, ParameterList&& layout, juce::UndoManager* undoManager);
+    BaseProcessor (const juce::String& processorName, ParameterList&& layout, juce::UndoManager* undoManager);
 
     /** An analyser: one audio input and no output. */
     struct AnalyserPorts
     {
     };
-    BaseProcessor (const juce::String& name, ParameterList&& layout, juce::UndoManager* undoManager, AnalyserPorts);
+    BaseProcessor (const juce::String& processorName, ParameterList&& layout, juce::UndoManager* undoManager, AnalyserPorts);
 
     ~BaseProcessor() override;
 
@@ -142,6 +153,9 @@ public:
     /** The processor's editor on the board, set by the editor. */
     juce::Component::SafePointer<juce::Component> editor;
 
+    /** The open netlist viewer window, owned; assigning a new one deletes the previous one. */
+    std::unique_ptr<netlist::NetlistWindow> netlistWindow;
+
     /** The process-wide impulse-response loader queue with its background thread. */
     struct ConvolutionMessageQueue : juce::dsp::ConvolutionMessageQueue
     {
@@ -203,5 +217,6 @@ private:
     PortTypeList outputPortTypes;
     int forwardingParamsSlotIndex = -1;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (BaseProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)
 };

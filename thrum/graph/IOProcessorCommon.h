@@ -1,5 +1,6 @@
 #pragma once
 
+#include <thrum/core/gui/LevelMeterComponent.h>
 #include <thrum/graph/BaseProcessor.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -35,6 +36,13 @@ struct IOProcessorPeaks
 
     std::array<std::atomic<float>, 2> levels { 0.0f, 0.0f };
 };
+
+/** The editor part of a graph end: one level meter over its peaks, placed after the knobs. */
+inline bool addLevelMeter (juce::OwnedArray<juce::Component>& components, const IOProcessorPeaks& peaks)
+{
+    components.add (std::make_unique<LevelMeterComponent> (peaks.levels.data()));
+    return false;
+}
 
 /** The input and output processors' layout: "on_off" alone, on. */
 inline ParameterList createIOProcessorLayout()

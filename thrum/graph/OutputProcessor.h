@@ -15,6 +15,12 @@ public:
     explicit OutputProcessor (juce::UndoManager* undoManager = nullptr);
 
     ProcessorCategory getCategory() const override { return ProcessorCategory::Utility; }
+
+    /** A two-channel level meter over the peaks. */
+    bool getCustomComponents (juce::OwnedArray<juce::Component>& components, ferrox::HostContextProvider&) override
+    {
+        return addLevelMeter (components, peakLevels);
+    }
     void prepare (double sampleRate, int samplesPerBlock) override;
     void processAudio (juce::AudioBuffer<float>& buffer) override;
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <immintrin.h>
+#include <type_traits>
 #include <xsimd/xsimd.hpp>
 
 namespace ferrox::neural
@@ -23,16 +26,34 @@ inline xsimd::batch<float, Arch> sigmoidApprox (xsimd::batch<float, Arch> z) noe
     // max and min return their second operand for a NaN, so a NaN passes through.
     const auto v = xsimd::min (B (127.0f), xsimd::max (B (-126.0f), z * B (-1.442695f)));
 
-    const auto truncated = xsimd::to_float (xsimd::to_int (v));
-    const auto n = xsimd::select (v < B (0.0f), truncated - B (1.0f), truncated);
+    const auto negative = v < B (0.0f);
+    const auto truncatedInt = xsimd::to_int (v);
+
+    B n, e;
+    if constexpr (std::is_same_v<Arch, xsimd::sse2>)
+    {
+        // Integer lanes are native here: n is trunc (v) plus the comparison
+        // mask, which is -1 as an integer, and 2^n is (n + 127) << 23 itself,
+        // which saves the select and the float round trip of the exponent.
+        using I = xsimd::batch<std::int32_t, Arch>;
+        const auto nInt = truncatedInt + I (_mm_castps_si128 (negative));
+        n = xsimd::to_float (nInt);
+        e = xsimd::bitwise_cast<B> ((nInt + I (127)) << 23);
+    }
+    else
+    {
+        // No 256-bit integer arithmetic in plain AVX: (n + 127) * 2^23 is
+        // exact in float, and its conversion has the bit pattern of 2^n.
+        const auto truncated = xsimd::to_float (truncatedInt);
+        n = xsimd::select (negative, truncated - B (1.0f), truncated);
+        e = xsimd::bitwise_cast<B> (xsimd::to_int ((n + B (127.0f)) * B (8388608.0f)));
+    }
+
     const auto f = v - n;
     const auto f2 = f * f;
 
     const auto p = ((B (0.0018872349f) * f + B (0.008998386f)) * f2 + (B (0.055783067f) * f + B (0.24018413f))) * f2
                    + (B (0.6931472f) * f + B (1.0f));
-
-    // (n + 127) << 23 as a bit pattern is 2^n; (n + 127) * 2^23 is exact in float.
-    const auto e = xsimd::bitwise_cast<xsimd::batch<float, Arch>> (xsimd::to_int ((n + B (127.0f)) * B (8388608.0f)));
 
     return B (1.0f) / (p * e + B (1.0f));
 }

@@ -131,10 +131,11 @@ public:
             if (history.size() > 0)
                 newState = history.slot (writeIndex);
 
+        const detail::BroadcastInputs<Build, numInputs> inputs (x);
         for (int v = 0; v < numVectors; ++v)
         {
             const auto o = v * L;
-            const auto input = [&] (int g) { return detail::inputTerm<Build, numInputs> (kernel[g][0], paddedUnits, x, o); };
+            const auto input = [&] (int g) { return detail::inputTerm<Build, numInputs> (kernel[g][0], paddedUnits, inputs, o); };
 
             const auto z = Act::sigmoid ((sums[updateGate][v] + detail::load<Build> (bias[updateBias] + o)) + input (updateGate));
             const auto r = Act::sigmoid ((sums[resetGate][v] + detail::load<Build> (bias[resetBias] + o)) + input (resetGate));

@@ -30,23 +30,40 @@ inline void copyVectors (float* dst, const float* src, int numVectors) noexcept
 }
 
 /**
+    A step's inputs, each in every lane of a vector. Broadcast once per step:
+    the gate loops store into the layer's arrays, so the compiler would
+    otherwise read and broadcast every input again for every unit vector.
+*/
+template <typename Build, int numInputs>
+struct BroadcastInputs
+{
+    explicit BroadcastInputs (const float* x) noexcept
+    {
+        for (int k = 0; k < numInputs; ++k)
+            values[k] = Vec<Build> (x[k]);
+    }
+
+    Vec<Build> values[dim (numInputs)];
+};
+
+/**
     The input term of a gate for one unit vector: rows[k] holds the weights of
     input k. One input is a single product; more inputs are summed from zero
     in input order.
 */
 template <typename Build, int numInputs>
-inline Vec<Build> inputTerm (const float* rows, int rowStride, const float* x, int vectorOffset) noexcept
+inline Vec<Build> inputTerm (const float* rows, int rowStride, const BroadcastInputs<Build, numInputs>& x, int vectorOffset) noexcept
 {
     using B = Vec<Build>;
     if constexpr (numInputs == 1)
     {
-        return load<Build> (rows + vectorOffset) * B (x[0]);
+        return load<Build> (rows + vectorOffset) * x.values[0];
     }
     else
     {
         auto sum = B (0.0f);
         for (int k = 0; k < numInputs; ++k)
-            sum = sum + load<Build> (rows + k * rowStride + vectorOffset) * B (x[k]);
+            sum = sum + load<Build> (rows + k * rowStride + vectorOffset) * x.values[k];
         return sum;
     }
 }

@@ -153,11 +153,19 @@ public:
     {
         constexpr auto L = Build::lanes;
 
-        gatePreActivations<0> (x);
+        gatePreActivations<0> (detail::BroadcastInputs<Build, numInputs> (x));
 
         // New cell state and output, written straight into the state when no
         // history is kept, else into the newest history slot.
-        const bool usesHistory = delay != StateDelay::none && cellHistory.size() > 0;
+        // A delay of exactly one step (a single whole-step slot, or a whole
+        // fractional delay of 1, whose older slot has weight 0) feeds back the
+        // state just computed: that case writes the state directly instead of
+        // passing it through the history.
+        bool usesHistory = false;
+        if constexpr (delay == StateDelay::wholeSteps)
+            usesHistory = cellHistory.size() > 1;
+        else if constexpr (delay == StateDelay::fractional)
+            usesHistory = cellHistory.size() > 0 && ! (writeIndex == 1 && olderSlotWeight == 0.0f);
         float* newCell = cell;
         float* newOuts = outs;
         if constexpr (delay != StateDelay::none)
@@ -220,7 +228,7 @@ private:
     static constexpr int gatesPerPass = std::clamp (12 / numVectors, 1, (int) numGates);
 
     template <int firstGate>
-    void gatePreActivations (const float* x) noexcept
+    void gatePreActivations (const detail::BroadcastInputs<Build, numInputs>& x) noexcept
     {
         using B = detail::Vec<Build>;
         constexpr auto L = Build::lanes;
@@ -283,6 +291,13 @@ private:
 
     void mixOldestSlots (float* dst, const StateHistory<Build>& history) const noexcept
     {
+        // A whole delay gives the older slot no weight: the state is the newer slot.
+        if (olderSlotWeight == 0.0f)
+        {
+            detail::copyVectors<Build> (dst, history.slot (1), numVectors);
+            return;
+        }
+
         using B = detail::Vec<Build>;
         const auto older = B (olderSlotWeight);
         const auto newer = B (newerSlotWeight);

@@ -28,16 +28,20 @@ EditorState::EditorState (juce::AudioProcessorValueTreeState& tree, ProcessorCha
 //==============================================================================
 Thrum::Thrum()
     : ferrox::PluginBase<Thrum> (&undoHistory),
+      pluginLog (logFolder, logFilePrefix, logFileExtension, maxNumLogFiles, [this] (const juce::File& crashedLog)
+                 { pendingCrashLog = crashedLog; }),
       sharedSettings (ferrox::getSharedPluginSettings()),
       sharedLookAndFeels (ferrox::getSharedLNFAllocator()),
       registry (&undoHistory, getProcessorRegistry())
 {
+    juce::Logger::writeToLog (ferrox::getDiagnosticInfo (*this));
+
     // Only the first instance of the process sets up the settings file and its watch.
     sharedSettings->initialise (ferrox::GlobalPluginSettings::getDefaultSettingsFile(),
                                 ferrox::GlobalPluginSettings::settingsFileCheckPeriodMs);
 
-    chain = std::make_unique<ProcessorChain> (registry, paramTree, presets, [this] (int latencySamples)
-                                              { reportLatency (latencySamples); });
+    chain = std::make_unique<ProcessorChain> (registry, paramTree, presets, [this] (int latency)
+                                              { reportLatency (latency); });
 
     // Host indices 9 to 508, unbound ("Blank") until processors on the board take them.
     for (int i = 0; i < numForwardingParameters; ++i)
@@ -56,10 +60,10 @@ ParameterList Thrum::buildParameterLayout()
     return params;
 }
 
-void Thrum::reportLatency (int latencySamples)
+void Thrum::reportLatency (int latency)
 {
-    setLatencySamples (latencySamples);
-    bypassLatencyDelay.setDelay (latencySamples < 0 ? 0.0f : (float) juce::jmin (latencySamples, maximumBypassDelaySamples));
+    setLatencySamples (latency);
+    bypassLatencyDelay.setDelay (latency < 0 ? 0.0f : (float) juce::jmin (latency, maximumBypassDelaySamples));
 }
 
 void Thrum::memoryWarningReceived()
@@ -75,17 +79,17 @@ void Thrum::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     // A host that announces no block size still gets buffers of a useful size;
     // larger blocks are processed in parts of this size.
-    const auto blockSize = samplesPerBlock > 0 ? samplesPerBlock : fallbackBlockSize;
-    chain->prepare (sampleRate, blockSize);
-    cpuLoad.reset (sampleRate, blockSize);
+    const auto hostBlockSize = samplesPerBlock > 0 ? samplesPerBlock : fallbackBlockSize;
+    chain->prepare (sampleRate, hostBlockSize);
+    cpuLoad.reset (sampleRate, hostBlockSize);
 
-    bypassLatencyDelay.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) processingChannels });
-    if (bypassCopy.getNumChannels() != processingChannels || bypassCopy.getNumSamples() != blockSize)
-        bypassCopy.setSize (processingChannels, blockSize);
+    bypassLatencyDelay.prepare ({ sampleRate, (juce::uint32) hostBlockSize, (juce::uint32) processingChannels });
+    if (bypassCopy.getNumChannels() != processingChannels || bypassCopy.getNumSamples() != hostBlockSize)
+        bypassCopy.setSize (processingChannels, hostBlockSize);
 
     subBlockMidi.ensureSize (2048);
     preparedChannels = processingChannels;
-    preparedBlockSize = blockSize;
+    preparedBlockSize = hostBlockSize;
 }
 
 bool Thrum::mayPrepareProcessorsOnThisThread() const noexcept
@@ -142,8 +146,8 @@ void Thrum::processSubBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 void Thrum::publishHostTempo() noexcept
 {
     auto tempo = defaultTempoBPM;
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
             if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0 && std::isfinite (*bpm))
                 tempo = *bpm;
 

@@ -3,6 +3,7 @@
 #include <thrum/core/GlobalPluginSettings.h>
 #include <thrum/core/LNFAllocator.h>
 #include <thrum/core/PluginBase.h>
+#include <thrum/core/PluginLogger.h>
 #include <thrum/core/UIState.h>
 #include <thrum/dsp/DelayLine.h>
 #include <thrum/graph/ProcessorChain.h>
@@ -45,6 +46,8 @@ public:
     /** Log files of each start live here, under the user application-data folder. */
     static constexpr const char* logFolder = "FerroxAudio/Thrum/Logs";
     static constexpr const char* logFilePrefix = "Thrum_Log_";
+    static constexpr const char* logFileExtension = ".log";
+    static constexpr int maxNumLogFiles = 50;
 
     /** Host-visible forwarding parameters, bound to the board's processors' parameters at run time. */
     static constexpr int numForwardingParameters = 500;
@@ -91,6 +94,8 @@ public:
     [[nodiscard]] juce::AudioProcessLoadMeasurer& getLoadMeasurer() noexcept { return cpuLoad; }
     [[nodiscard]] EditorState& getEditorState() noexcept { return *editorState; }
     [[nodiscard]] float getBypassDelaySamples() const noexcept { return bypassLatencyDelay.getDelay(); }
+    [[nodiscard]] const std::optional<juce::File>& getPendingCrashLog() const noexcept { return pendingCrashLog; }
+    [[nodiscard]] const ferrox::PluginLogger& getPluginLogger() const noexcept { return pluginLog; }
 
     /**
         The latency callback of the graph's input/output stage (message thread,
@@ -108,12 +113,11 @@ private:
     void delayForBypass (juce::AudioBuffer<float>& buffer) noexcept;
     bool mayPrepareProcessorsOnThisThread() const noexcept;
 
+    /** The newest crashed log found at construction, for the first editor to offer. */
     std::optional<juce::File> pendingCrashLog;
 
-    // The per-start log file (logFolder, logFilePrefix) and its crash marking
-    // are constructed here, before anything that logs: they set the file that
-    // every later message of this instance goes to, and are torn down after
-    // everything else.
+    /** This start's log file, made before anything logs and closed after everything else. */
+    ferrox::PluginLogger pluginLog;
 
     std::shared_ptr<ferrox::GlobalPluginSettings> sharedSettings;
     std::shared_ptr<ferrox::LNFAllocator> sharedLookAndFeels;
