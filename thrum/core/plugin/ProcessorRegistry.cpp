@@ -9,6 +9,9 @@
 #include <thrum/processors/utility/StereoMerger.h>
 #include <thrum/processors/utility/StereoSplitter.h>
 #include <thrum/processors/utility/Tuner.h>
+#include <thrum/processors/drive/Flapjack.h>
+#include <thrum/processors/drive/MouseDrive.h>
+#include <thrum/processors/drive/TubeScreamerTone.h>
 
 const ProcessorRegistry& getProcessorRegistry()
 {
@@ -24,6 +27,9 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Stereo Merger", makeStoreEntry<StereoMerger> (ProcessorCategory::Utility, 2, 1) },
         { "Stereo Splitter", makeStoreEntry<StereoSplitter> (ProcessorCategory::Utility, 1, 2) },
         { "Tuner", makeStoreEntry<Tuner> (ProcessorCategory::Utility, 1, 0) },
+        { "Flapjack", makeStoreEntry<Flapjack> (ProcessorCategory::Drive, 1, 1) },
+        { "Mouse Drive", makeStoreEntry<MouseDrive> (ProcessorCategory::Drive, 1, 1) },
+        { "TS-Tone", makeStoreEntry<TubeScreamerTone> (ProcessorCategory::Tone, 1, 1) },
     };
     return registry;
 }
