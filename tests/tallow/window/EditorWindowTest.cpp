@@ -1,6 +1,6 @@
 // Tallow's editor in a real window: the kit's in-process UI entry point opens
 // it on the X display (Xvfb in CI), the test feeds it X pointer events, reads
-// what it sends to the plug-in side, and looks at what the screen shows. A
+// what it sends towards the plug-in, and looks at what the screen shows. A
 // screenshot of each scale is written to the build folder.
 #include "src/DistrhoUIInternal.hpp"
 
@@ -10,8 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,6 +24,9 @@ namespace
 using TallowDISTRHO::EditorLayout;
 using TallowDISTRHO::UIExporter;
 using ferrox::test::RgbImage;
+using Area = DGL_NAMESPACE::Rectangle<int>;
+
+constexpr RgbImage::Pixel curveColour { 239, 61, 227 };
 
 /** What the editor sent towards the plug-in. */
 struct Sent
@@ -44,10 +48,7 @@ struct Sent
 
 int recordCount (const std::string& state)
 {
-    int count = 0;
-    for (const char c : state)
-        count += c == ';' ? 1 : 0;
-    return count;
+    return static_cast<int> (std::count (state.begin(), state.end(), ';'));
 }
 
 class EditorWindow : public ::testing::TestWithParam<double>
@@ -62,7 +63,14 @@ protected:
         editor = std::make_unique<UIExporter> (&sent, 0, 48000.0, Sent::editParameter, Sent::setParameter, Sent::setState,
                                                nullptr, Sent::setSize, nullptr, nullptr, nullptr, scale());
         editor->setWindowVisible (true);
-        runFor (600);
+
+        // Shown once the whole window is on the screen with the curve drawn.
+        ASSERT_TRUE (runUntil ([this]
+        {
+            const auto image = capture();
+            return image.width == static_cast<int> (editor->getWidth()) && image.height == static_cast<int> (editor->getHeight())
+                && image.count (curveColour, 12) > scaled (300);
+        })) << "the editor never showed its curve";
     }
 
     void TearDown() override
@@ -72,17 +80,24 @@ protected:
 
     double scale() const { return GetParam(); }
     int scaled (double value) const { return static_cast<int> (value * scale()); }
+    std::string scaleName() const { return "scale-" + std::to_string (static_cast<int> (scale())); }
 
-    /** Lets the editor handle its events, idle and paint for a while. */
-    void runFor (int milliseconds)
+    /** Lets the editor handle its events, idle and paint until the condition holds (false after the time limit). */
+    bool runUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
-        while (std::chrono::steady_clock::now() < end)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+        for (;;)
         {
             editor->plugin_idle();
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            if (condition())
+                return true;
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
     }
+
+    void idle() { runUntil ([] { return false; }, 30); }
 
     EditorLayout layout() const
     {
@@ -90,48 +105,65 @@ protected:
     }
 
     unsigned long window() const { return static_cast<unsigned long> (editor->getNativeWindowHandle()); }
+    RgbImage capture() const { return ferrox::test::captureWindow (window()); }
 
-    void sendButton (int x, int y, unsigned button, bool press)
-    {
-        ferrox::test::sendButton (window(), x, y, button, press);
-        runFor (40);
-    }
+    /** X events reach the window in the order sent; what they cause is awaited by the checks. */
+    void sendButton (int x, int y, unsigned button, bool press) { ferrox::test::sendButton (window(), x, y, button, press); }
+    void sendMotion (int x, int y) { ferrox::test::sendMotion (window(), x, y); }
 
-    void sendMotion (int x, int y)
+    void clickAt (int x, int y, unsigned button = 1)
     {
-        ferrox::test::sendMotion (window(), x, y);
-        runFor (40);
-    }
-
-    void click (const DGL_NAMESPACE::Rectangle<int>& area, unsigned button = 1)
-    {
-        const int x = area.getX() + area.getWidth() / 2;
-        const int y = area.getY() + area.getHeight() / 2;
         sendMotion (x, y);
         sendButton (x, y, button, true);
         sendButton (x, y, button, false);
     }
 
-    /** The last value the editor sent for a parameter, or -1 when it sent none. */
-    float lastSent (uint32_t index) const
+    void click (const Area& area, unsigned button = 1)
     {
-        for (auto it = sent.parameters.rbegin(); it != sent.parameters.rend(); ++it)
-            if (it->first == index)
-                return it->second;
-        return -1.0f;
+        clickAt (area.getX() + area.getWidth() / 2, area.getY() + area.getHeight() / 2, button);
     }
 
-    RgbImage screenshot (const std::string& name)
+    /** Waits for the editor to send a parameter value. */
+    bool sends (uint32_t index, float value)
     {
-        runFor (200);
-        auto image = ferrox::test::captureWindow (window());
-        EXPECT_TRUE (ferrox::test::writePng (std::string (TALLOW_SCREENSHOT_DIR) + "/" + name, image)) << name;
-        return image;
+        return runUntil ([&]
+        {
+            const auto it = std::find_if (sent.parameters.rbegin(), sent.parameters.rend(), [index] (const auto& p) { return p.first == index; });
+            return it != sent.parameters.rend() && std::abs (it->second - value) < 1.0e-5f;
+        });
+    }
+
+    /** Waits for the editor to send a curve of so many vertices. */
+    bool sendsCurveOf (int vertices)
+    {
+        return runUntil ([&] { return ! sent.states.empty() && sent.states.back().first == "graph" && recordCount (sent.states.back().second) == vertices; });
+    }
+
+    void saveScreenshot (const std::string& name)
+    {
+        idle();
+        EXPECT_TRUE (ferrox::test::writePng (std::string (FERROX_SCREENSHOT_DIR) + "/" + name, capture())) << name;
+    }
+
+    /** A point of the curve editor's drawing area, in window pixels, from fractions of it (y from the top). */
+    std::pair<int, int> inDrawingArea (double fx, double fy) const
+    {
+        const auto graph = layout().graph;
+        const double m = 16.0 * scale();
+        return { graph.getX() + static_cast<int> (m + fx * (graph.getWidth() - 2 * m)),
+                 graph.getY() + static_cast<int> (m + fy * (graph.getHeight() - 2 * m)) };
     }
 
     Sent sent;
     std::unique_ptr<UIExporter> editor;
 };
+
+bool near (const RgbImage& image, int x, int y, RgbImage::Pixel expected, int tolerance)
+{
+    const auto p = image.at (x, y);
+    return std::abs (p.red - expected.red) <= tolerance && std::abs (p.green - expected.green) <= tolerance
+        && std::abs (p.blue - expected.blue) <= tolerance;
+}
 
 TEST_P (EditorWindow, OpensAtItsScaledSizeWithTheWidgetsLaidOut)
 {
@@ -143,56 +175,58 @@ TEST_P (EditorWindow, OpensAtItsScaledSizeWithTheWidgetsLaidOut)
     else
         EXPECT_GE (editor->getHeight(), static_cast<uint> (scaled (438)));
 
-    // Hosts that resize the editor themselves get no resize grip.
-    EXPECT_TRUE (editor->isResizable());
-
-    const auto image = screenshot ("tallow-editor-scale-" + std::to_string (static_cast<int> (scale())) + ".png");
-    ASSERT_EQ (image.width, static_cast<int> (editor->getWidth()));
-    ASSERT_EQ (image.height, static_cast<int> (editor->getHeight()));
+    saveScreenshot ("tallow-editor-" + scaleName() + ".png");
+    const auto image = capture();
     const auto l = layout();
-    const auto near = [&image] (int x, int y, RgbImage::Pixel expected, int tolerance)
-    {
-        const auto p = image.at (x, y);
-        return std::abs (p.red - expected.red) <= tolerance && std::abs (p.green - expected.green) <= tolerance
-            && std::abs (p.blue - expected.blue) <= tolerance;
-    };
 
     // Window background, the curve editor's drawing area away from grid,
     // curve and legend, the bar's centre, a caption box's face.
-    EXPECT_TRUE (near (scaled (2), scaled (2), { 42, 44, 47 }, 2));
-    const auto& graph = l.graph;
-    EXPECT_TRUE (near (graph.getX() + graph.getWidth() * 25 / 32, graph.getY() + graph.getHeight() * 25 / 32, { 40, 40, 47 }, 2));
-    EXPECT_TRUE (near (l.bar.getX() + l.bar.getWidth() / 2, l.bar.getY() + l.bar.getHeight() / 2, { 71, 74, 80 }, 3));
-    EXPECT_TRUE (near (l.preLabel.getX() + scaled (5), l.preLabel.getY() + l.preLabel.getHeight() - scaled (5), { 34, 34, 34 }, 2));
+    EXPECT_TRUE (near (image, scaled (2), scaled (2), { 42, 44, 47 }, 2));
+    const auto [areaX, areaY] = inDrawingArea (25.0 / 32.0, 25.0 / 32.0);
+    EXPECT_TRUE (near (image, areaX, areaY, { 40, 40, 47 }, 2));
+    EXPECT_TRUE (near (image, l.bar.getX() + l.bar.getWidth() / 2, l.bar.getY() + l.bar.getHeight() / 2, { 71, 74, 80 }, 3));
+    EXPECT_TRUE (near (image, l.preLabel.getX() + scaled (5), l.preLabel.getY() + l.preLabel.getHeight() - scaled (5), { 34, 34, 34 }, 2));
 
-    // The identity curve is drawn, with its white end handles.
-    EXPECT_GT (image.count ({ 239, 61, 227 }, 12), scaled (300));
-    EXPECT_GT (image.count ({ 255, 255, 255 }, 0), 0);
+    // The white end handles of the identity line.
+    const auto [endX, endY] = inDrawingArea (1.0, 0.0);
+    EXPECT_TRUE (near (image, endX - 1, endY + 1, { 255, 255, 255 }, 10));
+
+    // This window can be resized by its own frame, so the resize grip is hidden.
+    EXPECT_TRUE (editor->isResizable());
+    const auto grip = l.resizeHandle;
+    for (int y = grip.getY(); y < grip.getY() + grip.getHeight(); ++y)
+        for (int x = grip.getX(); x < grip.getX() + grip.getWidth(); ++x)
+            ASSERT_FALSE (near (image, x, y, { 176, 176, 176 }, 30)) << x << ", " << y;
 }
 
 TEST_P (EditorWindow, ArrowsStepTheWarpTypeAndWrap)
 {
     const auto l = layout();
     click (l.horizontalRightArrow);
-    EXPECT_EQ (lastSent (TallowDISTRHO::paramHorizontalWarpType), 1.0f);
+    EXPECT_TRUE (sends (TallowDISTRHO::paramHorizontalWarpType, 1.0f));
 
     editor->parameterChanged (TallowDISTRHO::paramHorizontalWarpType, 6.0f);
     click (l.horizontalRightArrow);
-    EXPECT_EQ (lastSent (TallowDISTRHO::paramHorizontalWarpType), 0.0f);
+    EXPECT_TRUE (sends (TallowDISTRHO::paramHorizontalWarpType, 0.0f));
 
+    // Host values round half away from zero: 2.5 is "BEND +/-", 2.4 "BEND -".
+    editor->parameterChanged (TallowDISTRHO::paramVerticalWarpType, 2.5f);
+    click (l.verticalRightArrow);
+    EXPECT_TRUE (sends (TallowDISTRHO::paramVerticalWarpType, 4.0f));
+    editor->parameterChanged (TallowDISTRHO::paramVerticalWarpType, 2.4f);
     click (l.verticalLeftArrow);
-    EXPECT_EQ (lastSent (TallowDISTRHO::paramVerticalWarpType), 6.0f);
+    EXPECT_TRUE (sends (TallowDISTRHO::paramVerticalWarpType, 1.0f));
 }
 
-TEST_P (EditorWindow, SwitchesAndKnobsSendTheirParameters)
+TEST_P (EditorWindow, SwitchesKnobsAndTheWheelSendTheirParameters)
 {
     const auto l = layout();
 
-    // The DC switch starts on, like its parameter.
+    // The DC switch starts on, like its parameter; a right click toggles too.
     click (l.removeDCSwitch);
-    EXPECT_EQ (lastSent (TallowDISTRHO::paramRemoveDC), 0.0f);
-    click (l.bipolarSwitch, 3); // the right button (X numbering)
-    EXPECT_EQ (lastSent (TallowDISTRHO::paramBipolarMode), 1.0f);
+    EXPECT_TRUE (sends (TallowDISTRHO::paramRemoveDC, 0.0f));
+    click (l.bipolarSwitch, 3);
+    EXPECT_TRUE (sends (TallowDISTRHO::paramBipolarMode, 1.0f));
 
     // 30 pixels up move the pre gain (0..2) by a tenth of its range.
     const int x = l.preKnob.getX() + l.preKnob.getWidth() / 2;
@@ -201,49 +235,66 @@ TEST_P (EditorWindow, SwitchesAndKnobsSendTheirParameters)
     sendButton (x, y, 1, true);
     sendMotion (x, y - 30);
     sendButton (x, y - 30, 1, false);
-    EXPECT_NEAR (lastSent (TallowDISTRHO::paramPreGain), 1.2f, 1.0e-5f);
+    EXPECT_TRUE (sends (TallowDISTRHO::paramPreGain, 1.2f));
+
+    // The mouse wheel over the oversampling wheel: one line up, one factor more.
+    const int wx = l.wheel.getX() + l.wheel.getWidth() / 2;
+    const int wy = l.wheel.getY() + l.wheel.getHeight() / 2;
+    sendMotion (wx, wy);
+    sendButton (wx, wy, 4, true);
+    EXPECT_TRUE (sends (TallowDISTRHO::paramOversample, 1.0f));
 }
 
 TEST_P (EditorWindow, RightClickInsertsAVertexAndResetRestoresTheLine)
 {
-    const auto l = layout();
-    const auto& graph = l.graph;
-
-    // Empty space below the identity line, inside the drawing area.
-    const int x = graph.getX() + graph.getWidth() * 3 / 4;
-    const int y = graph.getY() + graph.getHeight() * 3 / 4;
+    // Empty space below the identity line.
+    const auto [x, y] = inDrawingArea (0.75, 0.75);
     sendMotion (x, y);
     sendButton (x, y, 3, true);
     sendButton (x, y, 3, false);
+    EXPECT_TRUE (sendsCurveOf (3));
+    saveScreenshot ("tallow-editor-" + scaleName() + "-inserted.png");
 
-    ASSERT_FALSE (sent.states.empty());
-    EXPECT_EQ (sent.states.back().first, "graph");
-    EXPECT_EQ (recordCount (sent.states.back().second), 3);
-    screenshot ("tallow-editor-scale-" + std::to_string (static_cast<int> (scale())) + "-inserted.png");
-
-    click (l.resetButton);
-    EXPECT_EQ (sent.states.back().second, TallowDISTRHO::defaultGraphState);
+    click (layout().resetButton);
+    EXPECT_TRUE (runUntil ([this] { return sent.states.back().second == TallowDISTRHO::defaultGraphState; }));
 }
 
 TEST_P (EditorWindow, AStateFromTheHostReplacesTheCurveOnlyWhenValid)
 {
-    const auto l = layout();
-    const auto& graph = l.graph;
-    const int x = graph.getX() + graph.getWidth() * 3 / 4;
-    const int y = graph.getY() + graph.getHeight() * 3 / 4;
-
-    // A curve held at 1 from x 0.5 on: the point below the old line is now
-    // under the curve's flat top, still empty space; a right click there adds
-    // a fourth vertex to the host's three.
+    // A curve held at 1 from x 0.5 on. The point below the old line is empty
+    // space under it, so a right click there adds a fourth vertex to the
+    // host's three; the refused one-vertex text in between changes nothing.
     editor->stateChanged ("graph", "0x0p+0,0x0p+0,0x0p+0,0;0x1p-1,0x1p+0,0x0p+0,0;0x1p+0,0x1p+0,0x0p+0,0;");
-    editor->stateChanged ("graph", "0x0p+0,0x0p+0,0x0p+0,0;"); // refused: one vertex
-    runFor (50);
+    editor->stateChanged ("graph", "0x0p+0,0x0p+0,0x0p+0,0;");
+    const auto [x, y] = inDrawingArea (0.75, 0.75);
     sendMotion (x, y);
     sendButton (x, y, 3, true);
     sendButton (x, y, 3, false);
+    EXPECT_TRUE (sendsCurveOf (4));
+}
 
-    ASSERT_FALSE (sent.states.empty());
-    EXPECT_EQ (recordCount (sent.states.back().second), 4);
+TEST_P (EditorWindow, TheInputLevelFromThePlugInMovesOnlyTheMarker)
+{
+    // The marker's line at half the input range, low in the drawing area
+    // where the identity line is far away.
+    const auto [x, y] = inDrawingArea (0.5, 0.9);
+    const auto markerShown = [&]
+    {
+        const auto image = capture();
+        for (int dx = -3; dx <= 3; ++dx)
+            if (near (image, x + dx, y, { 255, 255, 255 }, 60))
+                return true;
+        return false;
+    };
+    EXPECT_FALSE (markerShown());
+
+    editor->parameterChanged (TallowDISTRHO::paramOut, 0.5f);
+    EXPECT_TRUE (runUntil (markerShown));
+    EXPECT_TRUE (sent.parameters.empty());
+    EXPECT_TRUE (sent.states.empty());
+
+    editor->parameterChanged (TallowDISTRHO::paramOut, 0.0f);
+    EXPECT_TRUE (runUntil ([&] { return ! markerShown(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, EditorWindow, ::testing::Values (1.0, 2.0),
