@@ -253,41 +253,43 @@ bool writePng (const std::string& path, const RgbImage& image)
     out.write (reinterpret_cast<const char*> (png.data()), static_cast<std::streamsize> (png.size()));
     return static_cast<bool> (out);
 }
-void sendButton (unsigned long windowId, int x, int y, unsigned button, bool press)
+namespace
+{
+/** Sends a pointer event at (x, y) of a window; fill sets what is particular to its type. */
+template <class Fill>
+void sendPointerEvent (unsigned long windowId, int type, long mask, int x, int y, Fill fill)
 {
     DisplayConnection connection;
     if (connection.display == nullptr)
         return;
 
+    // Button and motion events share their leading fields, up to the position.
     XEvent event {};
-    event.xbutton.type = press ? ButtonPress : ButtonRelease;
+    event.xbutton.type = type;
     event.xbutton.display = connection.display;
     event.xbutton.window = windowId;
     event.xbutton.root = DefaultRootWindow (connection.display);
     event.xbutton.x = x;
     event.xbutton.y = y;
-    event.xbutton.button = button;
-    event.xbutton.same_screen = True;
-    XSendEvent (connection.display, windowId, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
+    fill (event);
+    XSendEvent (connection.display, windowId, True, mask, &event);
     XSync (connection.display, False);
+}
+} // namespace
+
+void sendButton (unsigned long windowId, int x, int y, unsigned button, bool press)
+{
+    sendPointerEvent (windowId, press ? ButtonPress : ButtonRelease, press ? ButtonPressMask : ButtonReleaseMask, x, y,
+                      [button] (XEvent& event)
+                      {
+                          event.xbutton.button = button;
+                          event.xbutton.same_screen = True;
+                      });
 }
 
 void sendMotion (unsigned long windowId, int x, int y)
 {
-    DisplayConnection connection;
-    if (connection.display == nullptr)
-        return;
-
-    XEvent event {};
-    event.xmotion.type = MotionNotify;
-    event.xmotion.display = connection.display;
-    event.xmotion.window = windowId;
-    event.xmotion.root = DefaultRootWindow (connection.display);
-    event.xmotion.x = x;
-    event.xmotion.y = y;
-    event.xmotion.same_screen = True;
-    XSendEvent (connection.display, windowId, True, PointerMotionMask, &event);
-    XSync (connection.display, False);
+    sendPointerEvent (windowId, MotionNotify, PointerMotionMask, x, y, [] (XEvent& event) { event.xmotion.same_screen = True; });
 }
 
 unsigned long innermostChildWindow (unsigned long windowId)

@@ -27,6 +27,17 @@ protected:
         }
     }
 
+    /** The same for the controls' animation sets, which step themselves. */
+    template <class Animated>
+    void stepFor (Animated& animated, int milliseconds)
+    {
+        for (int i = 0; i < milliseconds; ++i)
+        {
+            clock.advanceSeconds (0.001);
+            animated.step();
+        }
+    }
+
     ManualClock clock;
 };
 
@@ -191,11 +202,7 @@ TEST_F (Animations, TheDCSwitchGlowFadesInAndReversesFromWhereItStands)
     const float darkRed = glow.mainRectColor.red;
 
     glow.setOn (true);
-    for (int i = 0; i < 75; ++i)
-    {
-        clock.advanceSeconds (0.001);
-        glow.step();
-    }
+    stepFor (glow, 75);
     // The frame colour (0.15 s) is halfway; the inner glow (0.01 s) is fully on.
     const float halfway = glow.mainRectColor.red;
     EXPECT_NEAR (halfway, (darkRed + 234.0f / 255.0f) / 2.0f, 1.0e-2f);
@@ -204,18 +211,10 @@ TEST_F (Animations, TheDCSwitchGlowFadesInAndReversesFromWhereItStands)
     // Off again: back from halfway in half the time; the inner glow fades
     // fifteen times slower than it came, over 0.15 s.
     glow.setOn (false);
-    for (int i = 0; i < 74; ++i)
-    {
-        clock.advanceSeconds (0.001);
-        glow.step();
-    }
+    stepFor (glow, 74);
     EXPECT_GT (glow.mainRectColor.red, darkRed);
     EXPECT_GT (glow.socketGlowPaint.innerColor.green, 113.0f / 255.0f);
-    for (int i = 0; i < 80; ++i)
-    {
-        clock.advanceSeconds (0.001);
-        glow.step();
-    }
+    stepFor (glow, 80);
     EXPECT_FLOAT_EQ (glow.mainRectColor.red, darkRed);
     EXPECT_FLOAT_EQ (glow.socketGlowPaint.innerColor.green, 113.0f / 255.0f);
     EXPECT_FALSE (glow.step()); // all done: no more repaints
@@ -227,42 +226,22 @@ TEST_F (Animations, AKnobFaceShrinksWhilePressedAndLightensWhileHovered)
     EXPECT_FLOAT_EQ (face.knobDiameter, 43.0f); // (27 - 3.5) * 2 - 4
 
     face.press();
-    for (int i = 0; i < 110; ++i)
-    {
-        clock.advanceSeconds (0.001);
-        face.step();
-    }
+    stepFor (face, 110);
     EXPECT_FLOAT_EQ (face.knobDiameter, 36.0f);
 
     // Released, it grows back more slowly than it shrank.
     face.release();
-    for (int i = 0; i < 100; ++i)
-    {
-        clock.advanceSeconds (0.001);
-        face.step();
-    }
+    stepFor (face, 100);
     EXPECT_GT (face.knobDiameter, 36.0f);
     EXPECT_LT (face.knobDiameter, 43.0f);
-    for (int i = 0; i < 150; ++i)
-    {
-        clock.advanceSeconds (0.001);
-        face.step();
-    }
+    stepFor (face, 150);
     EXPECT_FLOAT_EQ (face.knobDiameter, 43.0f);
 
     face.hover();
-    for (int i = 0; i < 250; ++i)
-    {
-        clock.advanceSeconds (0.001);
-        face.step();
-    }
+    stepFor (face, 250);
     EXPECT_FLOAT_EQ (face.gradientEndColor.red, 59.0f / 255.0f);
     face.leave();
-    for (int i = 0; i < 250; ++i)
-    {
-        clock.advanceSeconds (0.001);
-        face.step();
-    }
+    stepFor (face, 250);
     EXPECT_FLOAT_EQ (face.gradientEndColor.red, 39.0f / 255.0f);
 }
 } // namespace

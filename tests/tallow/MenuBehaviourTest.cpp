@@ -1,6 +1,7 @@
 // The right-click menu's placement, highlight and choice logic.
 #include "support/WidgetTestSupport.h"
 
+#include <tallow/Widgets/src/GraphEditor.hpp>
 #include <tallow/Widgets/src/MenuBehaviour.hpp>
 
 #include <gtest/gtest.h>
@@ -28,13 +29,7 @@ class Menus : public ::testing::Test
 protected:
     Menus()
     {
-        menu.addSection ("Node");
-        menu.addItem (0, "Delete", "(double L-click)");
-        menu.addSection ("Curve Type");
-        menu.addItem (1, "Single Power", "");
-        menu.addItem (2, "Double Power", "");
-        menu.addItem (3, "Stairs", "");
-        menu.addItem (4, "Wave", "");
+        GraphEditor::addMenuItems (menu);
         menu.setCallback (&choices);
         view.visible = false;
     }

@@ -29,6 +29,12 @@ GraphEditor::GraphEditor (ControlView& viewToUse, double scaleFactor, StateSink&
 
     setUpDefaultVertices();
 
+    addMenuItems (menu);
+    menu.setCallback (this);
+}
+
+void GraphEditor::addMenuItems (MenuBehaviour& menu)
+{
     menu.addSection ("Node");
     menu.addItem (0, "Delete", "(double L-click)");
     menu.addSection ("Curve Type");
@@ -36,7 +42,6 @@ GraphEditor::GraphEditor (ControlView& viewToUse, double scaleFactor, StateSink&
     menu.addItem (2, "Double Power", "");
     menu.addItem (3, "Stairs", "");
     menu.addItem (4, "Wave", "");
-    menu.setCallback (this);
 }
 
 GraphEditor::~GraphEditor()

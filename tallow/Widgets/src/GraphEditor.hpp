@@ -40,6 +40,9 @@ public:
 
     static constexpr int64_t doubleClickNanoseconds = 250000000;
 
+    /** Fills a menu with the curve editor's entries: "Delete" under "Node", the four curve types under "Curve Type". */
+    static void addMenuItems (MenuBehaviour& menu);
+
     GraphEditor (ControlView& view, double scaleFactor, StateSink& ui, MenuBehaviour& menu,
                  const Clock& clock = Clock::system());
     ~GraphEditor() override;

@@ -39,30 +39,6 @@ bool KnobBehaviour::changeValue (float newValue, bool sendCallback)
     return true;
 }
 
-bool KnobBehaviour::mouseEvent (const Widget::MouseEvent& event)
-{
-    if (event.button != 1)
-        return mouseDown;
-
-    if (event.press)
-    {
-        if (! view.viewContains (event.pos))
-            return false;
-
-        lastMousePos = event.pos;
-        mouseDown = true;
-        onMouseDown();
-        return true;
-    }
-
-    if (! mouseDown)
-        return false;
-
-    mouseDown = false;
-    onMouseUp();
-    return true;
-}
-
 bool KnobBehaviour::motionEvent (const Widget::MotionEvent& event)
 {
     if (mouseDown)

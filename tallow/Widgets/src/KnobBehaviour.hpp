@@ -1,14 +1,12 @@
 #pragma once
 
-#include <tallow/Widgets/src/ControlView.hpp>
+#include <tallow/Widgets/src/DragBehaviour.hpp>
 
 #include "Color.hpp"
-#include "Widget.hpp"
 
 START_NAMESPACE_DISTRHO
 
 using DGL_NAMESPACE::Color;
-using DGL_NAMESPACE::Widget;
 
 /**
     The value logic of a knob: a left drag moves the value (300 pixels up
@@ -18,11 +16,10 @@ using DGL_NAMESPACE::Widget;
     Changes smaller than a float's epsilon are not changes: they neither
     repaint nor report.
 */
-class KnobBehaviour
+class KnobBehaviour : public DragBehaviour
 {
 public:
-    explicit KnobBehaviour (ControlView& view) noexcept : view (view) {}
-    virtual ~KnobBehaviour() = default;
+    explicit KnobBehaviour (ControlView& view) noexcept : DragBehaviour (view) {}
 
     /** A range with min not below max is reported, and applied all the same. */
     void setRange (float min, float max) noexcept;
@@ -35,15 +32,12 @@ public:
     Color getColor() const noexcept { return color; }
     bool isMouseOver() const noexcept { return isHovered; }
 
-    bool mouseEvent (const Widget::MouseEvent& event);
     bool motionEvent (const Widget::MotionEvent& event);
     bool scrollEvent (const Widget::ScrollEvent& event);
 
 protected:
     virtual void onMouseHover() {}
     virtual void onMouseLeave() {}
-    virtual void onMouseUp() {}
-    virtual void onMouseDown() {}
     /** The user (or setValue with sendCallback) changed the value. */
     virtual void valueChanged (float newValue) = 0;
 
@@ -51,12 +45,9 @@ private:
     /** Stores a new value unless it equals the current one; returns whether it changed. */
     bool changeValue (float newValue, bool sendCallback);
 
-    ControlView& view;
     float min = 0.0f;
     float max = 1.0f;
     float value = 0.5f;
-    bool mouseDown = false;
-    Point<double> lastMousePos;
     bool isHovered = false;
     Color color { 255, 0, 0 };
 };

@@ -67,31 +67,27 @@ void MenuBehaviour::show (const Point<int>& base, const Point<double>& offset, c
     view.setViewVisible (true);
 }
 
-Point<double> MenuBehaviour::toMenuCoordinates (const Point<double>& position, const Point<int>& parentAbsolutePosition) const noexcept
+template <class Event, class Handler>
+bool MenuBehaviour::passToOpenMenu (const Event& event, const Point<int>& parentAbsolutePosition, Handler handler)
 {
+    if (! view.isViewVisible())
+        return false;
+
     const auto menuPosition = view.viewAbsolutePosition();
-    return { parentAbsolutePosition.getX() - menuPosition.getX() + position.getX(),
-             parentAbsolutePosition.getY() - menuPosition.getY() + position.getY() };
+    auto translated = event;
+    translated.pos = Point<double> (parentAbsolutePosition.getX() - menuPosition.getX() + event.pos.getX(),
+                                    parentAbsolutePosition.getY() - menuPosition.getY() + event.pos.getY());
+    return (this->*handler) (translated);
 }
 
 bool MenuBehaviour::handleMouse (const Widget::MouseEvent& event, const Point<int>& parentAbsolutePosition)
 {
-    if (! view.isViewVisible())
-        return false;
-
-    auto translated = event;
-    translated.pos = toMenuCoordinates (event.pos, parentAbsolutePosition);
-    return mouseEvent (translated);
+    return passToOpenMenu (event, parentAbsolutePosition, &MenuBehaviour::mouseEvent);
 }
 
 bool MenuBehaviour::handleMotion (const Widget::MotionEvent& event, const Point<int>& parentAbsolutePosition)
 {
-    if (! view.isViewVisible())
-        return false;
-
-    auto translated = event;
-    translated.pos = toMenuCoordinates (event.pos, parentAbsolutePosition);
-    return motionEvent (translated);
+    return passToOpenMenu (event, parentAbsolutePosition, &MenuBehaviour::motionEvent);
 }
 
 bool MenuBehaviour::hideOnMouseOutOfBounds (const Point<double>& windowPosition)

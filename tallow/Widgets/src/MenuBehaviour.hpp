@@ -95,7 +95,9 @@ protected:
     float sectionFontSize;
 
 private:
-    Point<double> toMenuCoordinates (const Point<double>& position, const Point<int>& parentAbsolutePosition) const noexcept;
+    /** Hands an event given in the parent's coordinates to the open menu, in its own coordinates. */
+    template <class Event, class Handler>
+    bool passToOpenMenu (const Event& event, const Point<int>& parentAbsolutePosition, Handler handler);
     void close();
 
     ControlView& view;

@@ -3,8 +3,7 @@
 START_NAMESPACE_DISTRHO
 
 NanoButton::NanoButton (Widget* parent, const Size<uint>& size)
-    : MartenWidget (parent, size),
-      ButtonBehaviour (static_cast<ControlView&> (*this))
+    : ControlWidget (parent, size)
 {
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <tallow/Widgets/src/ButtonBehaviour.hpp>
-#include <tallow/Widgets/src/MartenWidget.hpp>
+#include <tallow/Widgets/src/ControlWidget.hpp>
 
 START_NAMESPACE_DISTRHO
 
 /** A push button; the kinds below draw it. */
-class NanoButton : public MartenWidget,
-                   public ButtonBehaviour
+class NanoButton : public ControlWidget<ButtonBehaviour>
 {
 public:
     class Callback
@@ -20,13 +19,6 @@ public:
     NanoButton (Widget* parent, const Size<uint>& size);
 
     void setCallback (Callback* newCallback) noexcept { callback = newCallback; }
-
-protected:
-    virtual void draw() = 0;
-
-    void onNanoDisplay() override { draw(); }
-    bool onMouse (const MouseEvent& event) override { return mouseEvent (event); }
-    bool onMotion (const MotionEvent& event) override { return motionEvent (event); }
 
 private:
     void buttonClicked() override;

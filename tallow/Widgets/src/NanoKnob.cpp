@@ -7,8 +7,7 @@
 START_NAMESPACE_DISTRHO
 
 NanoKnob::NanoKnob (Widget* parent, const Size<uint>& size)
-    : MartenWidget (parent, size),
-      KnobBehaviour (static_cast<ControlView&> (*this))
+    : ControlWidget (parent, size)
 {
 }
 

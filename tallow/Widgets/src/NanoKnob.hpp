@@ -1,16 +1,15 @@
 #pragma once
 
 #include <tallow/Widgets/src/ControlAnimations.hpp>
+#include <tallow/Widgets/src/ControlWidget.hpp>
 #include <tallow/Widgets/src/KnobBehaviour.hpp>
-#include <tallow/Widgets/src/MartenWidget.hpp>
 
 START_NAMESPACE_DISTRHO
 
 using DGL_NAMESPACE::IdleCallback;
 
 /** A value knob, dragged vertically or turned with the mouse wheel; the kinds below draw it. */
-class NanoKnob : public MartenWidget,
-                 public KnobBehaviour
+class NanoKnob : public ControlWidget<KnobBehaviour>
 {
 public:
     class Callback
@@ -25,11 +24,6 @@ public:
     void setCallback (Callback* newCallback) noexcept { callback = newCallback; }
 
 protected:
-    virtual void draw() = 0;
-
-    void onNanoDisplay() override { draw(); }
-    bool onMouse (const MouseEvent& event) override { return mouseEvent (event); }
-    bool onMotion (const MotionEvent& event) override { return motionEvent (event); }
     bool onScroll (const ScrollEvent& event) override { return scrollEvent (event); }
 
 private:

@@ -5,8 +5,7 @@
 START_NAMESPACE_DISTRHO
 
 NanoSwitch::NanoSwitch (Widget* parent, const Size<uint>& size)
-    : MartenWidget (parent, size),
-      SwitchBehaviour (static_cast<ControlView&> (*this))
+    : ControlWidget (parent, size)
 {
 }
 

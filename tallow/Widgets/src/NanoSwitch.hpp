@@ -1,7 +1,7 @@
 #pragma once
 
 #include <tallow/Widgets/src/ControlAnimations.hpp>
-#include <tallow/Widgets/src/MartenWidget.hpp>
+#include <tallow/Widgets/src/ControlWidget.hpp>
 #include <tallow/Widgets/src/SwitchBehaviour.hpp>
 
 START_NAMESPACE_DISTRHO
@@ -9,8 +9,7 @@ START_NAMESPACE_DISTRHO
 using DGL_NAMESPACE::IdleCallback;
 
 /** A toggle switch; the kinds below draw it. */
-class NanoSwitch : public MartenWidget,
-                   public SwitchBehaviour
+class NanoSwitch : public ControlWidget<SwitchBehaviour>
 {
 public:
     class Callback
@@ -23,13 +22,6 @@ public:
     NanoSwitch (Widget* parent, const Size<uint>& size);
 
     void setCallback (Callback* newCallback) noexcept { callback = newCallback; }
-
-protected:
-    virtual void draw() = 0;
-
-    void onNanoDisplay() override { draw(); }
-    bool onMouse (const MouseEvent& event) override { return mouseEvent (event); }
-    bool onMotion (const MotionEvent& event) override { return motionEvent (event); }
 
 private:
     void switchToggled() override;

@@ -6,8 +6,7 @@
 START_NAMESPACE_DISTRHO
 
 NanoWheel::NanoWheel (Widget* parent, const Size<uint>& size)
-    : MartenWidget (parent, size),
-      WheelBehaviour (static_cast<ControlView&> (*this))
+    : ControlWidget (parent, size)
 {
 }
 

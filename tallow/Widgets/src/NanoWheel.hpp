@@ -1,13 +1,12 @@
 #pragma once
 
-#include <tallow/Widgets/src/MartenWidget.hpp>
+#include <tallow/Widgets/src/ControlWidget.hpp>
 #include <tallow/Widgets/src/WheelBehaviour.hpp>
 
 START_NAMESPACE_DISTRHO
 
 /** An integer stepper dragged vertically or turned with the mouse wheel; the kinds below draw it. */
-class NanoWheel : public MartenWidget,
-                  public WheelBehaviour
+class NanoWheel : public ControlWidget<WheelBehaviour>
 {
 public:
     class Callback
@@ -22,11 +21,6 @@ public:
     void setCallback (Callback* newCallback) noexcept { callback = newCallback; }
 
 protected:
-    virtual void draw() = 0;
-
-    void onNanoDisplay() override { draw(); }
-    bool onMouse (const MouseEvent& event) override { return mouseEvent (event); }
-    bool onMotion (const MotionEvent& event) override { return motionEvent (event); }
     bool onScroll (const ScrollEvent& event) override { return scrollEvent (event); }
 
 private:

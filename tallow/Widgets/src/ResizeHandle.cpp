@@ -3,8 +3,7 @@
 START_NAMESPACE_DISTRHO
 
 ResizeHandle::ResizeHandle (Widget* parent, const Size<uint>& size)
-    : MartenWidget (parent, size),
-      ResizeHandleBehaviour (static_cast<ControlView&> (*this))
+    : ControlWidget (parent, size)
 {
 }
 
@@ -13,7 +12,7 @@ void ResizeHandle::handleMoved (int width, int height)
     callback->onResizeHandleMoved (width, height);
 }
 
-void ResizeHandle::onNanoDisplay()
+void ResizeHandle::draw()
 {
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());

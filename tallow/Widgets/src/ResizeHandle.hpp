@@ -1,13 +1,12 @@
 #pragma once
 
-#include <tallow/Widgets/src/MartenWidget.hpp>
+#include <tallow/Widgets/src/ControlWidget.hpp>
 #include <tallow/Widgets/src/ResizeHandleBehaviour.hpp>
 
 START_NAMESPACE_DISTRHO
 
 /** The hatched grip in the lower right corner, for hosts that do not resize the editor. */
-class ResizeHandle : public MartenWidget,
-                     public ResizeHandleBehaviour
+class ResizeHandle : public ControlWidget<ResizeHandleBehaviour>
 {
 public:
     class Callback
@@ -23,9 +22,7 @@ public:
     void setCallback (Callback* newCallback) noexcept { callback = newCallback; }
 
 protected:
-    void onNanoDisplay() override;
-    bool onMouse (const MouseEvent& event) override { return mouseEvent (event); }
-    bool onMotion (const MotionEvent& event) override { return motionEvent (event); }
+    void draw() override;
 
 private:
     void handleMoved (int width, int height) override;

@@ -28,28 +28,6 @@ void WheelBehaviour::setValue (int newValue, bool sendCallback)
     view.requestRepaint();
 }
 
-bool WheelBehaviour::mouseEvent (const Widget::MouseEvent& event)
-{
-    if (event.button != 1)
-        return mouseDown;
-
-    if (event.press)
-    {
-        if (! view.viewContains (event.pos))
-            return false;
-
-        lastMousePos = event.pos;
-        mouseDown = true;
-        return true;
-    }
-
-    if (! mouseDown)
-        return false;
-
-    mouseDown = false;
-    return true;
-}
-
 bool WheelBehaviour::motionEvent (const Widget::MotionEvent& event)
 {
     if (! mouseDown)

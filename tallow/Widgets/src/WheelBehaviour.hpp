@@ -1,12 +1,8 @@
 #pragma once
 
-#include <tallow/Widgets/src/ControlView.hpp>
-
-#include "Widget.hpp"
+#include <tallow/Widgets/src/DragBehaviour.hpp>
 
 START_NAMESPACE_DISTRHO
-
-using DGL_NAMESPACE::Widget;
 
 /**
     The stepping logic of an integer wheel: dragging steps the value by one
@@ -16,11 +12,10 @@ using DGL_NAMESPACE::Widget;
     A drag pushed against the window's top or bottom edge keeps stepping: the
     reference point jumps to the opposite edge.
 */
-class WheelBehaviour
+class WheelBehaviour : public DragBehaviour
 {
 public:
-    explicit WheelBehaviour (ControlView& view) noexcept : view (view) {}
-    virtual ~WheelBehaviour() = default;
+    explicit WheelBehaviour (ControlView& view) noexcept : DragBehaviour (view) {}
 
     void setRange (int min, int max) noexcept;
     /** Shows a value (clamped to the range); reports it only when asked to. */
@@ -29,7 +24,6 @@ public:
     int getMin() const noexcept { return min; }
     int getMax() const noexcept { return max; }
 
-    bool mouseEvent (const Widget::MouseEvent& event);
     bool motionEvent (const Widget::MotionEvent& event);
     bool scrollEvent (const Widget::ScrollEvent& event);
 
@@ -37,9 +31,6 @@ protected:
     virtual void valueChanged (int newValue) = 0;
 
 private:
-    ControlView& view;
-    bool mouseDown = false;
-    Point<double> lastMousePos;
     int value = 0;
     int min = 0;
     int max = 0;
