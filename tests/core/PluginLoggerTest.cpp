@@ -1,5 +1,7 @@
 #include "LogFolderFixture.h"
 
+#include <support/NullProcessor.h>
+
 #include <regex>
 #include <string>
 
@@ -191,32 +193,9 @@ TEST_F (PluginLoggerTest, AMissingFolderIsCreatedWithTheNewLog)
     logger.reset();
 }
 
-/** The least a processor must be to be described. */
-class DescribedProcessor : public juce::AudioProcessor
-{
-public:
-    using juce::AudioProcessor::processBlock;
-    const juce::String getName() const override { return "Thrum"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
 TEST (DiagnosticInfoTest, DescribesBuildSystemAndHostInFiveLines)
 {
-    DescribedProcessor processor;
+    ferrox::test::NullProcessor processor ("Thrum");
     const auto lines = juce::StringArray::fromLines (ferrox::getDiagnosticInfo (processor));
     ASSERT_TRUE (ferrox::getDiagnosticInfo (processor).endsWith ("\n"));
     ASSERT_EQ (lines.size(), 6); // five lines and the empty rest after the last "\n"

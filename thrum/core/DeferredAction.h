@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_events/juce_events.h>
-#include <juce_dsp/containers/juce_FixedSizeFunction.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <concurrentqueue/concurrentqueue.h>
 

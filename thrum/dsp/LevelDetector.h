@@ -31,6 +31,13 @@ public:
     */
     void setParameters (SampleType attackTimeMs, SampleType releaseTimeMs);
 
+    /** Puts the follower back to level 0, rising, without touching its coefficients or storage. */
+    void reset() noexcept
+    {
+        yOld = (SampleType) 0;
+        increasing = true;
+    }
+
     /** One follower step on x itself (no rectification). */
     virtual SampleType processSample (SampleType x) noexcept;
 

@@ -1,38 +1,152 @@
 #pragma once
 
+#include <thrum/core/GlobalPluginSettings.h>
+#include <thrum/core/LNFAllocator.h>
+#include <thrum/core/PluginBase.h>
+#include <thrum/core/PluginLogger.h>
+#include <thrum/core/UIState.h>
+#include <thrum/core/gui/OpenGLHelper.h>
+#include <thrum/dsp/DelayLine.h>
+#include <thrum/graph/ProcessorChain.h>
+#include <thrum/graph/ProcessorStore.h>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The Thrum modular multi-effect: the processor class the host creates. */
-class Thrum : public juce::AudioProcessor
+#include <memory>
+#include <optional>
+
+/** What an editor of the plug-in needs to find its way back into the processor. */
+struct EditorState
+{
+    EditorState (juce::AudioProcessorValueTreeState& tree, ProcessorChain* processorChain, ferrox::PresetManager* presets);
+
+    juce::AudioProcessorValueTreeState& paramTree;
+    ProcessorChain* chain;
+    ferrox::PresetManager* presetManager;
+    ferrox::UIState uiState;
+};
+
+/**
+    The Thrum modular multi-effect: the processor class the host creates for
+    each plug-in instance, and the owner of everything an instance has.
+
+    A block goes through the global stage (routing by "Mode", input gain,
+    upsampling), the processor graph, and back (downsampling, dry/wet against
+    the latency-aligned dry signal, output gain), then the output guard. The
+    graph is edited on the message thread under the chain's spin lock; the
+    audio thread only tries that lock once per block and lets the block pass
+    untouched while it is held.
+
+    Members are declared in construction order; teardown runs in reverse.
+*/
+class Thrum : public ferrox::PluginBase<Thrum>
 {
 public:
+    static constexpr const char* pluginName = "Thrum";
+
+    /** Log files of each start live here, under the user application-data folder. */
+    static constexpr const char* logFolder = "FerroxAudio/Thrum/Logs";
+    static constexpr const char* logFilePrefix = "Thrum_Log_";
+    static constexpr const char* logFileExtension = ".log";
+    static constexpr int maxNumLogFiles = 50;
+
+    /** Host-visible forwarding parameters, bound to the board's processors' parameters at run time. */
+    static constexpr int numForwardingParameters = 500;
+
+    /** The bypass path follows the reported latency up to this many samples. */
+    static constexpr int maximumBypassDelaySamples = 1024;
+
+    /** Sizes used when a host prepares with a block size of 0. */
+    static constexpr int fallbackBlockSize = 512;
+
+    /** The editor opens at this size until the project stores another. */
+    static constexpr int defaultEditorWidth = 1000;
+    static constexpr int defaultEditorHeight = 600;
+
     Thrum();
     ~Thrum() override;
 
-    const juce::String getName() const override { return JucePlugin_Name; }
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    /** The nine global parameters, in host order. */
+    static ParameterList buildParameterLayout();
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void memoryWarningReceived() override;
+
+    using ferrox::PluginBase<Thrum>::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using ferrox::PluginBase<Thrum>::processBlockBypassed;
+
+    /** processBlock does all of the work itself. */
+    void processAudioBlock (juce::AudioBuffer<float>&) override {}
 
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
 
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return true; }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
+    /**
+        A new editor window, owned by the caller. The first call learns which
+        OpenGL version the system offers (logged once per instance); the first
+        editor after a crash of an earlier instance offers its log file.
+    */
+    juce::AudioProcessorEditor* createEditor() override;
 
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool supportsPresetLoad() const noexcept override { return true; }
+    bool presetLoadFromLocation (uint32_t locationKind, const char* location, const char* loadKey) override;
+
+    [[nodiscard]] ProcessorChain& getProcChain() noexcept { return *chain; }
+    [[nodiscard]] juce::UndoManager& getUndoManager() noexcept { return undoHistory; }
+    [[nodiscard]] juce::AudioProcessLoadMeasurer& getLoadMeasurer() noexcept { return cpuLoad; }
+    [[nodiscard]] EditorState& getEditorState() noexcept { return *editorState; }
+
+    /** The OpenGL helper made by the first createEditor (null before it). */
+    [[nodiscard]] ferrox::OpenGLHelper* getOpenGLHelper() noexcept { return glHelper.get(); }
+    [[nodiscard]] float getBypassDelaySamples() const noexcept { return bypassLatencyDelay.getDelay(); }
+    [[nodiscard]] const std::optional<juce::File>& getPendingCrashLog() const noexcept { return pendingCrashLog; }
+    [[nodiscard]] const ferrox::PluginLogger& getPluginLogger() const noexcept { return pluginLog; }
+
+    /**
+        The latency callback of the graph's input/output stage (message thread,
+        or inside prepare): sets the host latency and keeps the bypass path
+        aligned with it, as far as the bypass delay reaches.
+    */
+    void reportLatency (int latencySamples);
 
 private:
+    void publishHostTempo() noexcept;
+    void processSubBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    void feedBypassDelay (const juce::AudioBuffer<float>& buffer) noexcept;
+    void processThroughGraph (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    void applyOutputGuard (juce::AudioBuffer<float>& buffer) noexcept;
+    void delayForBypass (juce::AudioBuffer<float>& buffer) noexcept;
+    bool mayPrepareProcessorsOnThisThread() const noexcept;
+
+    /** The newest crashed log found at construction, for the first editor to offer. */
+    std::optional<juce::File> pendingCrashLog;
+
+    /** This start's log file, made before anything logs and closed after everything else. */
+    ferrox::PluginLogger pluginLog;
+
+    std::shared_ptr<ferrox::GlobalPluginSettings> sharedSettings;
+    std::shared_ptr<ferrox::LNFAllocator> sharedLookAndFeels;
+    ProcessorStore registry;
+    std::unique_ptr<ProcessorChain> chain;
+    juce::AudioBuffer<float> bypassCopy;
+    ferrox::DelayLine<float, ferrox::DelayLineInterpolationTypes::None> bypassLatencyDelay { maximumBypassDelaySamples };
+    juce::UndoManager undoHistory { 500000, 30 };
+    juce::AudioProcessLoadMeasurer cpuLoad;
+    std::unique_ptr<EditorState> editorState;
+
+    /** Made by the first createEditor; goes first at teardown, before the editor state. */
+    std::unique_ptr<ferrox::OpenGLHelper> glHelper;
+
+    /** Channel count and block size the audio paths were prepared for (0 before the first prepare). */
+    int preparedChannels = 0;
+    int preparedBlockSize = 0;
+
+    /** MIDI of one part of a block larger than the prepared size. */
+    juce::MidiBuffer subBlockMidi;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Thrum)
 };

@@ -1,0 +1,78 @@
+#include "ReferenceNetworks.h"
+
+#include <gtest/gtest.h>
+#include <thrum/neural/Activations.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace ferrox::neural;
+using B = xsimd::batch<float, xsimd::sse2>;
+
+namespace
+{
+float sigmoidOf (float z) { return sigmoidApprox (B (z)).get (0); }
+float tanhOf (float z) { return tanhApprox (B (z)).get (0); }
+} // namespace
+
+TEST (FastActivations, AreExactAtZero)
+{
+    EXPECT_EQ (sigmoidOf (0.0f), 0.5f);
+    EXPECT_EQ (tanhOf (0.0f), 0.0f);
+}
+
+TEST (FastActivations, StayWithinTheirErrorBounds)
+{
+    double worstSigmoid = 0.0;
+    for (float z = -88.0f; z <= 88.0f; z += 0.0137f)
+        worstSigmoid = std::max (worstSigmoid, std::abs ((double) sigmoidOf (z) - 1.0 / (1.0 + std::exp (-(double) z))));
+    EXPECT_LT (worstSigmoid, 1.1e-7);
+
+    double worstTanh = 0.0;
+    for (float z = -20.0f; z <= 20.0f; z += 0.00731f)
+        worstTanh = std::max (worstTanh, std::abs ((double) tanhOf (z) - std::tanh ((double) z)));
+    EXPECT_LT (worstTanh, 1.4e-5);
+
+    EXPECT_EQ (sigmoidOf (16.7f), 1.0f);
+    EXPECT_EQ (sigmoidOf (50.0f), 1.0f);
+}
+
+// Pre-activations far outside the trained range must not break the state.
+TEST (FastActivations, StayFiniteAndInRangeForAnyInput)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float inputs[] = { -inf, -3.0e38f, -1.0e30f, -1.0e10f, -3000.0f, -1900.0f, -1856.0f, -1000.0f, -200.0f,
+                             -100.0f, -89.5f, -88.9f, -88.73f, 88.73f, 88.9f, 89.5f, 100.0f, 200.0f, 1000.0f,
+                             1856.0f, 1900.0f, 3000.0f, 1.0e10f, 1.0e30f, 3.0e38f, inf };
+
+    for (const auto z : inputs)
+    {
+        const auto s = sigmoidOf (z);
+        EXPECT_TRUE (std::isfinite (s) && s >= 0.0f && s <= 1.0f) << "sigmoid (" << z << ") = " << s;
+        EXPECT_NEAR (s, z > 0.0f ? 1.0f : 0.0f, 1.0e-30f) << z;
+
+        const auto t = tanhOf (z);
+        EXPECT_TRUE (std::isfinite (t) && t >= -1.0f && t <= 1.0f) << "tanh (" << z << ") = " << t;
+        EXPECT_NEAR (t, z > 0.0f ? 1.0f : -1.0f, 1.0e-6f) << z;
+    }
+
+    // The whole range in between stays inside too, including the Newton step's overshoot.
+    for (float z = 0.5f; z < 2000.0f; z *= 1.0003f)
+    {
+        ASSERT_LE (tanhOf (z), 1.0f) << z;
+        ASSERT_GE (tanhOf (-z), -1.0f) << z;
+        ASSERT_GE (sigmoidOf (-z * 0.1f), 0.0f) << z;
+    }
+
+    EXPECT_TRUE (std::isnan (sigmoidOf (std::nanf (""))));
+    EXPECT_TRUE (std::isnan (tanhOf (std::nanf (""))));
+}
+
+TEST (FastActivations, MatchTheDoublePrecisionDefinitions)
+{
+    for (float z = -30.0f; z <= 30.0f; z += 0.0173f)
+    {
+        ASSERT_NEAR (sigmoidOf (z), ferrox::neural::test::referenceSigmoid (z), 1.0e-7) << z;
+        ASSERT_NEAR (tanhOf (z), ferrox::neural::test::referenceTanh (z), 2.0e-7) << z;
+    }
+}

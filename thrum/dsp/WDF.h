@@ -1,0 +1,9 @@
+#pragma once
+
+/** The whole wave-digital-filter element library (ferrox::wdft). */
+#include "WDFAdaptors.h"
+#include "WDFBase.h"
+#include "WDFOmega.h"
+#include "WDFOnePorts.h"
+#include "WDFRoots.h"
+#include "WDFRtype.h"

@@ -1,0 +1,230 @@
+#pragma once
+
+#include <array>
+#include <xsimd/xsimd.hpp>
+
+#include "WDFBase.h"
+
+/**
+    R-type junctions: an N-port adaptor whose scattering matrix comes from the
+    circuit (bridges, op-amp sub-circuits and other topologies that series and
+    parallel adaptors cannot express).
+
+    Index convention, used everywhere in this library:
+        outgoing[i] = sum over j of S(i, j) x incoming[j]
+    i is the port whose wave leaves the junction, j the port whose wave enters
+    it. For a junction with node-port incidence matrix Q and port conductances
+    Gd = diag (1 / R), S = 2 Q^T (Q Gd Q^T)^-1 Q Gd - I; equivalently, drive
+    port j with a unit incident wave, every other port by its resistance, and
+    S(i, j) = 2 V_i - (1 if i == j else 0).
+
+    Circuits fill S only through ScatteringMatrix::set (OutgoingPort {i},
+    IncidentPort {j}, value): the two indices have different types, so
+    swapping them does not compile.
+*/
+namespace ferrox::wdft
+{
+/** Names the port whose wave leaves the junction (the row of S). */
+struct OutgoingPort
+{
+    int index;
+};
+
+/** Names the port whose wave enters the junction (the column of S). */
+struct IncidentPort
+{
+    int index;
+};
+
+/**
+    Scattering matrix of an R-type junction. Stored column by column (one
+    column per incident port), each column padded to a multiple of four
+    entries, so the scatter is one vector multiply-add per incident port and
+    per four outgoing ports.
+*/
+template <typename T, int NumPorts>
+class ScatteringMatrix
+{
+public:
+    static constexpr int numPorts = NumPorts;
+    static constexpr int paddedSize = (NumPorts + 3) / 4 * 4;
+
+    using WaveVector = std::array<T, (size_t) paddedSize>;
+
+    void set (OutgoingPort outgoing, IncidentPort incident, T value) noexcept
+    {
+        columns[(size_t) incident.index][(size_t) outgoing.index] = value;
+    }
+
+    T get (OutgoingPort outgoing, IncidentPort incident) const noexcept
+    {
+        return columns[(size_t) incident.index][(size_t) outgoing.index];
+    }
+
+    /** outgoing = S x incoming, over all ports (the padding entries stay 0). */
+    inline void scatter (const WaveVector& incoming, WaveVector& outgoing) const noexcept
+    {
+        using Batch = xsimd::batch<T, xsimd::sse2>;
+        static_assert (paddedSize % (int) Batch::size == 0);
+
+        for (size_t row = 0; row < (size_t) paddedSize; row += Batch::size)
+        {
+            auto sum = Batch ((T) 0);
+            for (size_t col = 0; col < (size_t) NumPorts; ++col)
+                sum = xsimd::fma (Batch::load_aligned (&columns[col][row]), Batch (incoming[col]), sum);
+            sum.store_aligned (&outgoing[row]);
+        }
+    }
+
+private:
+    alignas (16) std::array<WaveVector, (size_t) NumPorts> columns {};
+};
+
+namespace detail
+{
+    /** Junction index of the k-th connected element: the up port is inserted at UpPortIndex. */
+    template <int UpPortIndex>
+    constexpr int junctionIndex (int k) noexcept
+    {
+        return (UpPortIndex >= 0 && k >= UpPortIndex) ? k + 1 : k;
+    }
+
+    /** Resistances of the ports of a junction, by junction index; the up port (if any) is left as given. */
+    template <typename T, int NumPorts, int UpPortIndex, typename Tuple>
+    inline std::array<T, (size_t) NumPorts> collectPortResistances (Tuple& ports, T upPortResistance) noexcept
+    {
+        std::array<T, (size_t) NumPorts> resistances {};
+        if constexpr (UpPortIndex >= 0)
+            resistances[(size_t) UpPortIndex] = upPortResistance;
+
+        forEachInTuple (ports, [&] (auto& port, auto k) {
+            resistances[(size_t) junctionIndex<UpPortIndex> (k)] = port.wdf.R;
+        });
+        return resistances;
+    }
+} // namespace detail
+
+//==============================================================================
+/**
+    R-type adaptor inside a tree, with one upward port.
+
+    The junction's ports are the connected elements in template order with the
+    upward port inserted at UpPortIndex. The circuit's ImpedanceCalc provides
+        template <typename RType> static void calcImpedance (RType& rtype);
+    which reads rtype.getPortResistances(), fills rtype.S and sets rtype.wdf.R
+    to the resistance the junction presents at its upward port (which makes
+    that port reflection-free; the adaptor then stores S(up, up) = 0 and G).
+
+    reflected() gathers the children's waves but returns the upward wave of the
+    previous incident(): the scatter runs once per sample, in incident(), so
+    the wave sent up lags the children's waves by one sample.
+*/
+template <typename T, int UpPortIndex, typename ImpedanceCalcType, typename... PortTypes>
+class RtypeAdaptor final : public BaseWDF
+{
+public:
+    static constexpr int numPorts = (int) sizeof...(PortTypes) + 1;
+    static constexpr int upPortIndex = UpPortIndex;
+    static_assert (UpPortIndex >= 0 && UpPortIndex < numPorts, "The up port must be one of the junction's ports");
+
+    using Matrix = ScatteringMatrix<T, numPorts>;
+
+    explicit RtypeAdaptor (PortTypes&... ports) : downPorts (ports...)
+    {
+        detail::forEachInTuple (downPorts, [this] (auto& port, auto) { port.connectToParent (this); });
+        calcImpedance();
+    }
+
+    void calcImpedance() override
+    {
+        ImpedanceCalcType::calcImpedance (*this);
+        S.set (OutgoingPort { UpPortIndex }, IncidentPort { UpPortIndex }, (T) 0);
+        wdf.G = (T) 1 / wdf.R;
+    }
+
+    /** Port resistances by junction index; the up-port entry holds the present wdf.R. */
+    std::array<T, (size_t) numPorts> getPortResistances() const noexcept
+    {
+        return detail::collectPortResistances<T, numPorts, UpPortIndex> (downPorts, wdf.R);
+    }
+
+    inline void incident (T x) noexcept
+    {
+        wdf.a = x;
+        incoming[(size_t) UpPortIndex] = x;
+        S.scatter (incoming, outgoing);
+
+        detail::forEachInTuple (downPorts, [this] (auto& port, auto k) {
+            port.incident (outgoing[(size_t) detail::junctionIndex<UpPortIndex> (k)]);
+        });
+    }
+
+    inline T reflected() noexcept
+    {
+        detail::forEachInTuple (downPorts, [this] (auto& port, auto k) {
+            incoming[(size_t) detail::junctionIndex<UpPortIndex> (k)] = port.reflected();
+        });
+
+        wdf.b = outgoing[(size_t) UpPortIndex];
+        return wdf.b;
+    }
+
+    WDFMembers<T> wdf;
+    Matrix S;
+
+private:
+    std::tuple<PortTypes&...> downPorts;
+    alignas (16) typename Matrix::WaveVector incoming {};
+    alignas (16) typename Matrix::WaveVector outgoing {};
+};
+
+//==============================================================================
+/**
+    R-type junction at the root of a tree: every port is a connected element,
+    in template order. The circuit's ImpedanceCalc fills S (see RtypeAdaptor,
+    without the up port).
+
+    compute() scatters the waves gathered at the end of the previous call,
+    then hands every port its wave and gathers its answer: a source value set
+    before compute() enters the junction one sample later.
+*/
+template <typename T, typename ImpedanceCalcType, typename... PortTypes>
+class RootRtypeAdaptor final : public RootWDF
+{
+public:
+    static constexpr int numPorts = (int) sizeof...(PortTypes);
+
+    using Matrix = ScatteringMatrix<T, numPorts>;
+
+    explicit RootRtypeAdaptor (PortTypes&... ports) : downPorts (ports...)
+    {
+        detail::forEachInTuple (downPorts, [this] (auto& port, auto) { port.connectToParent (this); });
+        calcImpedance();
+    }
+
+    void calcImpedance() override { ImpedanceCalcType::calcImpedance (*this); }
+
+    /** Port resistances by junction index (template order). */
+    std::array<T, (size_t) numPorts> getPortResistances() const noexcept
+    {
+        return detail::collectPortResistances<T, numPorts, -1> (downPorts, (T) 0);
+    }
+
+    inline void compute() noexcept
+    {
+        S.scatter (incoming, outgoing);
+
+        detail::forEachInTuple (downPorts, [this] (auto& port, auto k) {
+            port.incident (outgoing[(size_t) k]);
+            incoming[(size_t) k] = port.reflected();
+        });
+    }
+
+    Matrix S;
+
+private:
+    std::tuple<PortTypes&...> downPorts;
+    alignas (16) typename Matrix::WaveVector incoming {};
+    alignas (16) typename Matrix::WaveVector outgoing {};
+};
+} // namespace ferrox::wdft

@@ -1,0 +1,55 @@
+#include "ThrumPluginEditor.h"
+
+#include <thrum/core/ForwardingParameter.h>
+#include <thrum/core/SharedObjects.h>
+#include <thrum/core/gui/ThrumLNF.h>
+#include <thrum/core/plugin/ThrumPlugin.h>
+
+namespace
+{
+/** The plug-in's forwarding parameters in host order; fixed for the plug-in's life. */
+std::vector<ferrox::ForwardingParameter*> getForwardingParameters (juce::AudioProcessor& plugin)
+{
+    std::vector<ferrox::ForwardingParameter*> forwarding;
+    for (auto* param : plugin.getParameters())
+        if (auto* forwardingParam = dynamic_cast<ferrox::ForwardingParameter*> (param))
+            forwarding.push_back (forwardingParam);
+    return forwarding;
+}
+} // namespace
+
+ThrumPluginEditor::ThrumPluginEditor (Thrum& pluginToEdit)
+    : juce::AudioProcessorEditor (pluginToEdit),
+      plugin (pluginToEdit),
+      hostContextProvider (pluginToEdit, *this, pluginToEdit.paramTree, getForwardingParameters (pluginToEdit)),
+      lnfAllocator (ferrox::getSharedLNFAllocator())
+{
+    setLookAndFeel (lnfAllocator->getLookAndFeel<ThrumLNF>());
+
+    // The overlay lies over everything and stays hidden until a message comes.
+    addChildComponent (errorMessageView);
+
+    constrainer.setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    setConstrainer (&constrainer);
+    setResizable (true, true);
+}
+
+ThrumPluginEditor::~ThrumPluginEditor()
+{
+    setLookAndFeel (nullptr);
+}
+
+void ThrumPluginEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (backgroundColour));
+}
+
+void ThrumPluginEditor::resized()
+{
+    errorMessageView.setBounds (getLocalBounds());
+}
+
+int ThrumPluginEditor::getControlParameterIndex (juce::Component& component)
+{
+    return hostContextProvider.getParameterIndexForComponent (component);
+}

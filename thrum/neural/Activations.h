@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <immintrin.h>
+#include <type_traits>
+#include <xsimd/xsimd.hpp>
+
+namespace ferrox::neural
+{
+/**
+    Fast logistic function for the LSTM gates: 1 / (1 + 2^v) with v = -z log2 e,
+    2^v built from its integer part put into the float exponent and a
+    fifth-order polynomial of the fraction. Within 1.1e-7 of the exact function
+    for z in [-88, 88]; exactly 0.5 at 0 and exactly 1 from z = 16.64.
+
+    v is clamped to [-126, 127] so that 2^n stays a normal float: the result is
+    finite and inside [0, 1] for every finite or infinite input (a NaN stays a
+    NaN). The exponent is built with float arithmetic and one conversion, so
+    the AVX build needs no 256-bit integer instructions.
+*/
+template <typename Arch>
+inline xsimd::batch<float, Arch> sigmoidApprox (xsimd::batch<float, Arch> z) noexcept
+{
+    using B = xsimd::batch<float, Arch>;
+
+    // max and min return their second operand for a NaN, so a NaN passes through.
+    const auto v = xsimd::min (B (127.0f), xsimd::max (B (-126.0f), z * B (-1.442695f)));
+
+    const auto negative = v < B (0.0f);
+    const auto truncatedInt = xsimd::to_int (v);
+
+    B n, e;
+    if constexpr (std::is_same_v<Arch, xsimd::sse2>)
+    {
+        // Integer lanes are native here: n is trunc (v) plus the comparison
+        // mask, which is -1 as an integer, and 2^n is (n + 127) << 23 itself,
+        // which saves the select and the float round trip of the exponent.
+        using I = xsimd::batch<std::int32_t, Arch>;
+        const auto nInt = truncatedInt + I (_mm_castps_si128 (negative));
+        n = xsimd::to_float (nInt);
+        e = xsimd::bitwise_cast<B> ((nInt + I (127)) << 23);
+    }
+    else
+    {
+        // No 256-bit integer arithmetic in plain AVX: (n + 127) * 2^23 is
+        // exact in float, and its conversion has the bit pattern of 2^n.
+        const auto truncated = xsimd::to_float (truncatedInt);
+        n = xsimd::select (negative, truncated - B (1.0f), truncated);
+        e = xsimd::bitwise_cast<B> (xsimd::to_int ((n + B (127.0f)) * B (8388608.0f)));
+    }
+
+    const auto f = v - n;
+    const auto f2 = f * f;
+
+    const auto p = ((B (0.0018872349f) * f + B (0.008998386f)) * f2 + (B (0.055783067f) * f + B (0.24018413f))) * f2
+                   + (B (0.6931472f) * f + B (1.0f));
+
+    return B (1.0f) / (p * e + B (1.0f));
+}
+
+/**
+    Fast tanh for the LSTM cell: an odd polynomial approximating sinh(z), then
+    y / sqrt(1 + y^2) with the processor's reciprocal-square-root estimate and
+    one Newton-Raphson step. Within 1.4e-5 of tanh for z in [-20, 20], exactly 0
+    at 0, and 1 to float precision from about z = 10.
+
+    The input is clamped to [-1800, 1800], below the point (about 1856) where
+    y * y overflows; the result is clamped to [-1, 1], which the Newton step can
+    overshoot by a rounding step. A NaN stays a NaN.
+*/
+template <typename Arch>
+inline xsimd::batch<float, Arch> tanhApprox (xsimd::batch<float, Arch> z) noexcept
+{
+    using B = xsimd::batch<float, Arch>;
+
+    const auto x = xsimd::min (B (1800.0f), xsimd::max (B (-1800.0f), z));
+    const auto s = x * x;
+    const auto y = (((s * B (0.00024315329f) + B (0.008181999f)) * s + B (0.16676994f)) * s + B (1.0f)) * x;
+
+    const auto q = y * y + B (1.0f);
+    const auto r0 = xsimd::rsqrt (q);
+    const auto r = (r0 * B (-0.5f)) * ((q * r0) * r0 - B (3.0f));
+
+    return xsimd::min (B (1.0f), xsimd::max (B (-1.0f), r * y));
+}
+
+/** The gate functions of the plug-in's LSTM layers: the fast approximations above. */
+struct FastActivations
+{
+    template <typename Arch>
+    static xsimd::batch<float, Arch> sigmoid (xsimd::batch<float, Arch> x) noexcept { return sigmoidApprox (x); }
+
+    template <typename Arch>
+    static xsimd::batch<float, Arch> tanh (xsimd::batch<float, Arch> x) noexcept { return tanhApprox (x); }
+};
+
+/**
+    Full-precision gate functions: the SIMD library's single-precision exp and
+    tanh. sigmoid(x) = 1 / (exp(-x) + 1) is exactly 0 or 1 once |x| passes
+    88.37626 and never a NaN for a finite input.
+*/
+struct ExactActivations
+{
+    template <typename Arch>
+    static xsimd::batch<float, Arch> sigmoid (xsimd::batch<float, Arch> x) noexcept
+    {
+        using B = xsimd::batch<float, Arch>;
+        return B (1.0f) / (xsimd::exp (-x) + B (1.0f));
+    }
+
+    template <typename Arch>
+    static xsimd::batch<float, Arch> tanh (xsimd::batch<float, Arch> x) noexcept { return xsimd::tanh (x); }
+};
+} // namespace ferrox::neural

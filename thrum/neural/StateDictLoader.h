@@ -1,0 +1,84 @@
+#pragma once
+
+#include "JsonWeights.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace ferrox::neural
+{
+/** The dense layer of a state dict, shape-checked. */
+struct DenseStateDict
+{
+    WeightMatrix weights; ///< 1 row of numInputs values
+    WeightVector bias;    ///< 1 value
+};
+
+/**
+    The weights of an LSTM-and-dense network read from a PyTorch "state_dict",
+    already shape-checked and arranged for the layer setters: the LSTM arrays
+    transposed (inputs or units rows of 4 x units, gate blocks input, forget,
+    candidate, output), the two biases summed.
+*/
+struct LstmStateDict
+{
+    WeightMatrix inputWeights;
+    WeightMatrix recurrentWeights;
+    WeightVector bias;
+    DenseStateDict dense;
+};
+
+/**
+    Reads prefix + "weight" and prefix + "bias" of a state dict for a dense
+    layer with numInputs inputs and one output. Missing keys and wrong JSON
+    types raise the JSON library's errors; any other shape than exactly one row
+    of numInputs weights and one bias raises ModelLoadError.
+*/
+DenseStateDict readDenseStateDict (const nlohmann::json& stateDict, const std::string& prefix, int numInputs);
+
+/**
+    Reads and checks the whole "state_dict" of a document for an LSTM of
+    numInputs inputs and numUnits units ("rec.") followed by a one-output
+    dense layer ("lin."). Keys are read in the order weight_ih, weight_hh,
+    bias_ih, bias_hh, lin.weight, lin.bias; other keys are ignored. Every array
+    must have exactly its PyTorch shape (4H x I, 4H x H, 4H, 4H, 1 x H, 1).
+*/
+LstmStateDict readLstmStateDict (const nlohmann::json& document, int numInputs, int numUnits);
+
+/**
+    Loads a one-output dense layer from a state dict. Everything is read and
+    checked before the layer is touched, so a failed load leaves it as it was.
+*/
+template <typename Dense>
+void loadDenseStateDict (const nlohmann::json& stateDict, const std::string& prefix, Dense& dense)
+{
+    static_assert (Dense::numOutputs == 1);
+    const auto weights = readDenseStateDict (stateDict, prefix, Dense::numInputs);
+    dense.setWeights (weights.weights);
+    dense.setBias (weights.bias);
+}
+
+/**
+    Loads the weights of an LSTM-and-dense model (layer 0 an LstmLayer, layer 1
+    a one-output DenseLayer) from the "state_dict" of a PyTorch model document.
+    The whole document is read and checked before any weight is written: on
+    any error (the JSON library's for missing keys and wrong types,
+    ModelLoadError for wrong shapes) the model keeps all its previous weights.
+    The state, histories and delay are not touched.
+*/
+template <typename Model>
+void loadLstmStateDict (Model& model, const nlohmann::json& document)
+{
+    auto& lstm = model.template getLayer<0>();
+    auto& dense = model.template getLayer<1>();
+    using Lstm = std::decay_t<decltype (lstm)>;
+
+    const auto weights = readLstmStateDict (document, Lstm::numInputs, Lstm::numUnits);
+    lstm.setInputWeights (weights.inputWeights);
+    lstm.setRecurrentWeights (weights.recurrentWeights);
+    lstm.setBias (weights.bias);
+    dense.setWeights (weights.dense.weights);
+    dense.setBias (weights.dense.bias);
+}
+} // namespace ferrox::neural
