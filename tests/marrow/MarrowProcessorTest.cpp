@@ -410,3 +410,106 @@ TEST_F (MarrowProcessorTest, UnusableModelKeepsThePreviousOneRunning)
     run (*twin, 10);
     EXPECT_EQ (run (*processor, 4, 10), run (*twin, 4, 10));
 }
+
+TEST_F (MarrowProcessorTest, ToneParametersReachTheEqualisersAtTheNextBlock)
+{
+    auto processor = makeProcessor();
+    processor->cabinetOn = 0;
+    ASSERT_TRUE (processor->loadModelFile (writeModel ("unity.json", marrow::test::ModelSpec())).wasOk());
+    const auto cyclesPerSample = 100.0 / 48000.0;
+    const auto flat = run (*processor, 16, 0, cyclesPerSample);
+
+    setParameter (*processor, "bass", 8.0f);
+    const auto boosted = run (*processor, 16, 16, cyclesPerSample);
+    const auto amplitude = [&] (const std::vector<float>& x)
+    {
+        return ferrox::test::fitSine (x.data() + 8 * blockSize, 8 * blockSize, cyclesPerSample).amplitude;
+    };
+    // 100 Hz lies mostly in the bass band, whose gain becomes 2^(8/6).
+    EXPECT_GT (amplitude (boosted) / amplitude (flat), 2.0);
+    EXPECT_LT (amplitude (boosted) / amplitude (flat), 2.52);
+}
+
+TEST_F (MarrowProcessorTest, SavesItsSwitchesAndModelWithTheParameters)
+{
+    auto processor = makeProcessor();
+    const auto model = writeModel ("saved.json", marrow::test::ModelSpec());
+    processor->savedModelFile = model;
+    processor->modelFolder = folder;
+    processor->currentModelIndex = 3;
+    processor->cabinetOn = 0;
+    setParameter (*processor, "treble", -4.0f);
+
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    const auto* bytes = static_cast<const juce::uint8*> (state.getData());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PARAMETER"));
+    EXPECT_EQ (xml->getAttributeName (0), "fw_state");
+    EXPECT_EQ (xml->getStringAttribute ("fw_state"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("folder"), folder.getFullPathName());
+    EXPECT_EQ (xml->getStringAttribute ("saved_model"), model.getFullPathName());
+    EXPECT_EQ (xml->getStringAttribute ("current_model_index"), "3");
+    EXPECT_EQ (xml->getStringAttribute ("cab_state"), "0");
+
+    // A fresh instance takes it all over and loads the saved model.
+    auto restored = makeProcessor();
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (restored->savedModelFile, model);
+    EXPECT_EQ (restored->modelFolder, folder);
+    EXPECT_EQ (restored->currentModelIndex.load(), 3);
+    EXPECT_EQ (restored->cabinetOn.load(), 0);
+    EXPECT_EQ (restored->processingOn.load(), 1);
+    EXPECT_TRUE (restored->modelLoaded.load());
+    EXPECT_EQ (restored->depopBlocksLeft.load(), 3);
+    EXPECT_FLOAT_EQ (restored->parameterState.getRawParameterValue ("treble")->load(), -4.0f);
+}
+
+TEST_F (MarrowProcessorTest, RestoreFillsMissingAttributesAndIgnoresForeignData)
+{
+    auto processor = makeProcessor();
+    const auto restore = [&] (const juce::String& xmlText)
+    {
+        juce::MemoryBlock data;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), data);
+        processor->setStateInformation (data.getData(), (int) data.getSize());
+    };
+
+    // Not Marrow's state: nothing changes.
+    restore ("<OTHER fw_state=\"0\" cab_state=\"0\"/>");
+    const char garbage[] = "not a state at all";
+    processor->setStateInformation (garbage, (int) sizeof (garbage));
+    processor->setStateInformation (nullptr, 0);
+    EXPECT_EQ (processor->processingOn.load(), 1);
+    EXPECT_EQ (processor->cabinetOn.load(), 1);
+
+    // Marrow's, with every attribute missing: processing and cabinet off, no folder or model.
+    processor->currentModelIndex = 2;
+    restore ("<PARAMETER><PARAM id=\"drive\" value=\"0.8\"/></PARAMETER>");
+    EXPECT_EQ (processor->processingOn.load(), 0);
+    EXPECT_EQ (processor->cabinetOn.load(), 0);
+    EXPECT_EQ (processor->currentModelIndex.load(), 0);
+    EXPECT_EQ (processor->modelFolder, juce::File());
+    EXPECT_EQ (processor->savedModelFile, juce::File());
+    EXPECT_FALSE (processor->modelLoaded.load());
+    EXPECT_FLOAT_EQ (processor->parameterState.getRawParameterValue ("drive")->load(), 0.8f);
+
+    // A saved model that is a folder, or a relative path, loads nothing.
+    restore ("<PARAMETER fw_state=\"1\" saved_model=\"" + folder.getFullPathName() + "\"/>");
+    restore ("<PARAMETER fw_state=\"1\" saved_model=\"saved.json\" folder=\"models\"/>");
+    EXPECT_FALSE (processor->modelLoaded.load());
+    EXPECT_EQ (processor->modelFolder, juce::File());
+
+    // Switched off by the project: the model is loaded, but the audio passes untouched.
+    const auto model = writeModel ("invert.json", marrow::test::linearGainModel (-1.0f));
+    restore ("<PARAMETER fw_state=\"0\" saved_model=\"" + model.getFullPathName() + "\"/>");
+    EXPECT_TRUE (processor->modelLoaded.load());
+    auto buffer = sineBlock (2, 0);
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+    const auto input = sineBlock (2, 0);
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), input.getSample (0, i));
+}
