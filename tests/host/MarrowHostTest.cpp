@@ -130,6 +130,18 @@ juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInst
 }
 } // namespace
 
+TEST_F (MarrowHostTest, PresentsItsIdentity)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, MARROW_BUNDLE);
+    ASSERT_EQ (types.size(), 1);
+    EXPECT_EQ (types[0]->name, "Marrow");
+    EXPECT_EQ (types[0]->manufacturerName, "Brindle");
+    EXPECT_EQ (types[0]->version, "1.2.0");
+    EXPECT_EQ (types[0]->category, "Fx|Distortion");
+    EXPECT_FALSE (types[0]->isInstrument);
+}
+
 TEST_F (MarrowHostTest, ParametersHaveTheirIdsRangesAndDefaults)
 {
     auto plugin = load();
