@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -26,8 +27,16 @@ namespace ferrox
 
     ResamplerType is any ResamplingTypes::BaseResampler that can be default
     constructed.
+
+    maxCarriedSamples above 1 turns the carry into a short queue per channel:
+    every surplus sample (up to that many) is kept and handed out first in
+    the next block, and a block is only silenced when even the queue cannot
+    make up the shortfall by one sample. Converters whose counts wander by
+    two or more samples from block to block (libsamplerate, or any pair of
+    conversions whose down ratio is above about 2) then give an unbroken
+    signal, a few samples later, instead of a silent block now and then.
 */
-template <typename ResamplerType>
+template <typename ResamplerType, int maxCarriedSamples = 1>
 class ResamplingStage
 {
 public:
@@ -44,8 +53,9 @@ public:
         inputBank.prepare (processSpec, ratio);
         outputBank.prepare (processSpec, 1.0 / ratio);
 
-        carriedSamples.assign ((size_t) processSpec.numChannels, 0.0f);
+        carriedSamples.assign ((size_t) processSpec.numChannels * (size_t) maxCarriedSamples, 0.0f);
         hasCarriedSamples = false;
+        numCarried = 0;
         heldSamples.assign ((size_t) processSpec.numChannels, 0.0f);
         hostSampleRate = processSpec.sampleRate;
     }
@@ -63,6 +73,15 @@ public:
 
     /** Resamples a processed internal-rate block back into every sample of hostBlock. */
     void resampleOut (const BlockView& internalBlock, const BlockView& hostBlock) noexcept
+    {
+        if constexpr (maxCarriedSamples > 1)
+            resampleOutQueued (internalBlock, hostBlock);
+        else
+            resampleOutCarryingOne (internalBlock, hostBlock);
+    }
+
+private:
+    void resampleOutCarryingOne (const BlockView& internalBlock, const BlockView& hostBlock) noexcept
     {
         const auto delivered = runBank (outputBank, internalBlock);
         const auto hostSamples = hostBlock.numSamples;
@@ -120,7 +139,60 @@ public:
         }
     }
 
-private:
+    void resampleOutQueued (const BlockView& internalBlock, const BlockView& hostBlock) noexcept
+    {
+        const auto delivered = runBank (outputBank, internalBlock);
+        const auto hostSamples = hostBlock.numSamples;
+        const auto numChannels = std::min (hostBlock.numChannels, (int) heldSamples.size());
+
+        if (hostSamples <= 0)
+            return;
+
+        if (numCarried + delivered < hostSamples - 1)
+        {
+            // The converters are still filling: silence, and nothing from before the gap.
+            for (int ch = 0; ch < numChannels; ++ch)
+                std::fill (hostBlock.getWritePointer (ch), hostBlock.getWritePointer (ch) + hostSamples, 0.0f);
+            numCarried = 0;
+            std::fill (heldSamples.begin(), heldSamples.end(), 0.0f);
+            return;
+        }
+
+        const auto fromQueue = std::min (numCarried, hostSamples);
+        const auto fromDelivered = std::min (delivered, hostSamples - fromQueue);
+        const auto leftInQueue = numCarried - fromQueue;
+        const auto leftDelivered = delivered - fromDelivered;
+        const auto keep = std::min (leftInQueue + leftDelivered, maxCarriedSamples);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* queue = carriedSamples.data() + (size_t) ch * (size_t) maxCarriedSamples;
+            const auto* source = outputBank.buffer.getReadPointer (ch);
+            auto* destination = hostBlock.getWritePointer (ch);
+
+            std::copy (queue, queue + fromQueue, destination);
+            std::copy (source, source + fromDelivered, destination + fromQueue);
+
+            // One sample short: repeat the last value; the queue then holds
+            // one sample more from the next surplus on.
+            const auto written = fromQueue + fromDelivered;
+            const auto last = written > 0 ? destination[written - 1] : heldSamples[(size_t) ch];
+            std::fill (destination + written, destination + hostSamples, last);
+            heldSamples[(size_t) ch] = destination[hostSamples - 1];
+
+            // What is left, oldest first; beyond the queue's room the oldest go.
+            std::array<float, (size_t) maxCarriedSamples> left {};
+            int count = 0;
+            for (int i = 0; i < leftInQueue; ++i)
+                left[(size_t) (count++ % maxCarriedSamples)] = queue[fromQueue + i];
+            for (int i = 0; i < leftDelivered; ++i)
+                left[(size_t) (count++ % maxCarriedSamples)] = source[fromDelivered + i];
+            for (int i = 0; i < keep; ++i)
+                queue[i] = left[(size_t) ((count - keep + i) % maxCarriedSamples)];
+        }
+        numCarried = keep;
+    }
+
     /** Drives every channel of block through the bank and returns the count of the last channel. */
     static int runBank (ResamplerBank<ResamplerType>& bank, const BlockView& block) noexcept
     {
@@ -138,6 +210,7 @@ private:
     double hostSampleRate = 0.0;
     std::vector<float> carriedSamples;
     bool hasCarriedSamples = false;
+    int numCarried = 0;
     std::vector<float> heldSamples;
 };
 } // namespace ferrox
