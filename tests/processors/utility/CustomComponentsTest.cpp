@@ -1,6 +1,5 @@
 #include "UtilityTestHelpers.h"
 
-#include <thrum/core/ForwardingParameter.h>
 #include <thrum/core/gui/ModulatableSlider.h>
 #include <thrum/processors/utility/CleanGain.h>
 #include <thrum/processors/utility/Oscilloscope.h>
@@ -9,7 +8,6 @@
 #include <thrum/processors/utility/TunerComp.h>
 
 #include <core/gui/HostContextTestHelpers.h>
-#include <support/ParameterHost.h>
 
 #include <gtest/gtest.h>
 
@@ -17,28 +15,7 @@ using namespace utility_test;
 
 namespace
 {
-ParameterList makePluginParameters()
-{
-    ParameterList params;
-    params.push_back (ferrox::test::makeFloatParameter ("in_gain"));
-    return params;
-}
-
-/** The plug-in side of an open editor: its own tree plus a few host-visible forwarding parameters. */
-struct PluginWithForwarding : ferrox::test::ParameterHost
-{
-    PluginWithForwarding() : ferrox::test::ParameterHost (makePluginParameters())
-    {
-        for (int i = 0; i < 4; ++i)
-        {
-            auto* forwarding = new ferrox::ForwardingParameter (juce::ParameterID { "forward_param_" + juce::String (i), 100 }, "Blank");
-            addParameter (forwarding);
-            forwardingParameters.push_back (forwarding);
-        }
-    }
-
-    std::vector<ferrox::ForwardingParameter*> forwardingParameters;
-};
+using ferrox::test::PluginWithForwarding;
 
 /** An editor with the plug-in's own host-context provider, as a processor box gets it. */
 struct EditorFixture
@@ -48,8 +25,7 @@ struct EditorFixture
     ~EditorFixture()
     {
         components.clear();
-        for (auto* forwarding : plugin.forwardingParameters)
-            forwarding->setForwardedParameter (nullptr, {});
+        plugin.unbindAll();
         editor.setHostContext (nullptr);
     }
 
@@ -230,6 +206,26 @@ namespace
 {
 struct AnalyserComponentTest : ::testing::Test, EditorFixture
 {
+    /**
+        Adds the processor's components and checks they are one view of the
+        given type, after the knobs, standing for no parameter and running the
+        task while it exists.
+    */
+    template <typename View, typename Task>
+    View* addRunningView (BaseProcessor& processor, Task& task, juce::OwnedArray<juce::Component>& views)
+    {
+        EXPECT_FALSE (task.getShouldBeRunning());
+        const auto numBefore = views.size();
+        EXPECT_FALSE (processor.getCustomComponents (views, provider));
+        EXPECT_EQ (views.size(), numBefore + 1);
+        auto* view = dynamic_cast<View*> (views.getLast());
+        if (view == nullptr)
+            throw std::runtime_error ("unexpected view type");
+        EXPECT_TRUE (view->getName().isEmpty()); // so the board leaves every knob in place
+        EXPECT_EQ (provider.getParameterIndexForComponent (*view), -1);
+        EXPECT_TRUE (task.getShouldBeRunning());
+        return view;
+    }
 };
 } // namespace
 
@@ -239,15 +235,7 @@ TEST_F (AnalyserComponentTest, OscilloscopeAddsOneViewThatRunsItsTaskAndSizesIts
     juce::OwnedArray<juce::Component> views; // views go before the processor they show
     scope.prepare (48000.0, 512);
     auto& task = scope.getScopeTask();
-    EXPECT_FALSE (task.getShouldBeRunning());
-
-    EXPECT_FALSE (scope.getCustomComponents (views, provider));
-    ASSERT_EQ (views.size(), 1);
-    auto* view = dynamic_cast<ScopeComp*> (views.getFirst());
-    ASSERT_NE (view, nullptr);
-    EXPECT_TRUE (view->getName().isEmpty()); // stands for no knob
-    EXPECT_EQ (provider.getParameterIndexForComponent (*view), -1);
-    EXPECT_TRUE (task.getShouldBeRunning());
+    auto* view = addRunningView<ScopeComp> (scope, task, views);
 
     // The view's size becomes the trace's area: a reset draws the flat line across its middle.
     view->setBounds (10, 20, 200, 80);
@@ -264,20 +252,7 @@ TEST_F (AnalyserComponentTest, TunerAddsOneViewThatRunsItsTask)
     juce::OwnedArray<juce::Component> views; // views go before the processor they show
     tuner.prepare (48000.0, 512);
     auto& task = tuner.getTunerTask();
-    EXPECT_FALSE (task.getShouldBeRunning());
-
-    EXPECT_FALSE (tuner.getCustomComponents (views, provider));
-    ASSERT_EQ (views.size(), 1);
-    auto* view = dynamic_cast<TunerComp*> (views.getFirst());
-    ASSERT_NE (view, nullptr);
-    EXPECT_TRUE (view->getName().isEmpty());
-    EXPECT_EQ (provider.getParameterIndexForComponent (*view), -1);
-    EXPECT_TRUE (task.getShouldBeRunning());
-
-    // Each call adds another view after whatever the array holds.
-    EXPECT_FALSE (tuner.getCustomComponents (views, provider));
-    ASSERT_EQ (views.size(), 2);
-    EXPECT_NE (dynamic_cast<TunerComp*> (views[1]), nullptr);
+    addRunningView<TunerComp> (tuner, task, views);
 
     views.clear();
     EXPECT_FALSE (task.getShouldBeRunning());
