@@ -9,28 +9,7 @@
 
 namespace
 {
-ParameterList makeGlobalParameters()
-{
-    ParameterList params;
-    params.push_back (ferrox::test::makeFloatParameter ("in_gain"));
-    return params;
-}
-
-/** A plug-in with its own parameter tree and a few host-visible forwarding parameters. */
-struct PluginWithForwarding : ferrox::test::ParameterHost
-{
-    PluginWithForwarding() : ferrox::test::ParameterHost (makeGlobalParameters())
-    {
-        for (int i = 0; i < 10; ++i)
-        {
-            auto* forwarding = new ferrox::ForwardingParameter (juce::ParameterID { "forward_param_" + juce::String (i), 100 }, "Blank");
-            addParameter (forwarding);
-            forwardingParameters.push_back (forwarding);
-        }
-    }
-
-    std::vector<ferrox::ForwardingParameter*> forwardingParameters;
-};
+using ferrox::test::PluginWithForwarding;
 
 struct ThrumProviderFixture
 {
@@ -38,8 +17,7 @@ struct ThrumProviderFixture
     ~ThrumProviderFixture()
     {
         ferrox::test::dismissOpenMenus();
-        for (auto* forwarding : plugin.forwardingParameters)
-            forwarding->setForwardedParameter (nullptr, {});
+        plugin.unbindAll();
         editor.setHostContext (nullptr);
     }
 

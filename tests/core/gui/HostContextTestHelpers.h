@@ -2,9 +2,12 @@
 
 #include "GuiTestHelpers.h"
 
+#include <thrum/core/ForwardingParameter.h>
 #include <thrum/core/LNFAllocator.h>
 #include <thrum/core/SharedObjects.h>
 #include <thrum/core/gui/HostContextProvider.h>
+
+#include <support/ParameterHost.h>
 
 namespace ferrox::test
 {
@@ -60,5 +63,36 @@ struct ProviderFixture
     OverlayEditor editor { processor };
     FakeHostContext host;
     ferrox::HostContextProvider provider { processor, editor };
+};
+
+/** A plug-in with its own parameter tree ("in_gain") and ten host-visible forwarding parameters. */
+struct PluginWithForwarding : ParameterHost
+{
+    PluginWithForwarding() : ParameterHost (makeParameters())
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            auto* forwarding = new ferrox::ForwardingParameter (juce::ParameterID { "forward_param_" + juce::String (i), 100 }, "Blank");
+            addParameter (forwarding);
+            forwardingParameters.push_back (forwarding);
+        }
+    }
+
+    /** Unbinds every forwarding parameter, before the parameters they stand for go. */
+    void unbindAll()
+    {
+        for (auto* forwarding : forwardingParameters)
+            forwarding->setForwardedParameter (nullptr, {});
+    }
+
+    std::vector<ferrox::ForwardingParameter*> forwardingParameters;
+
+private:
+    static ParameterList makeParameters()
+    {
+        ParameterList params;
+        params.push_back (makeFloatParameter ("in_gain"));
+        return params;
+    }
 };
 } // namespace ferrox::test

@@ -1,6 +1,9 @@
 #include "CleanGain.h"
 
 #include <thrum/core/ParamUtils.h>
+#include <thrum/core/gui/ModulatableSlider.h>
+
+#include <array>
 
 namespace
 {
@@ -62,6 +65,98 @@ void CleanGain::prepare (double sampleRate, int samplesPerBlock)
 {
     gain.prepare ({ sampleRate, (juce::uint32) samplesPerBlock, 2 });
     gain.setRampDurationSeconds (0.01);
+}
+
+bool CleanGain::getCustomComponents (juce::OwnedArray<juce::Component>& components, ferrox::HostContextProvider& hostContextProvider)
+{
+    /**
+        Holds one knob per gain parameter and shows the one "extend" selects,
+        so the box keeps a single gain knob whichever range is in use. Its own
+        slider value is unused: the board styles and colours it like any knob
+        and it hands those settings on to the knob it shows.
+    */
+    class GainSlider : public juce::Slider
+    {
+    public:
+        GainSlider (juce::AudioProcessorValueTreeState& vts,
+                    ferrox::FloatParameter& gainParam,
+                    ferrox::FloatParameter& extendedGainParam,
+                    ferrox::HostContextProvider& hcp)
+            : parameters (vts),
+              gainSlider (gainParam, hcp),
+              extendedGainSlider (extendedGainParam, hcp)
+        {
+            for (auto* child : getChildren())
+                addChildComponent (child);
+
+            gainSlider.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (vts, "gain", gainSlider);
+            extendedGainSlider.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (vts, "gain_extended", extendedGainSlider);
+
+            extendAttachment = std::make_unique<juce::ParameterAttachment> (
+                *vts.getParameter ("extend"),
+                [this] (float newValue) { showKnobFor (newValue); },
+                vts.undoManager);
+        }
+
+        ModulatableSlider gainSlider;
+        ModulatableSlider extendedGainSlider;
+
+    private:
+        std::array<ModulatableSlider*, 2> getChildren() { return { &gainSlider, &extendedGainSlider }; }
+
+        void showKnobFor (float extendValue)
+        {
+            gainSlider.setVisible (extendValue != 1.0f);
+            extendedGainSlider.setVisible (extendValue == 1.0f);
+            setName ("Gain");
+        }
+
+        void visibilityChanged() override
+        {
+            showKnobFor (parameters.getRawParameterValue ("extend")->load());
+        }
+
+        void resized() override
+        {
+            for (auto* child : getChildren())
+            {
+                if (child->getSliderStyle() != getSliderStyle())
+                    child->setSliderStyle (getSliderStyle());
+
+                if (child->getTextBoxPosition() != getTextBoxPosition()
+                    || child->getTextBoxWidth() != getTextBoxWidth()
+                    || child->getTextBoxHeight() != getTextBoxHeight())
+                    child->setTextBoxStyle (getTextBoxPosition(), false, getTextBoxWidth(), getTextBoxHeight());
+
+                child->setBounds (0, 0, getWidth(), getHeight());
+            }
+        }
+
+        void colourChanged() override
+        {
+            for (auto colourID : { juce::Slider::textBoxOutlineColourId,
+                                   juce::Slider::textBoxTextColourId,
+                                   juce::Slider::textBoxBackgroundColourId,
+                                   juce::Slider::textBoxHighlightColourId,
+                                   juce::Slider::thumbColourId })
+                for (auto* child : getChildren())
+                    child->setColour (colourID, findColour (colourID, false));
+        }
+
+        juce::AudioProcessorValueTreeState& parameters;
+        std::unique_ptr<juce::ParameterAttachment> extendAttachment;
+
+        JUCE_DECLARE_NON_COPYABLE (GainSlider)
+    };
+
+    auto gainComponent = std::make_unique<GainSlider> (getVTS(), *gainDBParam, *extendedGainDBParam, hostContextProvider);
+    hostContextProvider.registerParameterComponent (gainComponent->gainSlider, *gainDBParam);
+    hostContextProvider.registerParameterComponent (gainComponent->extendedGainSlider, *extendedGainDBParam);
+
+    // The board makes no knob for a parameter whose id followed by "__" appears in a custom component's name.
+    gainComponent->setName (juce::String ("gain") + "__" + "gain_extended" + "__");
+    components.add (std::move (gainComponent));
+    return false;
 }
 
 float CleanGain::getLinearGain (float gainDB, bool invert) noexcept

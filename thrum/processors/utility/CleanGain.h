@@ -19,6 +19,9 @@ public:
     void prepare (double sampleRate, int samplesPerBlock) override;
     void processAudio (juce::AudioBuffer<float>& buffer) override;
 
+    /** One knob standing in for "gain" and "gain_extended": it shows whichever "extend" selects. */
+    bool getCustomComponents (juce::OwnedArray<juce::Component>& components, ferrox::HostContextProvider& hostContextProvider) override;
+
     /** The linear gain for a gain in dB: 0 at -60 dB or below, negated when inverting. */
     static float getLinearGain (float gainDB, bool invert) noexcept;
 
