@@ -137,7 +137,9 @@ TEST_P (HostTest, SavesAndRestoresState)
     ASSERT_EQ (a.size(), b.size());
     for (int i = 0; i < a.size(); ++i)
     {
-        if (a[i] == plugin->getBypassParameter())
+        // Read-only parameters (meters, a wrapper's buffer size and rate
+        // readouts) are not part of the state.
+        if (a[i] == plugin->getBypassParameter() || ! a[i]->isAutomatable())
             continue;
         if (GetParam().unboundParameterName != nullptr && a[i]->getName (64) == GetParam().unboundParameterName)
             continue;

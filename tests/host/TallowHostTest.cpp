@@ -1,8 +1,11 @@
 // Loads Tallow.vst3 through JUCE's VST3 hosting and drives it as a DAW does:
 // its parameters, its state in the project (the kit's component stream, here
-// written and read byte for byte), and what known curves do to a signal.
+// written and read byte for byte), what known curves do to a signal, and its
+// editor in a window on the X display (skipped where none can be opened).
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <support/MessageLoop.h>
+#include <support/X11Window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -199,19 +202,27 @@ TEST_F (TallowHost, ShowsItsParametersWithRangesDefaultsAndLabels)
         { "V Warp Type", 0.0f, 7 }, { "V Warp Amount", 0.0f, 0 }, { "Out", 0.0f, 0 },
     };
 
-    const auto& parameters = plugin->getParameters();
-    ASSERT_EQ (parameters.size(), (int) std::size (expected));
-    for (int i = 0; i < parameters.size(); ++i)
+    // With an editor, the kit's wrapper shows two read-only parameters of its
+    // own before the plug-in's.
+    const auto& all = plugin->getParameters();
+    ASSERT_EQ (all.size(), (int) std::size (expected) + 2);
+    EXPECT_EQ (all[0]->getName (64), "Buffer Size");
+    EXPECT_EQ (all[1]->getName (64), "Sample Rate");
+    EXPECT_FALSE (all[0]->isAutomatable());
+    EXPECT_FALSE (all[1]->isAutomatable());
+
+    for (int i = 0; i < (int) std::size (expected); ++i)
     {
         SCOPED_TRACE (expected[i].name);
-        EXPECT_EQ (parameters[i]->getName (64), expected[i].name);
-        EXPECT_EQ (parameters[i]->getDefaultValue(), expected[i].defaultValue);
-        EXPECT_EQ (parameters[i]->getValue(), expected[i].defaultValue);
+        const auto* p = all[i + 2];
+        EXPECT_EQ (p->getName (64), expected[i].name);
+        EXPECT_EQ (p->getDefaultValue(), expected[i].defaultValue);
+        EXPECT_EQ (p->getValue(), expected[i].defaultValue);
         if (expected[i].steps != 0)
         {
-            EXPECT_EQ (parameters[i]->getNumSteps(), expected[i].steps);
+            EXPECT_EQ (p->getNumSteps(), expected[i].steps);
         }
-        EXPECT_EQ (parameters[i]->isAutomatable(), i != 10); // "Out" is read-only
+        EXPECT_EQ (p->isAutomatable(), i != 10); // "Out" is read-only
     }
 
     EXPECT_EQ (parameter ("Oversample")->getText (0.5f, 64), "4x");
@@ -314,4 +325,68 @@ TEST_F (TallowHost, OutOfRangeValuesFromAProjectAreClamped)
     settle();
     for (float sample : process (sine (0.5f)))
         ASSERT_TRUE (std::isfinite (sample));
+}
+
+TEST_F (TallowHost, OpensItsEditorWhoseEditsReachThePlugin)
+{
+    ASSERT_TRUE (plugin->hasEditor());
+    const auto reason = ferrox::test::openGLWindowUnavailableReason();
+    if (! reason.empty())
+        GTEST_SKIP() << "no OpenGL window can be opened here: " << reason;
+
+    // The editor opens on the plug-in's state: a hard clipper, pre gain 0.5,
+    // the horizontal warp list on "BEND +/-".
+    auto values = shapingOnly;
+    values[0].second = "0.5";
+    values[6].second = "3";
+    restore (componentStream (&hardClipCurve, values));
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 611);
+    EXPECT_EQ (editor->getHeight(), 662);
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    const auto hostWindow = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+    ferrox::test::RgbImage image;
+    const auto curvePixels = [&image] { return image.count ({ 239, 61, 227 }, 12); };
+    ferrox::test::runMessageLoopUntil ([&]
+    {
+        image = ferrox::test::captureWindow (hostWindow);
+        return image.width == 611 && curvePixels() > 300;
+    });
+    ASSERT_EQ (image.width, 611);
+    ASSERT_EQ (image.height, 662);
+    EXPECT_TRUE (ferrox::test::writePng (std::string (FERROX_SCREENSHOT_DIR) + "/tallow-hosted-editor.png", image));
+    EXPECT_GT (curvePixels(), 300);
+    EXPECT_GT (image.count ({ 42, 44, 47 }), 611 * 20); // the window background
+
+    // A right click on empty space inside the curve editor's drawing area
+    // (about 0.25, 0.75 in curve space, above the clipper's rising edge)
+    // inserts a vertex there; the curve travels to the plug-in as its state.
+    const auto pluginWindow = ferrox::test::innermostChildWindow (hostWindow);
+    const int x = 8 + 16 + (int) (0.25 * (595 - 32));
+    const int y = 8 + 16 + (int) (0.25 * (502 - 32));
+    ferrox::test::sendMotion (pluginWindow, x, y);
+    ferrox::test::sendButton (pluginWindow, x, y, 3, true);
+    ferrox::test::sendButton (pluginWindow, x, y, 3, false);
+
+    const auto recordsSaved = [this]
+    {
+        const auto stream = componentStreamOf (save());
+        const auto graph = stream.find (std::string ("graph") + '\0');
+        const auto end = stream.find ('\0', graph + 6);
+        return (int) std::count (stream.begin() + (std::ptrdiff_t) graph, stream.begin() + (std::ptrdiff_t) end, ';');
+    };
+    EXPECT_TRUE (ferrox::test::runMessageLoopUntil ([&] { return recordsSaved() == 4; }));
+
+    // The new vertex shapes the signal: an input of 0.5, pre-gained to 0.25,
+    // now comes out at the vertex's height instead of the clipper's 0.5.
+    settle();
+    const auto out = process (std::vector<float> (blockSize, 0.5f));
+    EXPECT_NEAR (out.back(), 0.75f, 0.01f);
+
+    editor.reset();
 }

@@ -59,6 +59,18 @@ namespace detail
         /** Clears the state; elements with more state declare their own. */
         void reset() noexcept { z = (T) 0; }
 
+        /**
+            Starts the element at rest at a given charge: incident wave, state
+            and reflected wave all equal to wave. Lets a circuit begin at its
+            bias point instead of charging its capacitors for seconds.
+        */
+        void presetState (T wave) noexcept
+        {
+            wdf.a = wave;
+            wdf.b = wave;
+            z = wave;
+        }
+
         inline void incident (T x) noexcept
         {
             wdf.a = x;
@@ -282,6 +294,15 @@ public:
 
     /** Source voltage; the port resistance does not change, so nothing is propagated. */
     void setVoltage (T newVoltage) noexcept { Vs = newVoltage; }
+
+    /** Starts the capacitor at rest at a given charge, the present source voltage taken as already applied. */
+    void presetState (T wave) noexcept
+    {
+        wdf.a = wave;
+        z = wave;
+        wdf.b = Vs + wave;
+        VsPrev = Vs;
+    }
 
     void calcImpedance() override
     {

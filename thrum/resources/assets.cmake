@@ -16,4 +16,11 @@ set(THRUM_RESOURCE_FILES
   icons/cog-solid.svg
   icons/magnifying-glass-minus-solid.svg
   icons/magnifying-glass-plus-solid.svg
+  schematics/hot_cake_schematic.svg
+  schematics/king_of_tone_schematic.svg
+  schematics/mxr_distortion_schematic.svg
+  schematics/proco_rat_schematic.svg
+  schematics/tube_screamer_drive_schematic.svg
+  schematics/tube_screamer_tone_schematic.svg
+  schematics/zen_drive_schematic.svg
 )

@@ -1,10 +1,35 @@
 #include "ProcessorRegistry.h"
 
+#include <thrum/processors/utility/CleanGain.h>
+#include <thrum/processors/utility/DCBias.h>
+#include <thrum/processors/utility/DCBlocker.h>
+#include <thrum/processors/utility/FreqBandSplitter.h>
+#include <thrum/processors/utility/Mixer.h>
+#include <thrum/processors/utility/Oscilloscope.h>
+#include <thrum/processors/utility/StereoMerger.h>
+#include <thrum/processors/utility/StereoSplitter.h>
+#include <thrum/processors/utility/Tuner.h>
+#include <thrum/processors/drive/Flapjack.h>
+#include <thrum/processors/drive/MouseDrive.h>
+#include <thrum/processors/drive/TubeScreamerTone.h>
+
 const ProcessorRegistry& getProcessorRegistry()
 {
-    // One line per processor type, for example
-    //     { "Clean Gain", makeStoreEntry<CleanGain> (ProcessorCategory::Utility, 1, 1) },
+    // One line per processor type; the map walks them in the names' byte order.
     // The input and output processors are members of every graph and are not listed.
-    static const ProcessorRegistry registry {};
+    static const ProcessorRegistry registry {
+        { "Clean Gain", makeStoreEntry<CleanGain> (ProcessorCategory::Utility, 1, 1) },
+        { "DC Bias", makeStoreEntry<DCBias> (ProcessorCategory::Utility, 1, 1) },
+        { "DC Blocker", makeStoreEntry<DCBlocker> (ProcessorCategory::Utility, 1, 1) },
+        { "Frequency Splitter", makeStoreEntry<FreqBandSplitter> (ProcessorCategory::Utility, 1, 3) },
+        { "Mixer", makeStoreEntry<Mixer> (ProcessorCategory::Utility, 4, 1) },
+        { "Oscilloscope", makeStoreEntry<Oscilloscope> (ProcessorCategory::Utility, 1, 0) },
+        { "Stereo Merger", makeStoreEntry<StereoMerger> (ProcessorCategory::Utility, 2, 1) },
+        { "Stereo Splitter", makeStoreEntry<StereoSplitter> (ProcessorCategory::Utility, 1, 2) },
+        { "Tuner", makeStoreEntry<Tuner> (ProcessorCategory::Utility, 1, 0) },
+        { "Flapjack", makeStoreEntry<Flapjack> (ProcessorCategory::Drive, 1, 1) },
+        { "Mouse Drive", makeStoreEntry<MouseDrive> (ProcessorCategory::Drive, 1, 1) },
+        { "TS-Tone", makeStoreEntry<TubeScreamerTone> (ProcessorCategory::Tone, 1, 1) },
+    };
     return registry;
 }

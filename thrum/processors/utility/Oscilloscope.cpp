@@ -1,0 +1,15 @@
+#include "Oscilloscope.h"
+
+#include "ScopeComp.h"
+
+Oscilloscope::Oscilloscope (juce::UndoManager* undoManager)
+    : AnalyserProcessor ("Oscilloscope", undoManager, scopeTask)
+{
+    uiOptions.description = "Basic Oscilloscope.";
+}
+
+bool Oscilloscope::getCustomComponents (juce::OwnedArray<juce::Component>& components, ferrox::HostContextProvider&)
+{
+    components.add (std::make_unique<ScopeComp> (scopeTask));
+    return false;
+}
