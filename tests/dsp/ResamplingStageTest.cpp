@@ -36,8 +36,13 @@ struct PassThroughResampler : ferrox::ResamplingTypes::BaseResampler
     }
 };
 
-/** Drives a pass-through stage's resampleOut with internal blocks of numbered samples. */
-class StageOutPass : public ::testing::Test
+/**
+    Drives a pass-through stage's resampleOut with internal blocks of
+    numbered samples; Stage is the stage type (single carried sample, or a
+    queue of them).
+*/
+template <typename Stage>
+class OutPassFixture : public ::testing::Test
 {
 protected:
     static constexpr int hostBlock = 8;
@@ -65,9 +70,12 @@ protected:
         return { host.getReadPointer (0), host.getReadPointer (0) + hostSamples };
     }
 
-    ferrox::ResamplingStage<PassThroughResampler> stage;
+    Stage stage;
     int sampleNumber = 0;
 };
+
+using StageOutPass = OutPassFixture<ferrox::ResamplingStage<PassThroughResampler>>;
+using QueuedOutPass = OutPassFixture<ferrox::ResamplingStage<PassThroughResampler, 4>>;
 
 using Samples = std::vector<float>;
 } // namespace
@@ -274,4 +282,44 @@ TEST (ResamplingStage, PrepareWithAnotherChannelCountStartsFromSilence)
     stage.resampleOut (internal, view);
     for (int n = 0; n < 64; ++n)
         ASSERT_EQ (mono.getReadPointer (0)[n], 0.0f) << "sample " << n;
+}
+
+// With a queue of surplus samples: every surplus (up to the queue's room) is
+// kept, so counts that wander by two or more still give an unbroken signal.
+TEST_F (QueuedOutPass, SurplusSamplesQueueAndComeOutInOrder)
+{
+    EXPECT_EQ (deliver (10), (Samples { 1, 2, 3, 4, 5, 6, 7, 8 }));         // 9, 10 queued
+    EXPECT_EQ (deliver (9), (Samples { 9, 10, 11, 12, 13, 14, 15, 16 }));   // 17 to 19 queued
+    EXPECT_EQ (deliver (6), (Samples { 17, 18, 19, 20, 21, 22, 23, 24 }));  // 25 queued
+    EXPECT_EQ (deliver (6), (Samples { 25, 26, 27, 28, 29, 30, 31, 31 }));  // one short: held
+    EXPECT_EQ (deliver (9), (Samples { 32, 33, 34, 35, 36, 37, 38, 39 }));
+}
+
+TEST_F (QueuedOutPass, ShortfallBeyondTheQueueSilencesTheBlockAndEmptiesIt)
+{
+    deliver (11); // three queued
+    EXPECT_EQ (deliver (3), Samples (8, 0.0f));
+    EXPECT_EQ (deliver (8), (Samples { 15, 16, 17, 18, 19, 20, 21, 22 }));
+}
+
+TEST_F (QueuedOutPass, QueueKeepsTheNewestWhenFull)
+{
+    deliver (14); // six left over, room for four: 9 and 10 go
+    EXPECT_EQ (deliver (4), (Samples { 11, 12, 13, 14, 15, 16, 17, 18 }));
+}
+
+TEST_F (QueuedOutPass, TinyHostBlocksDrawOnTheQueue)
+{
+    deliver (11);
+    EXPECT_EQ (deliver (0, 2), (Samples { 9, 10 }));
+    EXPECT_EQ (deliver (0, 1), (Samples { 11 }));
+    EXPECT_TRUE (deliver (0, 0).empty());
+    EXPECT_EQ (deliver (8), (Samples { 12, 13, 14, 15, 16, 17, 18, 19 }));
+}
+
+TEST_F (QueuedOutPass, PrepareEmptiesTheQueue)
+{
+    deliver (11);
+    stage.prepare ({ 48000.0, (juce::uint32) hostBlock, 2 }, 48000.0);
+    EXPECT_EQ (deliver (8), (Samples { 12, 13, 14, 15, 16, 17, 18, 19 }));
 }

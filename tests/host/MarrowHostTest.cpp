@@ -4,16 +4,13 @@
 #include "marrow/support/TestModels.h"
 #include "support/MessageLoop.h"
 
+#include <support/X11Window.h>
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
-#include <set>
 
 namespace
 {
@@ -268,11 +265,11 @@ TEST_F (MarrowHostTest, BadModelPathInAProjectLeavesTheModelRunning)
     EXPECT_EQ (run (*plugin, 6), run (*twin, 6));
 }
 
-// Needs a display with a window manager (see test.sh); writes the picture
-// into the test's home folder.
+// Needs a display with a window manager (see test.sh); the picture goes to
+// the build's screenshot folder.
 TEST_F (MarrowHostTest, EditorOpensAndIsPhotographed)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
+    if (ferrox::test::screenSize().width == 0)
         GTEST_SKIP() << "no display";
 
     auto plugin = loadWithModel (writeModel ("unity.json", marrow::test::ModelSpec()));
@@ -280,53 +277,30 @@ TEST_F (MarrowHostTest, EditorOpensAndIsPhotographed)
     ASSERT_TRUE (plugin->hasEditor());
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
-
-    juce::DocumentWindow window ("Marrow", juce::Colours::black, 0, true);
-    window.setUsingNativeTitleBar (true);
-    window.setContentNonOwned (editor.get(), true);
-    window.setTopLeftPosition (40, 40);
-    window.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
-
     EXPECT_EQ (editor->getWidth(), 500);
     EXPECT_EQ (editor->getHeight(), 650);
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
 
-    auto* peer = window.getPeer();
-    ASSERT_NE (peer, nullptr);
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr);
-    const auto area = window.getLocalArea (editor.get(), editor->getLocalBounds());
-    auto* ximage = XGetImage (display, (::Window) peer->getNativeHandle(), area.getX(), area.getY(), (unsigned) area.getWidth(),
-                              (unsigned) area.getHeight(), AllPlanes, ZPixmap);
-    ASSERT_NE (ximage, nullptr);
-
-    juce::Image shot (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-    std::set<juce::uint32> colours;
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-        {
-            const auto pixel = XGetPixel (ximage, x, y);
-            const auto colour = juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff));
-            shot.setPixelAt (x, y, colour);
-            colours.insert (colour.getARGB());
-        }
-    XDestroyImage (ximage);
-    XCloseDisplay (display);
-
-    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("marrow-editor.png");
-    file.deleteFile();
+    // The panel is dark, with the blue glow of an unconditioned model behind the drive knob.
+    const auto hostWindow = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+    ferrox::test::RgbImage image;
+    const auto glowIsBlue = [&image]
     {
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        juce::PNGImageFormat().writeImageToStream (shot, stream);
-    }
-    std::cout << "screenshot: " << file.getFullPathName() << std::endl;
+        const auto glow = image.at (145, 380);
+        return glow.blue > glow.red + 20;
+    };
+    ferrox::test::runMessageLoopUntil ([&]
+    {
+        image = ferrox::test::captureWindow (hostWindow);
+        return image.width == 500 && glowIsBlue();
+    });
+    ASSERT_EQ (image.width, 500);
+    ASSERT_EQ (image.height, 650);
+    EXPECT_TRUE (ferrox::test::writePng (std::string (FERROX_SCREENSHOT_DIR) + "/marrow-hosted-editor.png", image));
+    EXPECT_TRUE (glowIsBlue());
+    EXPECT_GT (image.count ({ 17, 18, 21 }, 6), 500 * 20); // the strip behind the model list
 
-    // The plug-in painted its panel: many colours, and the blue glow of an unconditioned model.
-    EXPECT_GT (colours.size(), 200u);
-    const auto glow = shot.getPixelAt (145, 380);
-    EXPECT_GT (glow.getBlue(), glow.getRed());
-
-    window.clearContentComponent();
     editor.reset();
 }

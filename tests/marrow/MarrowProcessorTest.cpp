@@ -74,6 +74,24 @@ protected:
         return out;
     }
 
+    /** True when a few blocks of a sine come out exactly as they went in, on every channel. */
+    static bool passesUnchanged (MarrowAudioProcessor& processor, int numBlocks = 1)
+    {
+        juce::MidiBuffer midi;
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const auto numChannels = processor.getTotalNumOutputChannels();
+            auto buffer = sineBlock (numChannels, b * blockSize);
+            const auto input = sineBlock (numChannels, b * blockSize);
+            processor.processBlock (buffer, midi);
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    if (buffer.getSample (ch, i) != input.getSample (ch, i))
+                        return false;
+        }
+        return true;
+    }
+
     static double rms (const float* x, int n)
     {
         double sum = 0.0;
@@ -171,16 +189,7 @@ TEST_F (MarrowProcessorTest, WithoutAModelTheInputPassesUnchanged)
     setParameter (*processor, "drive", 1.0f);
     setParameter (*processor, "level", 0.1f);
     setParameter (*processor, "bass", 8.0f);
-    juce::MidiBuffer midi;
-    for (int b = 0; b < 4; ++b)
-    {
-        auto buffer = sineBlock (2, b * blockSize);
-        const auto input = sineBlock (2, b * blockSize);
-        processor->processBlock (buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i));
-    }
+    EXPECT_TRUE (passesUnchanged (*processor, 4));
 }
 
 TEST_F (MarrowProcessorTest, ProcessingSwitchedOffPassesTheInput)
@@ -188,12 +197,7 @@ TEST_F (MarrowProcessorTest, ProcessingSwitchedOffPassesTheInput)
     auto processor = makeProcessor();
     ASSERT_TRUE (processor->loadModelFile (writeModel ("gain.json", marrow::test::linearGainModel (-1.0f))).wasOk());
     processor->processingOn = 0;
-    auto buffer = sineBlock (2, 0);
-    juce::MidiBuffer midi;
-    processor->processBlock (buffer, midi);
-    const auto input = sineBlock (2, 0);
-    for (int i = 0; i < blockSize; ++i)
-        ASSERT_EQ (buffer.getSample (1, i), input.getSample (1, i));
+    EXPECT_TRUE (passesUnchanged (*processor));
 }
 
 TEST_F (MarrowProcessorTest, LoadFadesTheModelInOverThreeBlocks)
@@ -506,10 +510,5 @@ TEST_F (MarrowProcessorTest, RestoreFillsMissingAttributesAndIgnoresForeignData)
     const auto model = writeModel ("invert.json", marrow::test::linearGainModel (-1.0f));
     restore ("<PARAMETER fw_state=\"0\" saved_model=\"" + model.getFullPathName() + "\"/>");
     EXPECT_TRUE (processor->modelLoaded.load());
-    auto buffer = sineBlock (2, 0);
-    juce::MidiBuffer midi;
-    processor->processBlock (buffer, midi);
-    const auto input = sineBlock (2, 0);
-    for (int i = 0; i < blockSize; ++i)
-        ASSERT_EQ (buffer.getSample (0, i), input.getSample (0, i));
+    EXPECT_TRUE (passesUnchanged (*processor));
 }
