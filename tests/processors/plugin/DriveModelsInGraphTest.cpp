@@ -10,7 +10,7 @@ namespace
 /** Each drive model placed between the graph's input and output plays a tone through the whole plug-in. */
 TEST (DriveModelsInGraph, EachModelPlaysThroughThePlugin)
 {
-    for (const auto* name : { "Flapjack", "Mouse Drive", "TS-Tone" })
+    for (const auto* name : { "Distortion Plus", "Flapjack", "Mouse Drive", "TS-Tone", "Tube Screamer", "Yen Drive" })
     {
         SCOPED_TRACE (name);
         Thrum plugin;
