@@ -10,6 +10,7 @@
 #include <thrum/processors/utility/StereoSplitter.h>
 #include <thrum/processors/utility/Tuner.h>
 #include <thrum/processors/drive/Flapjack.h>
+#include <thrum/processors/drive/KingOfToneDrive.h>
 #include <thrum/processors/drive/MXRDistortion.h>
 #include <thrum/processors/drive/MouseDrive.h>
 #include <thrum/processors/drive/TubeScreamer.h>
@@ -34,6 +35,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Flapjack", makeStoreEntry<Flapjack> (ProcessorCategory::Drive, 1, 1) },
         { "Mouse Drive", makeStoreEntry<MouseDrive> (ProcessorCategory::Drive, 1, 1) },
         { "TS-Tone", makeStoreEntry<TubeScreamerTone> (ProcessorCategory::Tone, 1, 1) },
+        { "Tone King", makeStoreEntry<KingOfToneDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Tube Screamer", makeStoreEntry<TubeScreamer> (ProcessorCategory::Drive, 1, 1) },
         { "Yen Drive", makeStoreEntry<ZenDrive> (ProcessorCategory::Drive, 1, 1) },
     };
