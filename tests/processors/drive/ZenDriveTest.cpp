@@ -46,13 +46,7 @@ TEST (ZenDrive, WarmUpEndsForAnyBlockSizeAndDistortsMoreWithGain)
         ZenDrive proc;
         setParam (proc, "gain", gain);
         proc.prepareProcessing (48000.0, blockSize);
-        auto buffer = sineBlock (1, 4800, 0.1f);
-        EXPECT_EQ (ferrox::test::countAllocations ([&] { proc.processAudio (buffer); }), 0);
-        for (int n = 0; n < buffer.getNumSamples(); ++n)
-            EXPECT_TRUE (std::isfinite (buffer.getSample (0, n)));
-        const auto fit = ferrox::test::fitSine (buffer.getReadPointer (0) + 2400, 2400, 1000.0 / 48000.0);
-        EXPECT_GT (fit.amplitude, 0.01);
-        return fit.residualRms / fit.amplitude;
+        return drive_test::distortionOfTone (proc, 0.1f);
     };
     EXPECT_GT (distortion (1.0f, 0), 1.5 * distortion (0.0f, 512));
 }
@@ -60,11 +54,6 @@ TEST (ZenDrive, WarmUpEndsForAnyBlockSizeAndDistortsMoreWithGain)
 TEST (ZenDrive, MonoBlockLeavesTheSecondCircuitAlone)
 {
     ZenDrive proc;
-    proc.prepareProcessing (48000.0, 512);
-    const auto before = proc.getCircuit (1).dp.wdf.a;
-    auto buffer = sineBlock (1, 512, 0.5f);
-    proc.processAudio (buffer);
-    EXPECT_EQ (proc.getCircuit (1).dp.wdf.a, before);
-    EXPECT_NE (proc.getCircuit (0).dp.wdf.a, before);
+    drive_test::expectMonoLeavesSecondCircuit (proc);
 }
 } // namespace
