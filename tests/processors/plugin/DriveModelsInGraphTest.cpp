@@ -7,10 +7,12 @@
 
 namespace
 {
-/** Each drive model placed between the graph's input and output plays a tone through the whole plug-in. */
+/** Each drive model placed between the graph's input and output plays a tone through the whole plug-in.
+    60 blocks: the graph runs the models oversampled and mono, so the Tone King's first mono block
+    starts a second of warm-up, spread over about 47 callbacks at 96 kHz. */
 TEST (DriveModelsInGraph, EachModelPlaysThroughThePlugin)
 {
-    for (const auto* name : { "Flapjack", "Mouse Drive", "TS-Tone" })
+    for (const auto* name : { "Distortion Plus", "Flapjack", "Mouse Drive", "TS-Tone", "Tone King", "Tube Screamer", "Yen Drive" })
     {
         SCOPED_TRACE (name);
         Thrum plugin;
@@ -28,7 +30,7 @@ TEST (DriveModelsInGraph, EachModelPlaysThroughThePlugin)
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         float peak = 0.0f;
-        for (int block = 0; block < 20; ++block)
+        for (int block = 0; block < 60; ++block)
         {
             for (int ch = 0; ch < 2; ++ch)
                 buffer.copyFrom (ch, 0, tone.data(), 512);

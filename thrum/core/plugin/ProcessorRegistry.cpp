@@ -10,8 +10,12 @@
 #include <thrum/processors/utility/StereoSplitter.h>
 #include <thrum/processors/utility/Tuner.h>
 #include <thrum/processors/drive/Flapjack.h>
+#include <thrum/processors/drive/KingOfToneDrive.h>
+#include <thrum/processors/drive/MXRDistortion.h>
 #include <thrum/processors/drive/MouseDrive.h>
+#include <thrum/processors/drive/TubeScreamer.h>
 #include <thrum/processors/drive/TubeScreamerTone.h>
+#include <thrum/processors/drive/ZenDrive.h>
 
 const ProcessorRegistry& getProcessorRegistry()
 {
@@ -27,9 +31,13 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Stereo Merger", makeStoreEntry<StereoMerger> (ProcessorCategory::Utility, 2, 1) },
         { "Stereo Splitter", makeStoreEntry<StereoSplitter> (ProcessorCategory::Utility, 1, 2) },
         { "Tuner", makeStoreEntry<Tuner> (ProcessorCategory::Utility, 1, 0) },
+        { "Distortion Plus", makeStoreEntry<MXRDistortion> (ProcessorCategory::Drive, 1, 1) },
         { "Flapjack", makeStoreEntry<Flapjack> (ProcessorCategory::Drive, 1, 1) },
         { "Mouse Drive", makeStoreEntry<MouseDrive> (ProcessorCategory::Drive, 1, 1) },
         { "TS-Tone", makeStoreEntry<TubeScreamerTone> (ProcessorCategory::Tone, 1, 1) },
+        { "Tone King", makeStoreEntry<KingOfToneDrive> (ProcessorCategory::Drive, 1, 1) },
+        { "Tube Screamer", makeStoreEntry<TubeScreamer> (ProcessorCategory::Drive, 1, 1) },
+        { "Yen Drive", makeStoreEntry<ZenDrive> (ProcessorCategory::Drive, 1, 1) },
     };
     return registry;
 }

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <thrum/processors/drive/TubeScreamer.h>
+
+#include "DriveTestSupport.h"
+#include <support/AllocationCounter.h>
+
+namespace
+{
+using drive_test::setParam;
+using drive_test::sineBlock;
+
+TEST (TubeScreamer, IdentityParametersAndNetlist)
+{
+    TubeScreamer proc;
+    EXPECT_EQ (proc.getName(), "Tube Screamer");
+    EXPECT_EQ (proc.getCategory(), ProcessorCategory::Drive);
+    EXPECT_EQ (proc.getUIOptions().backgroundColour.getARGB(), 0xFFE75A40u);
+    EXPECT_EQ (proc.getUIOptions().powerColour.getARGB(), 0xFF2AFFFFu);
+    EXPECT_EQ (proc.getNetlist()->quantities.size(), 5u);
+    EXPECT_EQ (proc.getVTS().getParameter ("num_diodes")->getName (32), "# Diodes");
+    EXPECT_EQ (proc.getVTS().getParameter ("diode")->getName (32), "Diodes");
+    EXPECT_NEAR (TubeScreamer::gainTaper (0.5f) * 500000.0f + 51000.0f, 171126.5f, 1.0f);
+}
+
+TEST (TubeScreamer, PrepareTakesTheControlsWithoutARamp)
+{
+    TubeScreamer proc;
+    setParam (proc, "gain", 1.0f);
+    setParam (proc, "num_diodes", 3.0f);
+    setParam (proc, "diode", 2.0f);
+    proc.prepareProcessing (48000.0, 512);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto& circuit = proc.getCircuit (ch);
+        EXPECT_FALSE (circuit.isSmoothing());
+        EXPECT_FLOAT_EQ (circuit.gainSmooth.getCurrentValue(), 1.0f);
+        EXPECT_FLOAT_EQ (circuit.Is, 2.64e-9f);
+        EXPECT_FLOAT_EQ (circuit.diodesSmooth.getCurrentValue(), 3.0f);
+    }
+}
+
+TEST (TubeScreamer, GainChangeRampsOverTenMilliseconds)
+{
+    TubeScreamer proc;
+    proc.prepareProcessing (48000.0, 512);
+    setParam (proc, "gain", 1.0f);
+    auto block = sineBlock (2, 479, 0.1f);
+    proc.processAudio (block);
+    EXPECT_TRUE (proc.getCircuit (0).isSmoothing());
+    auto last = sineBlock (2, 1, 0.1f);
+    proc.processAudio (last);
+    EXPECT_FALSE (proc.getCircuit (0).isSmoothing());
+    EXPECT_FLOAT_EQ (proc.getCircuit (0).gainSmooth.getCurrentValue(), 1.0f);
+}
+
+TEST (TubeScreamer, WarmUpEndsForAnyBlockSizeAndDistortsMoreWithGain)
+{
+    auto distortion = [] (float gain, int blockSize) {
+        TubeScreamer proc;
+        setParam (proc, "gain", gain);
+        proc.prepareProcessing (48000.0, blockSize);
+        return drive_test::distortionOfTone (proc, 0.02f);
+    };
+    EXPECT_GT (distortion (1.0f, 0), 1.5 * distortion (0.0f, 512));
+}
+
+TEST (TubeScreamer, MonoBlockLeavesTheSecondCircuitAlone)
+{
+    TubeScreamer proc;
+    drive_test::expectMonoLeavesSecondCircuit (proc);
+}
+} // namespace

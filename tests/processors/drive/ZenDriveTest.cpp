@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <thrum/processors/drive/ZenDrive.h>
+
+#include "DriveTestSupport.h"
+#include <support/AllocationCounter.h>
+
+namespace
+{
+using drive_test::setParam;
+using drive_test::sineBlock;
+
+TEST (ZenDrive, IdentityAndNetlist)
+{
+    ZenDrive proc;
+    EXPECT_EQ (proc.getName(), "Yen Drive");
+    EXPECT_EQ (proc.getCategory(), ProcessorCategory::Drive);
+    EXPECT_EQ (proc.getUIOptions().backgroundColour.getARGB(), 0xFFFFF8DCu);
+    EXPECT_EQ (proc.getNetlist()->quantities.size(), 4u);
+}
+
+TEST (ZenDrive, ControlsRampOverTwentyMilliseconds)
+{
+    ZenDrive proc;
+    setParam (proc, "voice", 0.0f);
+    setParam (proc, "gain", 0.0f);
+    proc.prepareProcessing (48000.0, 512);
+    // The warm-up (40 passes of 512) outlasts the ramps that prepare starts.
+    EXPECT_FALSE (proc.getCircuit (0).isSmoothing());
+    EXPECT_FLOAT_EQ (proc.getCircuit (0).voiceSmooth.getCurrentValue(), 1.0f);
+    EXPECT_FLOAT_EQ (proc.getCircuit (0).gainSmooth.getCurrentValue(), 0.001f);
+
+    setParam (proc, "gain", 1.0f);
+    auto block = sineBlock (2, 959, 0.1f);
+    proc.processAudio (block);
+    EXPECT_TRUE (proc.getCircuit (0).isSmoothing());
+    auto last = sineBlock (2, 1, 0.1f);
+    proc.processAudio (last);
+    EXPECT_FALSE (proc.getCircuit (1).isSmoothing());
+    EXPECT_FLOAT_EQ (proc.getCircuit (1).gainSmooth.getCurrentValue(), 1.0f);
+}
+
+TEST (ZenDrive, WarmUpEndsForAnyBlockSizeAndDistortsMoreWithGain)
+{
+    auto distortion = [] (float gain, int blockSize) {
+        ZenDrive proc;
+        setParam (proc, "gain", gain);
+        proc.prepareProcessing (48000.0, blockSize);
+        return drive_test::distortionOfTone (proc, 0.1f);
+    };
+    EXPECT_GT (distortion (1.0f, 0), 1.5 * distortion (0.0f, 512));
+}
+
+TEST (ZenDrive, MonoBlockLeavesTheSecondCircuitAlone)
+{
+    ZenDrive proc;
+    drive_test::expectMonoLeavesSecondCircuit (proc);
+}
+} // namespace

@@ -1,0 +1,72 @@
+#include "MXRDistortion.h"
+
+#include <thrum/core/ParamUtils.h>
+
+#include "WarmUp.h"
+
+namespace
+{
+ParameterList createParameterLayout()
+{
+    ParameterList params;
+    createOnOffParameter (params, true);
+    ferrox::ParamUtils::createPercentParameter (params, juce::ParameterID { "dist", 0 }, "Distortion", 0.5f);
+    ferrox::ParamUtils::createPercentParameter (params, juce::ParameterID { "level", 0 }, "Level", 0.5f);
+    return params;
+}
+} // namespace
+
+MXRDistortion::MXRDistortion (juce::UndoManager* undoManager)
+    : BaseProcessor ("Distortion Plus", createParameterLayout(), undoManager)
+{
+    gain.setGainLinear (0.0f);
+
+    distParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter ("dist"));
+    levelParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter ("level"));
+    jassert (distParam != nullptr && levelParam != nullptr);
+
+    uiOptions.backgroundColour = juce::Colour (0xFF008080);
+    uiOptions.description = "Virtual analog emulation of the MXR Distortion+ overdrive pedal.";
+    uiOptions.authors = juce::StringArray { "Ferrox Audio", "Ferrox Audio" };
+
+    netlist = std::make_unique<netlist::CircuitQuantityList> (ferrox::drive::MXRDistWDF::makeNetlist (circuits));
+}
+
+void MXRDistortion::prepare (double sampleRate, int samplesPerBlock)
+{
+    for (auto& circuit : circuits)
+    {
+        circuit.prepare ((float) sampleRate);
+        circuit.setDistortion (distParam->getCurrentValue());
+    }
+
+    const auto maxBlockSize = juce::jmax (samplesPerBlock, ferrox::drive::warmUpBlockSize);
+    dcBlocker.prepare (sampleRate, maxBlockSize);
+
+    gain.prepare ({ sampleRate, (juce::uint32) maxBlockSize, 2 });
+    gain.setRampDurationSeconds (0.01);
+
+    // Fixed-size passes: the bias supply charges the coupling capacitors even for a block size of 0.
+    ferrox::drive::warmUpOnSilence (warmUpBuffer, 15000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+}
+
+void MXRDistortion::processAudio (juce::AudioBuffer<float>& buffer)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = juce::jmin (2, buffer.getNumChannels());
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& circuit = circuits[(size_t) ch];
+        circuit.setDistortion (distParam->getCurrentValue());
+        auto* x = buffer.getWritePointer (ch);
+        for (int n = 0; n < numSamples; ++n)
+            x[n] = circuit.process (x[n]);
+    }
+
+    dcBlocker.processAudio (buffer);
+
+    gain.setGainLinear (ferrox::drive::MXRDistWDF::levelGain (levelParam->getCurrentValue()));
+    juce::dsp::AudioBlock<float> block (buffer);
+    gain.process (juce::dsp::ProcessContextReplacing<float> (block));
+}

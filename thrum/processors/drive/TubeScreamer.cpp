@@ -1,0 +1,73 @@
+#include "TubeScreamer.h"
+
+#include <thrum/core/ParamUtils.h>
+
+#include "WarmUp.h"
+
+namespace
+{
+constexpr float minus6dB = 0.5011872f;
+
+ParameterList createParameterLayout()
+{
+    ParameterList params;
+    createOnOffParameter (params, true);
+    ferrox::ParamUtils::createPercentParameter (params, juce::ParameterID { "gain", 0 }, "Gain", 0.5f);
+    createDiodeTypeParameter (params, "diode");
+    createNumDiodesParameter (params, "num_diodes", juce::NormalisableRange<float> { 0.3f, 3.0f, 0.0f, 0.5134702f }, 1.0f,
+                              &ferrox::ParamUtils::formatTwoDecimals, &ferrox::ParamUtils::parseFloatText);
+    return params;
+}
+} // namespace
+
+TubeScreamer::TubeScreamer (juce::UndoManager* undoManager)
+    : BaseProcessor ("Tube Screamer", createParameterLayout(), undoManager)
+{
+    gainParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter ("gain"));
+    numDiodesParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter ("num_diodes"));
+    diodeTypeParam = getVTS().getRawParameterValue ("diode");
+    jassert (gainParam != nullptr && numDiodesParam != nullptr && diodeTypeParam != nullptr);
+
+    uiOptions.backgroundColour = juce::Colour (0xFFE75A40);
+    uiOptions.powerColour = juce::Colour (0xFF2AFFFF);
+    uiOptions.description = "Virtual analog emulation of the clipping stage from the Tube Screamer overdrive pedal.";
+    uiOptions.authors = juce::StringArray { "Ferrox Audio" };
+
+    netlist = std::make_unique<netlist::CircuitQuantityList> (ferrox::drive::TubeScreamerWDF::makeNetlist (circuits));
+}
+
+void TubeScreamer::prepare (double sampleRate, int samplesPerBlock)
+{
+    const auto Is = ferrox::drive::TubeScreamerWDF::diodeSaturationCurrent ((int) diodeTypeParam->load());
+    const auto taper = gainTaper (gainParam->getCurrentValue());
+    for (auto& circuit : circuits)
+    {
+        circuit.prepare ((float) sampleRate);
+        circuit.resetControls (taper, numDiodesParam->getCurrentValue(), Is);
+    }
+
+    dcBlocker.prepare (sampleRate, juce::jmax (samplesPerBlock, ferrox::drive::warmUpBlockSize));
+
+    // Fixed-size passes, so the coupling capacitors and the DC blocker settle even for a block size of 0.
+    ferrox::drive::warmUpOnSilence (warmUpBuffer, 10000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+}
+
+void TubeScreamer::processAudio (juce::AudioBuffer<float>& buffer)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = juce::jmin (2, buffer.getNumChannels());
+
+    buffer.applyGain (minus6dB);
+
+    const auto Is = ferrox::drive::TubeScreamerWDF::diodeSaturationCurrent ((int) diodeTypeParam->load());
+    const auto taper = gainTaper (gainParam->getCurrentValue());
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& circuit = circuits[(size_t) ch];
+        circuit.setControls (taper, numDiodesParam->getCurrentValue(), Is);
+        circuit.processBlock (buffer.getWritePointer (ch), numSamples);
+    }
+
+    dcBlocker.processAudio (buffer);
+    buffer.applyGain (minus6dB);
+}

@@ -1,0 +1,69 @@
+#include "ZenDrive.h"
+
+#include <thrum/core/ParamUtils.h>
+
+#include "WarmUp.h"
+
+namespace
+{
+ParameterList createParameterLayout()
+{
+    ParameterList params;
+    createOnOffParameter (params, true);
+    ferrox::ParamUtils::createPercentParameter (params, juce::ParameterID { "voice", 0 }, "Voice", 0.5f);
+    ferrox::ParamUtils::createPercentParameter (params, juce::ParameterID { "gain", 0 }, "Gain", 0.5f);
+    return params;
+}
+} // namespace
+
+ZenDrive::ZenDrive (juce::UndoManager* undoManager)
+    : BaseProcessor ("Yen Drive", createParameterLayout(), undoManager)
+{
+    voiceParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter ("voice"));
+    gainParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter ("gain"));
+    jassert (voiceParam != nullptr && gainParam != nullptr);
+
+    uiOptions.backgroundColour = juce::Colour (0xFFFFF8DC);
+    uiOptions.description = "Virtual analog emulation of the Zen Drive overdrive pedal by Hermida Audio.";
+    uiOptions.authors = juce::StringArray { "Ferrox Audio" };
+
+    netlist = std::make_unique<netlist::CircuitQuantityList> (ferrox::drive::ZenDriveWDF::makeNetlist (circuits));
+}
+
+void ZenDrive::setCircuitParameters (ferrox::drive::ZenDriveWDF& circuit) const
+{
+    circuit.setParameters (1.0f - voiceParam->getCurrentValue(),
+                           ferrox::drive::ZenDriveWDF::gainAmount (gainParam->getCurrentValue()));
+}
+
+void ZenDrive::prepare (double sampleRate, int samplesPerBlock)
+{
+    for (auto& circuit : circuits)
+    {
+        circuit.prepare (sampleRate);
+        setCircuitParameters (circuit);
+    }
+
+    dcBlocker.prepare (sampleRate, juce::jmax (samplesPerBlock, ferrox::drive::warmUpBlockSize));
+
+    // Fixed-size passes, so the bias reaches the coupling capacitors even for a block size of 0.
+    ferrox::drive::warmUpOnSilence (warmUpBuffer, 20000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    warmUpBuffer.setSize (0, 0);
+}
+
+void ZenDrive::processAudio (juce::AudioBuffer<float>& buffer)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = juce::jmin (2, buffer.getNumChannels());
+
+    buffer.applyGain (0.5f);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& circuit = circuits[(size_t) ch];
+        setCircuitParameters (circuit);
+        circuit.processBlock (buffer.getWritePointer (ch), numSamples);
+    }
+
+    dcBlocker.processAudio (buffer);
+    buffer.applyGain (0.31622776f);
+}
