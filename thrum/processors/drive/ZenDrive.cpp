@@ -24,7 +24,7 @@ ZenDrive::ZenDrive (juce::UndoManager* undoManager)
     jassert (voiceParam != nullptr && gainParam != nullptr);
 
     uiOptions.backgroundColour = juce::Colour (0xFFFFF8DC);
-    uiOptions.description = "Virtual analog emulation of the Zen Drive overdrive pedal by Hermida Audio.";
+    uiOptions.description = "Virtual analog emulation of the Yen Drive overdrive pedal.";
     uiOptions.authors = juce::StringArray { "Ferrox Audio" };
 
     netlist = std::make_unique<netlist::CircuitQuantityList> (ferrox::drive::ZenDriveWDF::makeNetlist (circuits));
