@@ -1,5 +1,7 @@
 #include "ProcessorChain.h"
 
+#include <thrum/graph/ProcessorChainActionHelper.h>
+#include <thrum/graph/ProcessorChainStateHelper.h>
 #include <thrum/graph/ProcessorStore.h>
 
 namespace
@@ -404,4 +406,7 @@ void ProcessorChain::markPresetDirty()
     // Without a preset manager there is no current preset to mark modified.
     if (presetManager == nullptr)
         return;
+
+    if (! presetManager->getIsDirty())
+        presetManager->setIsDirty (true);
 }

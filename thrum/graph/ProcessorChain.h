@@ -15,6 +15,9 @@
 #include <vector>
 
 class ProcessorStore;
+class ProcessorChainActionHelper;
+class ProcessorChainStateHelper;
+class ParamForwardManager;
 
 /**
     The processing graph: the processors on the board, the fixed input and
@@ -85,6 +88,12 @@ public:
     /** Takes the processor into the graph and prepares it at the current processing rate. Message thread. */
     void addProcessor (std::unique_ptr<BaseProcessor> processor);
 
+    /**
+        Takes the processor out of the graph into the given slot, after
+        removing its output cables through undo actions. Message thread.
+    */
+    void removeProcessor (BaseProcessor* processor, std::unique_ptr<BaseProcessor>& receivingSlot);
+
     /** Records a cable at both of its ends. Message thread. */
     void addConnection (const ConnectionInfo& connection);
 
@@ -100,6 +109,14 @@ public:
     [[nodiscard]] juce::UndoManager* getUndoManager() const noexcept { return undoManager; }
     [[nodiscard]] juce::SpinLock& getProcessingLock() noexcept { return processingLock; }
     [[nodiscard]] ferrox::DeferredAction& getMainThreadAction() noexcept { return mainThreadAction; }
+    [[nodiscard]] ProcessorChainActionHelper& getActionHelper() noexcept { return *actionHelper; }
+    [[nodiscard]] ProcessorChainStateHelper& getStateHelper() noexcept { return *stateHelper; }
+    [[nodiscard]] ferrox::PresetManager* getPresetManager() const noexcept { return presetManager.get(); }
+
+    /** The plug-in's forwarding manager, once it exists (null in a chain without host parameters). */
+    [[nodiscard]] ParamForwardManager* getParamForwardManager() const noexcept { return forwardingManager; }
+    void setParamForwardManager (ParamForwardManager* manager) noexcept { forwardingManager = manager; }
+
     [[nodiscard]] double getSampleRate() const noexcept { return sampleRate; }
     [[nodiscard]] int getBlockSize() const noexcept { return blockSize; }
 
@@ -144,6 +161,9 @@ private:
     std::unique_ptr<ferrox::PresetManager>& presetManager;
     ProcessorChainPortMagnitudesHelper portMagnitudesHelper { *this };
     ferrox::DeferredAction mainThreadAction { 32 };
+    std::unique_ptr<ProcessorChainActionHelper> actionHelper;
+    std::unique_ptr<ProcessorChainStateHelper> stateHelper;
+    ParamForwardManager* forwardingManager = nullptr;
     juce::MidiBuffer midiScratch;
 
     int resultNumChannels = 2;

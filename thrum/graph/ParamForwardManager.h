@@ -1,0 +1,71 @@
+#pragma once
+
+#include <thrum/core/ForwardingParameter.h>
+#include <thrum/core/GlobalPluginSettings.h>
+#include <thrum/core/Rocket.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+class BaseProcessor;
+class ProcessorChain;
+
+/**
+    Binds the board's processors' parameters to the plug-in's 500 fixed
+    host parameters ("forward_param_0" ... "forward_param_499"), so that a
+    host can automate processors that come and go.
+
+    Each processor normally owns one of 40 slots of 12 forwarding parameters
+    and keeps its slot index in its saved state, so that automation stays
+    with it across saves, undo and redo. States written by 1.2.1 or earlier
+    are bound by the older contiguous scheme while they load.
+
+    Message thread only; the forwarding parameters guard their own binding.
+*/
+class ParamForwardManager
+{
+public:
+    static constexpr int numForwardedParameters = 500;
+    static constexpr int slotSize = 12;
+    static constexpr int numSlots = 40;
+
+    /** Creates the 500 forwarding parameters, adds them to the plug-in, and follows the chain's processor signals. */
+    ParamForwardManager (juce::AudioProcessor& plugin, ProcessorChain& chain);
+    ~ParamForwardManager();
+
+    void processorAdded (BaseProcessor* processor);
+    void processorRemoved (const BaseProcessor* processor);
+    void deferHostNotificationsGlobalSettingChanged (std::string_view settingID);
+
+    void unbindAllParameters();
+    void unbindParameterRange (int start, int end);
+
+    /** Tells the host that the parameter information changed. */
+    void notifyHostParameterInfoChanged();
+
+    [[nodiscard]] const std::array<ferrox::ForwardingParameter*, numForwardedParameters>& getForwardedParameters() const noexcept { return forwardedParams; }
+
+    /** While set, binding changes do not notify the host (the graph loader holds it during a load). */
+    bool deferHostNotifications = false;
+
+    /** Set by the graph loader only while it loads a state written by 1.2.1 or earlier. */
+    bool useLegacyAllocation = false;
+
+private:
+    struct HostNotificationDeferral;
+
+    void bindProcessorToSlot (BaseProcessor& processor, int slot);
+
+    std::array<ferrox::ForwardingParameter*, numForwardedParameters> forwardedParams {};
+    juce::AudioProcessor& plugin;
+    ProcessorChain& chain;
+    std::shared_ptr<ferrox::GlobalPluginSettings> pluginSettings;
+    std::unique_ptr<HostNotificationDeferral> activeDeferral;
+    std::array<bool, numSlots> slotsUsed {};
+    std::vector<rocket::connection> connections;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamForwardManager)
+};

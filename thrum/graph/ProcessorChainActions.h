@@ -1,0 +1,60 @@
+#pragma once
+
+#include <thrum/graph/ProcessorTypes.h>
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+class BaseProcessor;
+class ProcessorChain;
+
+/**
+    The one undoable way to put a processor into the graph or take it out.
+    While the processor is out of the graph, this action owns it.
+*/
+class AddOrRemoveProcessor : public juce::UndoableAction
+{
+public:
+    /** Adds the given processor. */
+    AddOrRemoveProcessor (ProcessorChain& chain, std::unique_ptr<BaseProcessor> newProcessor);
+
+    /** Removes a processor that is in the graph. */
+    AddOrRemoveProcessor (ProcessorChain& chain, BaseProcessor* processorToRemove);
+
+    ~AddOrRemoveProcessor() override;
+
+    bool perform() override;
+    bool undo() override;
+    int getSizeInUnits() override { return 100; }
+    juce::UndoableAction* createCoalescedAction (juce::UndoableAction*) override { return nullptr; }
+
+private:
+    ProcessorChain& chain;
+    std::unique_ptr<BaseProcessor> actionProcessor;
+    BaseProcessor* processor = nullptr;
+    const bool isRemoving;
+    const bool wasDirty;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AddOrRemoveProcessor)
+};
+
+/** The one undoable way to add or remove a cable. */
+class AddOrRemoveConnection : public juce::UndoableAction
+{
+public:
+    AddOrRemoveConnection (ProcessorChain& chain, ConnectionInfo&& info, bool isRemoving = false);
+
+    bool perform() override;
+    bool undo() override;
+    int getSizeInUnits() override { return 1; }
+    juce::UndoableAction* createCoalescedAction (juce::UndoableAction*) override { return nullptr; }
+
+private:
+    ProcessorChain& chain;
+    const ConnectionInfo info;
+    const bool isRemoving;
+    const bool wasDirty;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AddOrRemoveConnection)
+};
