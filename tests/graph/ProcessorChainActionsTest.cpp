@@ -187,6 +187,9 @@ TEST_F (ProcessorChainActionsTest, ReplacingKeepsThePositionAndEveryCableOnTheSa
     EXPECT_EQ (cableEnds (old, 0), (juce::StringArray { "A:0", "B:0" }));
     EXPECT_EQ (describeGraph(), "A,B,Feeder,Old | In:0>3:0 2:0>3:0 3:0>0:0 3:0>1:0");
     EXPECT_NE (before, describeGraph()); // the restored processor is appended to the list
+
+    ASSERT_TRUE (undoManager.redo());
+    EXPECT_EQ (describeGraph(), "A,B,Feeder,New | In:0>3:0 2:0>3:0 3:0>1:0 3:0>0:0");
 }
 
 TEST_F (ProcessorChainActionsTest, AReplacementWithFewerPortsIsRefused)
@@ -205,15 +208,16 @@ TEST_F (ProcessorChainActionsTest, ReplacingWithNothingBridgesTheFirstIncomingCa
         const char* name;
         bool fedByInput;
         bool fedByOther;
+        const char* kinds;
         const char* expected;
     };
 
     // Processors in list order: Other, Old, A, B.
     const Case cases[] {
-        { "fed by nothing", false, false, "Other,A,B | " },
-        { "fed by the input", true, false, "Other,A,B | In:0>2:0 In:0>1:0" },
-        { "fed by two: the input's cable is found first", true, true, "Other,A,B | In:0>2:0 In:0>1:0" },
-        { "fed by another processor", false, true, "Other,A,B | 0:0>2:0 0:0>1:0" },
+        { "fed by nothing", false, false, "CCP", "Other,A,B | " },
+        { "fed by the input", true, false, "CCCCCP", "Other,A,B | In:0>2:0 In:0>1:0" },
+        { "fed by two: the input's cable is found first", true, true, "CCCCCCP", "Other,A,B | In:0>2:0 In:0>1:0" },
+        { "fed by another processor", false, true, "CCCCCP", "Other,A,B | 0:0>2:0 0:0>1:0" },
     };
 
     for (const auto& testCase : cases)
@@ -232,6 +236,7 @@ TEST_F (ProcessorChainActionsTest, ReplacingWithNothingBridgesTheFirstIncomingCa
         connect (old, 0, b, 0);
 
         store.replaceProcessorCallback (nullptr, old);
+        EXPECT_EQ (transactionKinds (undoManager), testCase.kinds);
         EXPECT_EQ (describeGraph(), testCase.expected);
 
         ASSERT_TRUE (undoManager.undo());
@@ -257,6 +262,8 @@ TEST_F (ProcessorChainActionsTest, InsertingIntoACableKeepsTheCablesPorts)
 
     ASSERT_TRUE (undoManager.undo());
     EXPECT_EQ (describeGraph(), "Splitter,Mixer | 0:2>1:1");
+    ASSERT_TRUE (undoManager.redo());
+    EXPECT_EQ (describeGraph(), "Splitter,Mixer,Inserted | 0:2>2:0 2:0>1:1");
 }
 
 TEST_F (ProcessorChainActionsTest, RemovalDuringAnUndoStillTakesTheCablesAndEnds)
