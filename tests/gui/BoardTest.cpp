@@ -121,7 +121,7 @@ TEST_F (BoardTest, LaysOutIOEditorsButtonAndInformationView)
 
     // The input and output editors keep their first place as fractions of
     // the board; a larger window keeps them at the same fractions.
-    editor->setSize (2000, 1130);
+    editor->setSize (2000, 1160);
     EXPECT_EQ (board().getInputEditor()->getPosition(), juce::Point<int> (10, 350));
     EXPECT_EQ (board().getInputEditor()->getWidth(), 135);
 }
@@ -362,6 +362,7 @@ TEST_F (BoardTest, DuplicateIsOffsetCopiesStateAndTakesAFreshForwardingSlot)
     ASSERT_EQ (sourceEditor->getBounds().getCentre(), juce::Point<int> (500, 300));
     source->getVTS().getParameter ("gain")->setValueNotifyingHost (0.8f);
     source->setForwardingParamsSlotIndex (5);
+    source->getVTS().copyState(); // writes the change into the tree (an undoable step of its own)
 
     undo().clearUndoHistory();
     board().duplicateProcessor (*sourceEditor);
