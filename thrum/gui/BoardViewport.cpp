@@ -18,7 +18,8 @@ BoardViewport::BoardViewport (juce::AudioProcessorValueTreeState& paramTree, Pro
       pluginSettings (ferrox::getSharedPluginSettings())
 {
     pluginSettings->addProperties ({ { defaultZoomSetting, 1.0 }, { portTooltipsSetting, true } });
-    pluginSettings->addPropertyListener<&BoardViewport::globalSettingChanged> (this, { defaultZoomSetting, portTooltipsSetting });
+    // One connection hears the changes of every key; the handler picks its two.
+    pluginSettings->addPropertyListener<&BoardViewport::globalSettingChanged> (this, { defaultZoomSetting });
 
     const juce::Identifier zoomID { zoomLevelProperty };
     if (! paramTree.state.hasProperty (zoomID))

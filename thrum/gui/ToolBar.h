@@ -1,8 +1,15 @@
 #pragma once
 
+#include "GlobalParamControls.h"
+#include "SettingsButton.h"
+#include "UndoRedoComponent.h"
+
+#include <thrum/core/gui/CPUMeter.h>
 #include <thrum/core/gui/HostContextProvider.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 class Thrum;
 
@@ -24,8 +31,23 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    UndoRedoComponent& getUndoRedo() noexcept { return undoRedoComp; }
+    GlobalParamControls& getGlobalParamControls() noexcept { return globalParamControls; }
+    SettingsButton& getSettingsButton() noexcept { return settingsButton; }
+    ferrox::CPUMeter& getCPUMeter() noexcept { return cpuMeter; }
+    juce::Component& getPresetsComp() noexcept { return *presetsComp; }
+
     static constexpr juce::uint32 backgroundColour = 0x3A000000;
+    static constexpr juce::uint32 cpuMeterBackgroundColour = 0xFF000000;
+    static constexpr juce::uint32 cpuMeterBarColour = 0x90C8D02C;
+    static constexpr juce::uint32 presetHighlightColour = 0xFFD0592C;
 
 private:
+    UndoRedoComponent undoRedoComp;
+    GlobalParamControls globalParamControls;
+    SettingsButton settingsButton;
+    ferrox::CPUMeter cpuMeter;
+    std::unique_ptr<juce::Component> presetsComp;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToolBar)
 };
