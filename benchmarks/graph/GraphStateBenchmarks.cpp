@@ -107,7 +107,7 @@ struct TwentyProcessorGraph
     juce::UndoManager undoManager { 500000, 30 };
     GlobalParameters globals { &undoManager };
     ProcessorStore store { &undoManager, getRegistry() };
-    std::unique_ptr<ferrox::PresetManager> presets = std::make_unique<ferrox::PresetManager>();
+    std::unique_ptr<ferrox::PresetManager> presets = std::make_unique<ferrox::PresetManager> (globals.vts);
     ProcessorChain chain { store, globals.vts, presets, [] (int) {} };
     std::unique_ptr<juce::XmlElement> state;
 };

@@ -166,7 +166,7 @@ protected:
     juce::UndoManager undoManager { 500000, 30 };
     ParameterHost host { makeGlobalParameters(), &undoManager };
     ProcessorStore store { &undoManager, getUtilityRegistry() };
-    std::unique_ptr<ferrox::PresetManager> presets = std::make_unique<ferrox::PresetManager>();
+    std::unique_ptr<ferrox::PresetManager> presets = std::make_unique<ferrox::PresetManager> (host.vts);
     DirtyListener dirtyListener;
     ProcessorChain chain { store, host.vts, presets, [] (int) {} };
 };

@@ -119,7 +119,7 @@ TEST_F (ProcessorChainActionsTest, WithoutAPresetManagerTheActionsLeaveNoFlagToT
     EXPECT_TRUE (undoManager.perform (new AddOrRemoveConnection (chain, { input(), 0, existing, 0 })));
     EXPECT_TRUE (undoManager.undo());
     EXPECT_EQ (dirtyListener.notifications, 0);
-    presets = std::make_unique<ferrox::PresetManager>(); // the fixture removes its listener from one
+    presets = std::make_unique<ferrox::PresetManager> (host.vts); // the fixture removes its listener from one
 }
 
 TEST_F (ProcessorChainActionsTest, TheAddCallbackIsOneTransactionAndARemovedProcessorLivesInTheHistory)
