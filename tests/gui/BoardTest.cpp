@@ -26,7 +26,15 @@ juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<int> posi
 class BoardTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { open(); }
+    void SetUp() override
+    {
+        // The plug-in starts on its default preset, which wires the input straight to the output.
+        auto& input = chain().getInputProcessor();
+        while (input.getNumOutputConnections (0) > 0)
+            chain().removeConnection (input.getOutputConnections (0).front());
+        undo().clearUndoHistory();
+        open();
+    }
 
     void TearDown() override
     {

@@ -12,12 +12,6 @@ namespace
 {
 const juce::Identifier stateVersionTag { "state_plugin_version" };
 
-/** The version a graph element was written by; states from before the attribute existed read as 1.0.1. */
-ferrox::Version stateVersionOf (const juce::XmlElement& stateXml)
-{
-    return ferrox::Version (stateXml.getStringAttribute (stateVersionTag, "1.0.1"));
-}
-
 bool comesBefore (const ferrox::Preset& a, const ferrox::Preset& b)
 {
     // juce::String::compare is a code-point comparison.
@@ -244,7 +238,7 @@ void PresetManager::loadPresetState (const juce::XmlElement* stateXml)
 
     // On the message thread the rebuild's actions join the transaction just
     // opened, so one undo reverts the whole load.
-    procChain->getStateHelper().loadChainState (stateXml, stateVersionOf (*stateXml), true);
+    procChain->getStateHelper().loadChainState (stateXml, ferrox::readStateVersion (*stateXml), true);
 }
 
 //==============================================================================

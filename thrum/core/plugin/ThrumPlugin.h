@@ -124,6 +124,7 @@ public:
 
 private:
     void restoreState (const juce::XmlElement& root);
+    void restorePresetState (ferrox::PresetManager& presetManager, const juce::XmlElement* presetState);
     void finishRestore (bool presetWasDirty);
     void publishHostTempo() noexcept;
     void processSubBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;

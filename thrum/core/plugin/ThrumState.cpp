@@ -1,6 +1,7 @@
 // The project state: what a host keeps of a Thrum instance in its project.
 #include "ThrumPlugin.h"
 
+#include <thrum/core/Preset.h>
 #include <thrum/graph/ParamForwardManager.h>
 #include <thrum/graph/ProcessorChainStateHelper.h>
 
@@ -9,6 +10,9 @@ namespace
 const juce::Identifier stateTag { "state" };
 const juce::Identifier stateVersionAttribute { "state_plugin_version" };
 const juce::Identifier procChainTag { "proc_chain" };
+const juce::Identifier presetStateTag { "Preset_State" };
+const juce::Identifier presetDirtyAttribute { "preset_dirty" };
+const juce::Identifier presetTag { "Preset" };
 
 /** The version this build writes into every state it saves. */
 constexpr const char* currentStateVersion = "1.3.0";
@@ -50,6 +54,17 @@ void Thrum::getStateInformation (juce::MemoryBlock& destData)
     if (auto graph = chain->getStateHelper().saveChainState (false))
         root.addChildElement (graph.release());
 
+    if (auto* presetManager = getPresetManager(); presetManager != nullptr)
+    {
+        if (const auto* current = presetManager->getCurrentPreset())
+        {
+            auto* presetState = root.createNewChildElement (presetStateTag);
+            presetState->setAttribute (presetDirtyAttribute, presetManager->getIsDirty() ? 1 : 0);
+            if (auto presetXml = current->toXml())
+                presetState->addChildElement (presetXml.release());
+        }
+    }
+
     root.setAttribute (stateVersionAttribute, currentStateVersion);
     copyXmlToBinary (root, destData);
 }
@@ -85,7 +100,10 @@ void Thrum::restoreState (const juce::XmlElement& root)
             messageManagerLock.emplace();
 
         if (presetManager != nullptr)
+        {
+            restorePresetState (*presetManager, root.getChildByName (presetStateTag));
             dirtyBeforeGraph = presetManager->getIsDirty();
+        }
 
         stateVersion = ferrox::readStateVersion (root);
 
@@ -118,4 +136,24 @@ void Thrum::finishRestore (bool presetWasDirty)
     if (auto* presetManager = getPresetManager())
         presetManager->setIsDirty (presetWasDirty);
     undoHistory.clearUndoHistory();
+}
+
+void Thrum::restorePresetState (ferrox::PresetManager& presetManager, const juce::XmlElement* presetState)
+{
+    if (presetState == nullptr)
+    {
+        presetManager.loadDefaultPreset();
+        return;
+    }
+
+    // The stored preset is outside input: one that is missing or does not read
+    // as a valid preset is not applied, and the default preset stands in.
+    if (! presetManager.loadExternalPreset (std::make_unique<ferrox::Preset> (presetState->getChildByName (presetTag),
+                                                                              presetManager.getUserPresetPath())))
+    {
+        presetManager.loadDefaultPreset();
+        return;
+    }
+
+    presetManager.setIsDirty (presetState->getIntAttribute (presetDirtyAttribute, 0) != 0);
 }
