@@ -24,11 +24,12 @@ constexpr int graphRebuildTimeoutMs = 5000;
 constexpr int parameterInfoRefreshDelayMs = 500;
 
 /**
-    A copy of the stored parameters without entries whose value is not a
-    finite number: those parameters keep their current values instead of
-    taking a NaN into the audio path.
+    A copy of the stored parameters in which values that are not finite
+    numbers are replaced by the parameters' current values, so that a damaged
+    entry neither takes a NaN into the audio path nor resets the parameter.
 */
-std::unique_ptr<juce::XmlElement> withFiniteParameterValues (const juce::XmlElement& parameters)
+std::unique_ptr<juce::XmlElement> withFiniteParameterValues (const juce::XmlElement& parameters,
+                                                             juce::AudioProcessorValueTreeState& tree)
 {
     auto copy = std::make_unique<juce::XmlElement> (parameters);
     for (auto* param = copy->getFirstChildElement(); param != nullptr;)
@@ -36,7 +37,12 @@ std::unique_ptr<juce::XmlElement> withFiniteParameterValues (const juce::XmlElem
         auto* next = param->getNextElement();
         const auto value = param->getStringAttribute ("value");
         if (param->hasAttribute ("value") && (value.trim().isEmpty() || ! std::isfinite (value.getDoubleValue())))
-            copy->removeChildElement (param, true);
+        {
+            if (auto* current = tree.getParameter (param->getStringAttribute ("id")))
+                param->setAttribute ("value", current->convertFrom0to1 (current->getValue()));
+            else
+                copy->removeChildElement (param, true);
+        }
         param = next;
     }
     return copy;
@@ -108,7 +114,7 @@ void Thrum::restoreState (const juce::XmlElement& root)
         stateVersion = ferrox::readStateVersion (root);
 
         // Assigned under the tree's own lock, then the tree clears its undo history.
-        paramTree.replaceState (juce::ValueTree::fromXml (*withFiniteParameterValues (*parametersXml)));
+        paramTree.replaceState (juce::ValueTree::fromXml (*withFiniteParameterValues (*parametersXml, paramTree)));
     }
 
     auto rebuilt = isAAX ? nullptr : std::make_shared<juce::WaitableEvent>();
