@@ -9,20 +9,30 @@ PresetsProgramAdapter::PresetsProgramAdapter (std::unique_ptr<PresetManager>& pr
 
 int PresetsProgramAdapter::getNumPrograms()
 {
-    return 1;
+    if (presetManager == nullptr)
+        return 1;
+    return presetManager->getNumPresets();
 }
 
 int PresetsProgramAdapter::getCurrentProgram()
 {
-    return 0;
+    if (presetManager == nullptr)
+        return 0;
+    return presetManager->getCurrentPresetIndex();
 }
 
-void PresetsProgramAdapter::setCurrentProgram (int)
+void PresetsProgramAdapter::setCurrentProgram (int index)
 {
+    if (presetManager != nullptr)
+        presetManager->loadPresetFromIndex (index);
 }
 
-juce::String PresetsProgramAdapter::getProgramName (int)
+juce::String PresetsProgramAdapter::getProgramName (int index)
 {
+    if (presetManager == nullptr)
+        return {};
+    if (const auto* preset = presetManager->getPresetAtIndex (index))
+        return preset->getName();
     return {};
 }
 

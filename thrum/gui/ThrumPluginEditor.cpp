@@ -7,14 +7,11 @@
 
 namespace
 {
-/** The plug-in's forwarding parameters in host order; fixed for the plug-in's life. */
-std::vector<ferrox::ForwardingParameter*> getForwardingParameters (juce::AudioProcessor& plugin)
+/** The plug-in's forwarding parameters in host order; fixed for the plug-in's life, only their bindings change. */
+std::vector<ferrox::ForwardingParameter*> getForwardingParameters (Thrum& plugin)
 {
-    std::vector<ferrox::ForwardingParameter*> forwarding;
-    for (auto* param : plugin.getParameters())
-        if (auto* forwardingParam = dynamic_cast<ferrox::ForwardingParameter*> (param))
-            forwarding.push_back (forwardingParam);
-    return forwarding;
+    const auto& forwarding = plugin.getParamForwardManager().getForwardedParameters();
+    return { forwarding.begin(), forwarding.end() };
 }
 } // namespace
 

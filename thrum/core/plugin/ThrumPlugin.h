@@ -7,6 +7,7 @@
 #include <thrum/core/UIState.h>
 #include <thrum/core/gui/OpenGLHelper.h>
 #include <thrum/dsp/DelayLine.h>
+#include <thrum/graph/ParamForwardManager.h>
 #include <thrum/graph/ProcessorChain.h>
 #include <thrum/graph/ProcessorStore.h>
 
@@ -49,9 +50,6 @@ public:
     static constexpr const char* logFilePrefix = "Thrum_Log_";
     static constexpr const char* logFileExtension = ".log";
     static constexpr int maxNumLogFiles = 50;
-
-    /** Host-visible forwarding parameters, bound to the board's processors' parameters at run time. */
-    static constexpr int numForwardingParameters = 500;
 
     /** The bypass path follows the reported latency up to this many samples. */
     static constexpr int maximumBypassDelaySamples = 1024;
@@ -96,6 +94,7 @@ public:
     bool presetLoadFromLocation (uint32_t locationKind, const char* location, const char* loadKey) override;
 
     [[nodiscard]] ProcessorChain& getProcChain() noexcept { return *chain; }
+    [[nodiscard]] ParamForwardManager& getParamForwardManager() noexcept { return *forwardingManager; }
     [[nodiscard]] juce::UndoManager& getUndoManager() noexcept { return undoHistory; }
     [[nodiscard]] juce::AudioProcessLoadMeasurer& getLoadMeasurer() noexcept { return cpuLoad; }
     [[nodiscard]] EditorState& getEditorState() noexcept { return *editorState; }
@@ -132,6 +131,13 @@ private:
     std::shared_ptr<ferrox::LNFAllocator> sharedLookAndFeels;
     ProcessorStore registry;
     std::unique_ptr<ProcessorChain> chain;
+
+    /**
+        The host-visible forwarding parameters' bindings. Made after the chain
+        and gone before it, but after the undo history, whose removed
+        processors it has already let go of.
+    */
+    std::unique_ptr<ParamForwardManager> forwardingManager;
     juce::AudioBuffer<float> bypassCopy;
     ferrox::DelayLine<float, ferrox::DelayLineInterpolationTypes::None> bypassLatencyDelay { maximumBypassDelaySamples };
     juce::UndoManager undoHistory { 500000, 30 };
