@@ -3,6 +3,7 @@
 #include <thrum/core/ForwardingParameter.h>
 #include <thrum/core/SharedObjects.h>
 #include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/presets/PresetManager.h>
 
 #include <graph/GraphTestProcessor.h>
 #include <support/AllocationCounter.h>
@@ -65,6 +66,9 @@ struct LatencyListener : juce::AudioProcessorListener
 class ThrumTest : public ::testing::Test
 {
 protected:
+    /** Each test starts from an empty board: the Default preset's cable from input to output goes. */
+    ThrumTest() { chain().removeConnection ({ &chain().getInputProcessor(), 0, &chain().getOutputProcessor(), 0 }); }
+
     void setParam (const juce::String& id, float plainValue)
     {
         auto* param = plugin.paramTree.getParameter (id);
@@ -196,7 +200,8 @@ TEST_F (ThrumTest, AnswersTheHostsFixedQueries)
     EXPECT_FALSE (plugin.producesMidi());
     EXPECT_TRUE (plugin.supportsPresetLoad());
     EXPECT_EQ (plugin.getWrapperTypeName(), "Undefined");
-    EXPECT_EQ (plugin.getNumPrograms(), 1);
+    EXPECT_EQ (plugin.getNumPrograms(), (int) PresetManager::getFactoryPresets().size());
+    EXPECT_EQ (plugin.getProgramName (0), "Default");
     EXPECT_EQ (chain().hostTempo.load(), 120.0);
 }
 
@@ -674,12 +679,15 @@ TEST_F (ThrumTest, AMemoryWarningClearsTheUndoHistory)
     EXPECT_FALSE (plugin.getUndoManager().canUndo());
 }
 
-TEST_F (ThrumTest, PresetRequestsFromACLAPHostLoadNothingWithoutPresets)
+TEST_F (ThrumTest, PresetRequestsFromACLAPHostForFilesThatAreNotThereLoadNothing)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
     EXPECT_FALSE (plugin.presetLoadFromLocation (0, folder.getFullPathName().toRawUTF8(), ""));
     EXPECT_FALSE (plugin.presetLoadFromLocation (0, nullptr, ""));
     EXPECT_FALSE (plugin.presetLoadFromLocation (0, "relative/path.ferxpreset", ""));
-    EXPECT_FALSE (plugin.presetLoadFromLocation (1, nullptr, "Default"));
     EXPECT_FALSE (plugin.presetLoadFromLocation (2, nullptr, "Default"));
+    EXPECT_TRUE (chain().getInputProcessor().getOutputConnections (0).empty()) << "the board is as it was";
+
+    EXPECT_TRUE (plugin.presetLoadFromLocation (1, nullptr, "Default"));
+    EXPECT_EQ (chain().getInputProcessor().getOutputConnections (0).size(), 1u);
 }

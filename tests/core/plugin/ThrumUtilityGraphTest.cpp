@@ -32,6 +32,7 @@ TEST (ThrumUtilityGraphTest, PluginPlaysAGraphOfUtilityProcessors)
     auto& chain = plugin.getProcChain();
     auto* input = &chain.getInputProcessor();
     auto* output = &chain.getOutputProcessor();
+    chain.removeConnection ({ input, 0, output, 0 }); // the Default preset's cable
 
     // Input -> Clean Gain (+6 dB) -> Stereo Splitter (M/S) -> Stereo Merger (M/S) -> DC Blocker -> Output,
     // with a Tuner listening to the input.

@@ -19,6 +19,7 @@ TEST (DriveModelsInGraph, EachModelPlaysThroughThePlugin)
         plugin.prepareToPlay (48000.0, 512);
 
         auto& chain = plugin.getProcChain();
+        chain.removeConnection ({ &chain.getInputProcessor(), 0, &chain.getOutputProcessor(), 0 }); // the Default preset's cable
         auto proc = chain.getProcStore().createProcByName (name);
         ASSERT_NE (proc, nullptr);
         auto* model = proc.get();

@@ -6,6 +6,7 @@
 #include <thrum/core/SharedObjects.h>
 #include <thrum/core/gui/ErrorMessageView.h>
 #include <thrum/gui/ThrumPluginEditor.h>
+#include <thrum/presets/PresetManager.h>
 
 namespace
 {
@@ -45,6 +46,9 @@ Thrum::Thrum()
     // Host indices 9 to 508, unbound ("Blank") until processors on the board take them.
     forwardingManager = std::make_unique<ParamForwardManager> (*this, *chain);
     chain->setParamForwardManager (forwardingManager.get());
+
+    // Loads the factory presets and the Default graph, then scans the user's folder.
+    presets = std::make_unique<PresetManager> (paramTree, chain.get());
 
     editorState = std::make_unique<EditorState> (paramTree, chain.get(), presets.get());
 }
@@ -238,10 +242,23 @@ void Thrum::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBu
 }
 
 //==============================================================================
-bool Thrum::presetLoadFromLocation (uint32_t locationKind, const char* location, const char*)
+bool Thrum::presetLoadFromLocation (uint32_t locationKind, const char* location, const char* loadKey)
 {
     constexpr uint32_t fileLocation = 0;
     constexpr uint32_t pluginLocation = 1;
+
+    auto* manager = dynamic_cast<PresetManager*> (presets.get());
+    if (manager == nullptr)
+        return false;
+
+    if (locationKind == pluginLocation)
+    {
+        const auto key = juce::String::fromUTF8 (loadKey != nullptr ? loadKey : "");
+        for (auto& preset : PresetManager::getFactoryPresets())
+            if (preset.getName() == key)
+                return manager->loadPresetSafe (std::make_unique<ferrox::Preset> (std::move (preset)), nullptr);
+        return false;
+    }
 
     if (locationKind == fileLocation)
     {
@@ -250,14 +267,13 @@ bool Thrum::presetLoadFromLocation (uint32_t locationKind, const char* location,
         const auto path = juce::String::fromUTF8 (location != nullptr ? location : "");
         if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
             return false;
-    }
-    else if (locationKind != pluginLocation)
-    {
-        return false;
+
+        auto preset = std::make_unique<ferrox::Preset> (juce::File (path), manager->getUserPresetPath());
+        if (! preset->isValid())
+            return false;
+        return manager->loadPresetSafe (std::move (preset), nullptr);
     }
 
-    // Presets of both kinds are loaded through the preset manager, which this
-    // instance does not have: nothing can be loaded.
     return false;
 }
 
