@@ -51,7 +51,7 @@ TEST (ToolBarWindow, ScreenshotWithThePresetMenuOpen)
     ferrox::test::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 2000);
     ferrox::test::runMessageLoopUntil ([] { return false; }, 300);
 
-    auto& box = toolBar.getGlobalParamControls().getOversamplingMenu();
+    auto& box = toolBar.getPresetsComp().getPresetBox();
     box.showPopup();
     ASSERT_TRUE (ferrox::test::runMessageLoopUntil ([&box] { return box.isPopupActive(); }));
     ferrox::test::runMessageLoopUntil ([] { return false; }, 600);
