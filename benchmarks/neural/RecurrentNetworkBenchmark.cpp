@@ -1,11 +1,26 @@
 // Per-sample cost of the recurrent networks in both builds, next to the
 // arithmetic they do and to a plain Eigen implementation of the same network.
 //
-// Counters: ns/sample (lower is better), flops/sample (the multiplies and adds
-// of the matrix products, the gate arithmetic and the dense output, not the
-// activation polynomials), and bound_ns: flops/sample at two vector
-// arithmetic instructions per cycle of the build's width, which no loop of
-// dependent multiply-adds without FMA can beat.
+// Counters:
+//   ns/sample     time per network sample, over blocks of 512 (lower is better);
+//   flops/sample  the multiplies and adds of the matrix products, the biases,
+//                 the gate arithmetic and the dense output; not the operations
+//                 inside the activation functions;
+//   bound_ns      flops/sample at the measured peak rate of independent vector
+//                 multiplies and adds of this core at the build's width (no
+//                 fused multiply-add, as the builds are compiled): no
+//                 implementation of these flops can be faster;
+//   x_bound       ns/sample / bound_ns (target: at most 2);
+//   x_eigen       Eigen's ns/sample / ns/sample (target: at least 3), against
+//                 the Eigen network of the same shape, which runs first.
+//
+// The Eigen baseline is what a careful straightforward implementation looks
+// like: fixed-size matrices, column-major matrix-vector products, Eigen's
+// own vectorised logistic and tanh, compiled with the project's flags (-O3,
+// SSE2, no -march=native). Every block starts with the upper register halves
+// clean, for the baseline as for the networks (see clearUpperVectorState).
+#include "PeakArithmetic.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <thrum/neural/DeduModel.h>
@@ -14,9 +29,13 @@
 
 #include <Eigen/Dense>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace ferrox::neural;
@@ -75,34 +94,77 @@ struct FlushDenormals
     FlushDenormals() { juce::FloatVectorOperations::disableDenormalisedNumberSupport (true); }
 };
 
-/** Times processSample over blocks of the test signal. */
-template <typename ProcessSample>
-void runOverBlocks (benchmark::State& state, ProcessSample&& processSample)
+/** Vector instructions per ns of this core at 4 and 8 lanes, measured once. */
+double peakVectorOpsPerNs (int lanes)
+{
+    static const double peak128 = peakVectorOpsPerNs128();
+    if (lanes == 4)
+        return peak128;
+    static const double peak256 = juce::SystemStats::hasAVX() ? peakVectorOpsPerNs256() : 0.0;
+    return peak256;
+}
+
+/** The Eigen baselines' ns/sample by network name, filled by the Eigen benchmarks, which run first. */
+std::map<std::string, double>& eigenNsPerSample()
+{
+    static std::map<std::string, double> times;
+    return times;
+}
+
+/** Times processBlock over blocks of the test signal; returns ns per sample. */
+template <typename ProcessBlock>
+double timeBlocks (benchmark::State& state, ProcessBlock&& processBlock)
 {
     const auto x = signal();
     auto block = x;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         block = x;
-        for (auto& sample : block)
-            sample = processSample (sample);
+        clearUpperRegisterHalves();
+        processBlock (block.data());
         benchmark::DoNotOptimize (block.data());
+        benchmark::ClobberMemory();
+    }
+    const auto ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+    return ns / ((double) state.iterations() * blockSize);
+}
+
+void reportCounters (benchmark::State& state, const std::string& network, double nsPerSample, double flopsPerSample, int lanes, bool isBaseline)
+{
+    const auto boundNs = flopsPerSample / (peakVectorOpsPerNs (lanes) * lanes);
+    state.counters["ns/sample"] = nsPerSample;
+    state.counters["flops/sample"] = flopsPerSample;
+    state.counters["bound_ns"] = boundNs;
+    state.counters["x_bound"] = nsPerSample / boundNs;
+    if (isBaseline)
+    {
+        // The fastest of the baseline's repetitions, so that noise on a shared
+        // machine never flatters the networks.
+        const auto found = eigenNsPerSample().find (network);
+        if (found == eigenNsPerSample().end() || nsPerSample < found->second)
+            eigenNsPerSample()[network] = nsPerSample;
+    }
+    else if (const auto found = eigenNsPerSample().find (network); found != eigenNsPerSample().end())
+    {
+        state.counters["x_eigen"] = found->second / nsPerSample;
     }
 }
 
-void reportCounters (benchmark::State& state, double flopsPerSample, int lanes)
+struct FlushDenormalsAndMeasurePeak
 {
-    const auto samples = (double) state.iterations() * blockSize;
-    state.counters["ns/sample"] = benchmark::Counter (samples * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["flops/sample"] = flopsPerSample;
-    const auto cyclesPerNs = benchmark::CPUInfo::Get().cycles_per_second * 1.0e-9;
-    state.counters["bound_ns"] = flopsPerSample / (2.0 * lanes * cyclesPerNs);
-}
+    FlushDenormalsAndMeasurePeak()
+    {
+        juce::FloatVectorOperations::disableDenormalisedNumberSupport (true);
+        peakVectorOpsPerNs (4);
+        peakVectorOpsPerNs (8);
+    }
+};
 
 template <template <typename> class Shape, typename Build>
-void lstmBenchmark (benchmark::State& state)
+void lstmBenchmark (benchmark::State& state, const char* network)
 {
-    const FlushDenormals flushDenormals;
+    const FlushDenormalsAndMeasurePeak setup;
     if (std::is_same_v<Build, AvxBuild> && ! juce::SystemStats::hasAVX())
     {
         state.SkipWithError ("no AVX on this processor");
@@ -115,55 +177,78 @@ void lstmBenchmark (benchmark::State& state)
     loadLstmStateDict (*model, lstmDocument (Lstm::numInputs, Lstm::numUnits));
     model->prepare (1);
 
-    const auto x = signal();
-    std::vector<float> conditioning (blockSize, 0.5f);
-    auto block = x;
-    for (auto _ : state)
+    const std::vector<float> conditioning (blockSize, 0.5f);
+    const auto ns = timeBlocks (state, [&] (float* block)
     {
-        block = x;
         if constexpr (Lstm::numInputs == 1)
-            LstmKernels<Build>::processBlock (*model, block.data(), blockSize, false);
+            LstmKernels<Build>::processBlock (*model, block, blockSize, false);
         else
-            LstmKernels<Build>::processBlock (*model, block.data(), conditioning.data(), blockSize, false);
-        benchmark::DoNotOptimize (block.data());
-    }
-    reportCounters (state, lstmFlops (Lstm::numInputs, Lstm::numUnits), Build::lanes);
+            LstmKernels<Build>::processBlock (*model, block, conditioning.data(), blockSize, false);
+    });
+    reportCounters (state, network, ns, lstmFlops (Lstm::numInputs, Lstm::numUnits), Build::lanes, false);
 }
 
-/** The same LSTM written plainly with Eigen's dynamic matrices and exact activations. */
-void eigenLstmBenchmark (benchmark::State& state, int inputs, int units)
+/** The same LSTM written plainly with Eigen's fixed-size matrices and its exact activations. */
+template <int inputs, int units>
+struct EigenLstm
 {
-    const FlushDenormals flushDenormals;
-    const Eigen::MatrixXf wih = Eigen::MatrixXf::Random (4 * units, inputs);
-    const Eigen::MatrixXf whh = Eigen::MatrixXf::Random (4 * units, units) / std::sqrt ((float) units);
-    const Eigen::VectorXf bias = Eigen::VectorXf::Random (4 * units) * 0.1f;
-    const Eigen::VectorXf lin = Eigen::VectorXf::Random (units) / std::sqrt ((float) units);
-    Eigen::VectorXf h = Eigen::VectorXf::Zero (units), c = Eigen::VectorXf::Zero (units);
-    Eigen::VectorXf in = Eigen::VectorXf::Zero (inputs), gates (4 * units);
+    EIGEN_MAKE_ALIGNED_OPERATOR_NEW
 
-    const auto sigmoid = [] (const auto& v) { return (1.0f + (-v.array()).exp()).inverse(); };
-    runOverBlocks (state, [&] (float sample)
+    using Gates = Eigen::Matrix<float, 4 * units, 1>;
+    using State = Eigen::Matrix<float, units, 1>;
+
+    EigenLstm()
+    {
+        wih.setRandom();
+        whh.setRandom();
+        whh /= std::sqrt ((float) units);
+        bias.setRandom();
+        bias *= 0.1f;
+        lin.setRandom();
+        lin /= std::sqrt ((float) units);
+    }
+
+    float step (float sample, float conditioning)
     {
         in (0) = sample;
-        if (inputs > 1)
-            in (1) = 0.5f;
-        gates.noalias() = wih * in;
+        if constexpr (inputs > 1)
+            in (1) = conditioning;
+        gates = bias;
+        gates.noalias() += wih * in;
         gates.noalias() += whh * h;
-        gates += bias;
-        const Eigen::ArrayXf i = sigmoid (gates.segment (0, units));
-        const Eigen::ArrayXf f = sigmoid (gates.segment (units, units));
-        const Eigen::ArrayXf g = gates.segment (2 * units, units).array().tanh();
-        const Eigen::ArrayXf o = sigmoid (gates.segment (3 * units, units));
-        c = (f * c.array() + i * g).matrix();
-        h = (o * c.array().tanh()).matrix();
-        return lin.dot (h);
+        const auto i = gates.template segment<units> (0).array().logistic();
+        const auto f = gates.template segment<units> (units).array().logistic();
+        const auto g = gates.template segment<units> (2 * units).array().tanh();
+        const auto o = gates.template segment<units> (3 * units).array().logistic();
+        c.array() = f * c.array() + i * g;
+        h.array() = o * c.array().tanh();
+        return lin.dot (h) + linBias;
+    }
+
+    Eigen::Matrix<float, 4 * units, inputs> wih;
+    Eigen::Matrix<float, 4 * units, units> whh;
+    Gates bias, gates;
+    State lin, h = State::Zero(), c = State::Zero();
+    Eigen::Matrix<float, inputs, 1> in = Eigen::Matrix<float, inputs, 1>::Zero();
+    float linBias = 0.0f;
+};
+
+template <int inputs, int units>
+void eigenLstmBenchmark (benchmark::State& state, const char* network)
+{
+    const FlushDenormalsAndMeasurePeak setup;
+    auto lstm = std::make_unique<EigenLstm<inputs, units>>();
+    const auto ns = timeBlocks (state, [&lstm] (float* block)
+    {
+        for (int n = 0; n < blockSize; ++n)
+            block[n] = lstm->step (block[n], 0.5f);
     });
-    reportCounters (state, lstmFlops (inputs, units), 4);
+    reportCounters (state, network, ns, lstmFlops (inputs, units), 4, true);
 }
 
 void gruBenchmark (benchmark::State& state)
 {
-    const FlushDenormals flushDenormals;
+    const FlushDenormalsAndMeasurePeak setup;
     std::mt19937 engine (2);
     auto model = std::make_unique<GruModel1x8>();
     model->getLayer<0>().setKernel (randomMatrix (engine, 1, 24, 1.0f));
@@ -172,44 +257,74 @@ void gruBenchmark (benchmark::State& state)
     model->getLayer<1>().setWeights (randomMatrix (engine, 1, 8, 0.35f));
     model->prepare (1);
 
-    runOverBlocks (state, [&model] (float sample) { return model->forward (sample); });
-    reportCounters (state, gruFlops (1, 8), 4);
+    const auto ns = timeBlocks (state, [&model] (float* block) { model->processBlock (block, blockSize, false); });
+    reportCounters (state, "GRU8", ns, gruFlops (1, 8), 4, false);
 }
+
+/** The same GRU written plainly with Eigen's fixed-size matrices. */
+struct EigenGru
+{
+    EIGEN_MAKE_ALIGNED_OPERATOR_NEW
+
+    static constexpr int units = 8;
+
+    EigenGru()
+    {
+        kernel.setRandom();
+        recurrent.setRandom();
+        recurrent *= 0.35f;
+        inputBias.setRandom();
+        inputBias *= 0.1f;
+        recurrentBias.setRandom();
+        recurrentBias *= 0.1f;
+        lin.setRandom();
+        lin *= 0.35f;
+    }
+
+    float step (float sample)
+    {
+        xs = inputBias + kernel * sample;
+        hs = recurrentBias;
+        hs.noalias() += recurrent * h;
+        const auto z = (xs.segment<units> (0) + hs.segment<units> (0)).array().logistic();
+        const auto r = (xs.segment<units> (units) + hs.segment<units> (units)).array().logistic();
+        const auto n = (xs.segment<units> (2 * units).array() + r * hs.segment<units> (2 * units).array()).tanh();
+        h.array() = (1.0f - z) * n + z * h.array();
+        return lin.dot (h);
+    }
+
+    Eigen::Matrix<float, 3 * units, 1> kernel, inputBias, recurrentBias, xs, hs;
+    Eigen::Matrix<float, 3 * units, units> recurrent;
+    Eigen::Matrix<float, units, 1> lin, h = Eigen::Matrix<float, units, 1>::Zero();
+};
 
 void eigenGruBenchmark (benchmark::State& state)
 {
-    const FlushDenormals flushDenormals;
-    constexpr int units = 8;
-    const Eigen::MatrixXf kernel = Eigen::MatrixXf::Random (3 * units, 1);
-    const Eigen::MatrixXf recurrent = Eigen::MatrixXf::Random (3 * units, units) * 0.35f;
-    const Eigen::VectorXf inputBias = Eigen::VectorXf::Random (3 * units) * 0.1f;
-    const Eigen::VectorXf recurrentBias = Eigen::VectorXf::Random (3 * units) * 0.1f;
-    const Eigen::VectorXf lin = Eigen::VectorXf::Random (units) * 0.35f;
-    Eigen::VectorXf h = Eigen::VectorXf::Zero (units), in (1), xs (3 * units), hs (3 * units);
-
-    const auto sigmoid = [] (const auto& v) { return (1.0f + (-v.array()).exp()).inverse(); };
-    runOverBlocks (state, [&] (float sample)
+    const FlushDenormalsAndMeasurePeak setup;
+    auto gru = std::make_unique<EigenGru>();
+    const auto ns = timeBlocks (state, [&gru] (float* block)
     {
-        in (0) = sample;
-        xs.noalias() = kernel * in;
-        xs += inputBias;
-        hs.noalias() = recurrent * h;
-        hs += recurrentBias;
-        const Eigen::ArrayXf z = sigmoid (xs.segment (0, units) + hs.segment (0, units));
-        const Eigen::ArrayXf r = sigmoid (xs.segment (units, units) + hs.segment (units, units));
-        const Eigen::ArrayXf n = (xs.segment (2 * units, units).array() + r * hs.segment (2 * units, units).array()).tanh();
-        h = ((1.0f - z) * n + z * h.array()).matrix();
-        return lin.dot (h);
+        for (int n = 0; n < blockSize; ++n)
+            block[n] = gru->step (block[n]);
     });
-    reportCounters (state, gruFlops (1, 8), 4);
+    reportCounters (state, "GRU8", ns, gruFlops (1, 8), 4, true);
 }
-} // namespace
 
-BENCHMARK_TEMPLATE (lstmBenchmark, LstmModel2x24, SseBuild)->Name ("LSTM24/SSE");
-BENCHMARK_TEMPLATE (lstmBenchmark, LstmModel2x24, AvxBuild)->Name ("LSTM24/AVX");
-BENCHMARK_CAPTURE (eigenLstmBenchmark, eigen24, 2, 24)->Name ("LSTM24/Eigen");
-BENCHMARK_TEMPLATE (lstmBenchmark, LstmModel1x40, SseBuild)->Name ("LSTM40/SSE");
-BENCHMARK_TEMPLATE (lstmBenchmark, LstmModel1x40, AvxBuild)->Name ("LSTM40/AVX");
-BENCHMARK_CAPTURE (eigenLstmBenchmark, eigen40, 1, 40)->Name ("LSTM40/Eigen");
-BENCHMARK (gruBenchmark)->Name ("GRU8/SSE");
-BENCHMARK (eigenGruBenchmark)->Name ("GRU8/Eigen");
+
+// In this order: each Eigen baseline runs before the builds it is compared with.
+[[maybe_unused]] const auto registered = []
+{
+    // Also the fastest repetition ("_min"): a shared machine only ever adds time.
+    const auto withMin = [] (benchmark::internal::Benchmark* b)
+    { b->ComputeStatistics ("min", [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }); };
+    withMin (benchmark::RegisterBenchmark ("LSTM24/Eigen", eigenLstmBenchmark<2, 24>, "LSTM24"));
+    withMin (benchmark::RegisterBenchmark ("LSTM24/SSE", lstmBenchmark<LstmModel2x24, SseBuild>, "LSTM24"));
+    withMin (benchmark::RegisterBenchmark ("LSTM24/AVX", lstmBenchmark<LstmModel2x24, AvxBuild>, "LSTM24"));
+    withMin (benchmark::RegisterBenchmark ("LSTM40/Eigen", eigenLstmBenchmark<1, 40>, "LSTM40"));
+    withMin (benchmark::RegisterBenchmark ("LSTM40/SSE", lstmBenchmark<LstmModel1x40, SseBuild>, "LSTM40"));
+    withMin (benchmark::RegisterBenchmark ("LSTM40/AVX", lstmBenchmark<LstmModel1x40, AvxBuild>, "LSTM40"));
+    withMin (benchmark::RegisterBenchmark ("GRU8/Eigen", eigenGruBenchmark));
+    withMin (benchmark::RegisterBenchmark ("GRU8/SSE", gruBenchmark));
+    return true;
+}();
+} // namespace

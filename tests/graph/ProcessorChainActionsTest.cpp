@@ -266,6 +266,41 @@ TEST_F (ProcessorChainActionsTest, InsertingIntoACableKeepsTheCablesPorts)
     EXPECT_EQ (describeGraph(), "Splitter,Mixer,Inserted | 0:2>2:0 2:0>1:1");
 }
 
+/** Menus opened for a cable or a processor can outlive them; their items then change nothing. */
+TEST_F (ProcessorChainActionsTest, MenuItemsForACableOrProcessorThatIsGoneDoNothing)
+{
+    auto* gain = addTest ("Gain");
+    undoManager.beginNewTransaction();
+    connect (input(), 0, gain, 0);
+
+    juce::PopupMenu cableMenu, replaceMenu;
+    int menuID = 0;
+    {
+        auto clicked = input()->getOutputConnections (0).front();
+        store.createProcFromCableClickList (cableMenu, menuID, &clicked);
+    } // the menu's own copy must be all it needs
+    store.createProcReplaceList (replaceMenu, menuID, gain);
+
+    ASSERT_TRUE (undoManager.undo()); // the cable goes
+    const auto before = describeGraph();
+
+    const auto runFirstItem = [] (const juce::PopupMenu& menu)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            if (it.getItem().action != nullptr && it.getItem().isEnabled)
+                return it.getItem().action(), true;
+        return false;
+    };
+
+    ASSERT_TRUE (runFirstItem (cableMenu));
+    EXPECT_EQ (describeGraph(), before) << "the cable is no longer there to insert into";
+
+    ASSERT_TRUE (undoManager.undo()); // the processor goes
+    ASSERT_TRUE (runFirstItem (replaceMenu));
+    EXPECT_EQ (describeGraph(), " | ");
+    EXPECT_TRUE (undoManager.canRedo()) << "nothing new was recorded over the undone steps";
+}
+
 TEST_F (ProcessorChainActionsTest, RemovalDuringAnUndoStillTakesTheCablesAndEnds)
 {
     // A cable that was never recorded: undoing the addition finds it while

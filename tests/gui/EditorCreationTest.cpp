@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <thrum/core/SharedObjects.h>
 #include <thrum/core/gui/ThrumLNF.h>
 #include <thrum/core/plugin/ThrumPlugin.h>
 #include <thrum/gui/ThrumPluginEditor.h>
@@ -52,7 +53,12 @@ TEST (EditorCreation, ReopenedEditorKeepsItsSize)
 
 TEST (EditorCreation, PendingOpenGLAttachReachesTheNextEditor)
 {
+    // With "use_opengl" on, every editor's settings button attaches the
+    // context itself; this is about the helper's own hand-over.
     Thrum plugin;
+    const auto settings = ferrox::getSharedPluginSettings();
+    settings->addProperties ({ { "use_opengl", false } });
+    settings->setProperty ("use_opengl", false);
     openEditor (plugin).reset();
     auto* helper = plugin.getOpenGLHelper();
     ASSERT_NE (helper, nullptr);

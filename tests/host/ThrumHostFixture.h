@@ -45,11 +45,17 @@ protected:
         plugin = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
         ASSERT_NE (plugin, nullptr) << error;
 
-        // The wrapper adds a bypass switch and (for MIDI input) hidden,
-        // non-automatable MIDI controller parameters of its own.
+        // The wrapper adds a bypass switch, a program switch (the presets are
+        // the host's programs) and (for MIDI input) hidden, non-automatable
+        // MIDI controller parameters of its own.
         for (auto* param : plugin->getParameters())
-            if (param != plugin->getBypassParameter() && param->isAutomatable())
-                params.push_back (dynamic_cast<juce::AudioPluginInstance::HostedParameter*> (param));
+        {
+            auto* hosted = dynamic_cast<juce::AudioPluginInstance::HostedParameter*> (param);
+            if (hosted != nullptr && hosted->getParameterID() == wrapperProgramParameterID)
+                programParameter = hosted;
+            else if (param != plugin->getBypassParameter() && param->isAutomatable())
+                params.push_back (hosted);
+        }
     }
 
     juce::AudioPluginInstance::HostedParameter* param (const juce::String& id)
@@ -114,6 +120,10 @@ protected:
     juce::VST3PluginFormat format;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::vector<juce::AudioPluginInstance::HostedParameter*> params;
+
+    /** The VST3 wrapper's program-change parameter ('prst'), present when the plug-in has programs. */
+    static constexpr const char* wrapperProgramParameterID = "1886548852";
+    juce::AudioPluginInstance::HostedParameter* programParameter = nullptr;
     int counter = 0;
 };
 } // namespace ferrox::test

@@ -117,8 +117,18 @@ TEST_F (ThrumHostTest, TheDryPathRoutesByModeAndIsAlignedWithTheLatency)
     }
 }
 
+TEST_F (ThrumHostTest, TheFactoryPresetsAreTheHostsPrograms)
+{
+    ASSERT_NE (programParameter, nullptr);
+    EXPECT_GT (plugin->getNumPrograms(), 1);
+    EXPECT_EQ (plugin->getProgramName (0), "Default");
+    EXPECT_EQ (plugin->getCurrentProgram(), 0);
+    EXPECT_EQ (programParameter->getNumSteps(), plugin->getNumPrograms());
+}
+
 TEST_F (ThrumHostTest, GainsAndTheMixReachTheirExactValues)
 {
+    setFromText ("os_factor", "1x");
     setFromText ("dry_wet", "50");
     setFromText ("in_gain", "6");
     setFromText ("out_gain", "-12");
@@ -129,8 +139,9 @@ TEST_F (ThrumHostTest, GainsAndTheMixReachTheirExactValues)
     const auto start = counter;
     const auto output = run (2, 2);
 
-    // The board is empty, so the wet half is silent: half the delayed dry signal remains.
-    const auto gain = 0.5f * juce::Decibels::decibelsToGain (6.0f - 12.0f);
+    // The Default graph passes the input straight through, so the wet half
+    // equals the dry half: the whole signal at the two gains.
+    const auto gain = juce::Decibels::decibelsToGain (6.0f - 12.0f);
     for (int i = 0; i < output.getNumSamples(); i += 3)
         ASSERT_NEAR (output.getSample (1, i), gain * sineAt (start + i - latency, 1), 1.0e-5f) << i;
 }

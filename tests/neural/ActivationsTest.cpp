@@ -1,10 +1,14 @@
+#include "ActivationsAvxUnit.h"
 #include "ReferenceNetworks.h"
 
 #include <gtest/gtest.h>
 #include <thrum/neural/Activations.h>
 
 #include <cmath>
+#include <cstring>
+#include <juce_core/juce_core.h>
 #include <limits>
+#include <vector>
 
 using namespace ferrox::neural;
 using B = xsimd::batch<float, xsimd::sse2>;
@@ -74,5 +78,36 @@ TEST (FastActivations, MatchTheDoublePrecisionDefinitions)
     {
         ASSERT_NEAR (sigmoidOf (z), ferrox::neural::test::referenceSigmoid (z), 1.0e-7) << z;
         ASSERT_NEAR (tanhOf (z), ferrox::neural::test::referenceTanh (z), 2.0e-7) << z;
+    }
+}
+
+// The two builds must agree bit for bit, or the networks' states would drift
+// apart: the eight-lane sigmoid builds its power of two in another way.
+TEST (FastActivations, AvxBuildGivesTheSameBitsAsSseBuild)
+{
+    if (! juce::SystemStats::hasAVX())
+        GTEST_SKIP() << "this processor has no AVX";
+
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> inputs = { 0.0f, -0.0f, inf, -inf, std::nanf (""), 3.0e38f, -3.0e38f, 1900.0f, -1900.0f,
+                                  88.03f, -88.03f, 88.73f, -88.73f, 89.5f, -89.5f, 1.0e-30f, -1.0e-30f };
+    // Whole multiples of ln 2 put v = -z log2 e on or next to whole numbers,
+    // where n steps down by one for negative v.
+    for (int k = -130; k <= 130; ++k)
+        for (const auto nudge : { -1, 0, 1 })
+            inputs.push_back (std::nextafter ((float) k * 0.6931472f, nudge < 0 ? -inf : (nudge > 0 ? inf : (float) k * 0.6931472f)));
+    for (float z = -100.0f; z <= 100.0f; z += 1.0f / 64.0f)
+        inputs.push_back (z);
+    while (inputs.size() % 8 != 0)
+        inputs.push_back (0.25f);
+
+    std::vector<float> avxSigmoids (inputs.size()), avxTanhs (inputs.size());
+    ferrox::neural::test::evaluateAvxActivations (inputs.data(), avxSigmoids.data(), avxTanhs.data(), (int) inputs.size());
+
+    const auto sameBits = [] (float a, float b) { return (std::isnan (a) && std::isnan (b)) || std::memcmp (&a, &b, sizeof (float)) == 0; };
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+    {
+        ASSERT_TRUE (sameBits (sigmoidOf (inputs[i]), avxSigmoids[i])) << "sigmoid (" << inputs[i] << "): " << sigmoidOf (inputs[i]) << " vs " << avxSigmoids[i];
+        ASSERT_TRUE (sameBits (tanhOf (inputs[i]), avxTanhs[i])) << "tanh (" << inputs[i] << "): " << tanhOf (inputs[i]) << " vs " << avxTanhs[i];
     }
 }

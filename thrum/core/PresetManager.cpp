@@ -43,7 +43,7 @@ void PresetManager::addPresets (std::vector<Preset>&& presets)
         addPreset (std::move (preset));
     presets.clear();
 
-    listeners.call (&Listener::presetListUpdated);
+    notify (&Listener::presetListUpdated);
 }
 
 void PresetManager::setDefaultPreset (Preset&& preset)
@@ -82,8 +82,8 @@ void PresetManager::loadPreset (const Preset& preset)
     loadPresetState (currentPreset->getState());
 
     isDirty = false;
-    listeners.call (&Listener::presetDirtyStatusChanged);
-    listeners.call (&Listener::selectedPresetChanged);
+    notify (&Listener::presetDirtyStatusChanged);
+    notify (&Listener::selectedPresetChanged);
 
     if (processor.wrapperType != juce::AudioProcessor::wrapperType_VST3)
         processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
@@ -152,14 +152,14 @@ const Preset* PresetManager::getPresetAtIndex (int index) const
 void PresetManager::setIsDirty (bool shouldBeDirty)
 {
     isDirty = shouldBeDirty;
-    listeners.call (&Listener::presetDirtyStatusChanged);
+    notify (&Listener::presetDirtyStatusChanged);
 }
 
 void PresetManager::restoreCurrentPreset (PresetPtr preset, bool dirty)
 {
     currentPreset = std::move (preset);
     setIsDirty (dirty);
-    listeners.call (&Listener::selectedPresetChanged);
+    notify (&Listener::selectedPresetChanged);
 }
 
 //==============================================================================
@@ -288,6 +288,20 @@ void PresetManager::parameterChanged (const juce::String&, float)
 }
 
 //==============================================================================
+void PresetManager::notify (void (Listener::*callback)())
+{
+    // GCC 12 mistakes JUCE's iterator, which unlinks itself before the call
+    // returns, for a dangling pointer.
+#if defined(__GNUC__) && ! defined(__clang__)
+    #pragma GCC diagnostic push
+    #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+    listeners.call (callback);
+#if defined(__GNUC__) && ! defined(__clang__)
+    #pragma GCC diagnostic pop
+#endif
+}
+
 std::optional<int> PresetManager::findKeyOf (const Preset& preset) const
 {
     for (const auto& [key, entry] : presetMap)

@@ -203,6 +203,8 @@ protected:
     juce::String userPresetRecordPath;
 
 private:
+    void notify (void (Listener::*callback)());
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };
 } // namespace ferrox

@@ -1,5 +1,7 @@
 #include "ProcessorChainActionHelper.h"
 
+#include <algorithm>
+
 #include <thrum/graph/ProcessorChain.h>
 #include <thrum/graph/ProcessorChainActions.h>
 #include <thrum/graph/ProcessorStore.h>
@@ -63,9 +65,29 @@ void ProcessorChainActionHelper::addProcessor (std::unique_ptr<BaseProcessor> ne
     perform (std::make_unique<AddOrRemoveProcessor> (chain, std::move (newProc)));
 }
 
+bool ProcessorChainActionHelper::isInGraph (const BaseProcessor* processor) const
+{
+    if (processor == &chain.getInputProcessor() || processor == &chain.getOutputProcessor())
+        return true;
+
+    const auto& procs = chain.getProcessors();
+    return std::any_of (procs.begin(), procs.end(), [processor] (const auto& p) { return p.get() == processor; });
+}
+
+bool ProcessorChainActionHelper::isCableInGraph (const ConnectionInfo& connection) const
+{
+    if (! isInGraph (connection.startProc) || ! isInGraph (connection.endProc)
+        || connection.startPort < 0 || connection.startPort >= connection.startProc->getNumOutputs())
+        return false;
+
+    const auto& cables = connection.startProc->getOutputConnections (connection.startPort);
+    return std::find (cables.begin(), cables.end(), connection) != cables.end();
+}
+
 void ProcessorChainActionHelper::replaceProcessor (std::unique_ptr<BaseProcessor> newProc, BaseProcessor* procToReplace)
 {
-    if (procToReplace == nullptr)
+    // A menu opened before an undo took the processor away has nothing left to replace.
+    if (procToReplace == nullptr || ! isInGraph (procToReplace))
         return;
 
     if (newProc == nullptr)
@@ -179,10 +201,14 @@ void ProcessorChainActionHelper::addProcessorFromCableClick (std::unique_ptr<Bas
     if (newProc == nullptr)
         return;
 
-    beginTransaction();
-
     // Copied first: the clicked cable may be the very list entry removed here.
     const auto cable = connection;
+
+    // A cable menu can outlive its cable (an undo while it is open).
+    if (! isCableInGraph (cable))
+        return;
+
+    beginTransaction();
     auto* inserted = newProc.get();
     removeCable (cable);
     if (! perform (std::make_unique<AddOrRemoveProcessor> (chain, std::move (newProc))))

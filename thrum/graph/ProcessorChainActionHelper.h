@@ -56,6 +56,8 @@ private:
     void addCable (const ConnectionInfo& connection);
     void removeCable (const ConnectionInfo& connection);
     void replaceWithNothing (BaseProcessor* procToReplace);
+    bool isInGraph (const BaseProcessor* processor) const;
+    bool isCableInGraph (const ConnectionInfo& connection) const;
 
     ProcessorChain& chain;
     juce::UndoManager* um;

@@ -1,5 +1,7 @@
 #include "ProcessorStore.h"
 
+#include <optional>
+
 juce::String getCategoryName (ProcessorCategory category)
 {
     switch (category)
@@ -88,11 +90,15 @@ void createProcListFiltered (const ProcessorStore& store,
             item.setEnabled (procToReplace == nullptr || name != procToReplace->getName());
 
             const auto* storeEntry = &entry;
-            item.setAction ([storePtr, storeEntry, procToReplace, connection]
+
+            // The item keeps its own copy of the cable: the cable it was opened
+            // for may be gone by the time the item is chosen.
+            const auto cable = connection != nullptr ? std::optional<ConnectionInfo> { *connection } : std::nullopt;
+            item.setAction ([storePtr, storeEntry, procToReplace, cable]
                             {
                                 auto processor = storeEntry->factory (storePtr->getUndoManager());
-                                if (connection != nullptr)
-                                    storePtr->addProcessorFromCableClickCallback (std::move (processor), *connection);
+                                if (cable.has_value())
+                                    storePtr->addProcessorFromCableClickCallback (std::move (processor), *cable);
                                 else if (procToReplace != nullptr)
                                     storePtr->replaceProcessorCallback (std::move (processor), procToReplace);
                                 else

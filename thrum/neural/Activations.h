@@ -27,7 +27,6 @@ inline xsimd::batch<float, Arch> sigmoidApprox (xsimd::batch<float, Arch> z) noe
     const auto v = xsimd::min (B (127.0f), xsimd::max (B (-126.0f), z * B (-1.442695f)));
 
     const auto negative = v < B (0.0f);
-    const auto truncatedInt = xsimd::to_int (v);
 
     B n, e;
     if constexpr (std::is_same_v<Arch, xsimd::sse2>)
@@ -36,7 +35,7 @@ inline xsimd::batch<float, Arch> sigmoidApprox (xsimd::batch<float, Arch> z) noe
         // mask, which is -1 as an integer, and 2^n is (n + 127) << 23 itself,
         // which saves the select and the float round trip of the exponent.
         using I = xsimd::batch<std::int32_t, Arch>;
-        const auto nInt = truncatedInt + I (_mm_castps_si128 (negative));
+        const auto nInt = xsimd::to_int (v) + I (_mm_castps_si128 (negative));
         n = xsimd::to_float (nInt);
         e = xsimd::bitwise_cast<B> ((nInt + I (127)) << 23);
     }
@@ -44,9 +43,13 @@ inline xsimd::batch<float, Arch> sigmoidApprox (xsimd::batch<float, Arch> z) noe
     {
         // No 256-bit integer arithmetic in plain AVX: (n + 127) * 2^23 is
         // exact in float, and its conversion has the bit pattern of 2^n.
-        const auto truncated = xsimd::to_float (truncatedInt);
-        n = xsimd::select (negative, truncated - B (1.0f), truncated);
-        e = xsimd::bitwise_cast<B> (xsimd::to_int ((n + B (127.0f)) * B (8388608.0f)));
+        // The minus one is added through the comparison mask (truncated + 0 is
+        // truncated, as truncated is never -0): a select here is turned by
+        // the compiler into lane-by-lane branches when AVX2 is not enabled,
+        // which made this function twice as slow.
+        const __m256 truncated = _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (v));
+        n = _mm256_add_ps (truncated, _mm256_and_ps (negative, _mm256_set1_ps (-1.0f)));
+        e = _mm256_castsi256_ps (_mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_add_ps (n, _mm256_set1_ps (127.0f)), _mm256_set1_ps (8388608.0f))));
     }
 
     const auto f = v - n;

@@ -16,6 +16,9 @@ struct CpuFeatures
         although the build itself uses AVX instructions only.
     */
     [[nodiscard]] bool choosesAvxBuild() const noexcept { return avx && fma3; }
+
+    /** Whether this processor has AVX, read once per process; cheap enough to ask once per block. */
+    static bool thisProcessorHasAvx() noexcept;
 };
 
 /** Writes the log line that tells an AVX build has been chosen. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CpuFeatures.h"
 #include "SimdBuild.h"
 
 #include <immintrin.h>
@@ -103,6 +104,25 @@ inline float dotInFourLaneOrder (const float* a, const float* b, int numVectors)
     }
 
     return (lanes[1] + lanes[3]) + (lanes[0] + lanes[2]);
+}
+
+/**
+    Marks the upper halves of the 256-bit registers clean before a run of
+    128-bit SSE code, as compilers do at every switch from AVX code. Hosts,
+    other plug-ins and the C library's own copy and fill routines (which use
+    AVX and AVX-512 registers) often leave them dirty, and on many processors
+    every legacy SSE instruction then carries a false dependency on the
+    register's previous contents or a merge: the SSE networks measured twice as
+    slow in that state. Called once per block; does nothing on processors
+    without AVX, where the instruction does not exist, and in code that is
+    itself compiled for AVX.
+*/
+inline void clearUpperVectorState() noexcept
+{
+#if (defined(__x86_64__) || defined(__i386__)) && ! defined(__AVX__) && (defined(__GNUC__) || defined(__clang__))
+    if (CpuFeatures::thisProcessorHasAvx())
+        asm volatile ("vzeroupper");
+#endif
 }
 
 /** Fills n floats with zero (also the padding lanes of a layer's arrays). */

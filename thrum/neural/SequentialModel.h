@@ -102,6 +102,8 @@ public:
     void processBlock (float* samples, std::int64_t numSamples, bool addInput) noexcept
     {
         static_assert (numInputs == 1 && numOutputs == 1);
+        if constexpr (std::is_same_v<Build, SseBuild>)
+            detail::clearUpperVectorState();
         for (std::int64_t n = 0; n < numSamples; ++n)
         {
             const auto y = forward (samples[n]);
@@ -116,6 +118,8 @@ public:
     void processBlock (float* samples, const float* conditioning, std::int64_t numSamples, bool addInput) noexcept
     {
         static_assert (numInputs == 2 && numOutputs == 1);
+        if constexpr (std::is_same_v<Build, SseBuild>)
+            detail::clearUpperVectorState();
         for (std::int64_t n = 0; n < numSamples; ++n)
         {
             const auto y = forward (samples[n], conditioning[n]);

@@ -90,6 +90,16 @@ public:
     */
     juce::AudioProcessorEditor* createEditor() override;
 
+    /** The project state: parameters, graph and current preset in JUCE's binary XML container. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+
+    /**
+        Restores a project state; unreadable or incomplete data changes
+        nothing. The graph is rebuilt on the message thread; a call from
+        another thread waits for it (at most 5 s).
+    */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
     bool supportsPresetLoad() const noexcept override { return true; }
     bool presetLoadFromLocation (uint32_t locationKind, const char* location, const char* loadKey) override;
 
@@ -113,6 +123,8 @@ public:
     void reportLatency (int latencySamples);
 
 private:
+    void restoreState (const juce::XmlElement& root);
+    void finishRestore (bool presetWasDirty);
     void publishHostTempo() noexcept;
     void processSubBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     void feedBypassDelay (const juce::AudioBuffer<float>& buffer) noexcept;
@@ -153,6 +165,9 @@ private:
 
     /** MIDI of one part of a block larger than the prepared size. */
     juce::MidiBuffer subBlockMidi;
+
+    /** Lets deferred host notifications see whether this instance still exists. */
+    std::shared_ptr<bool> aliveToken = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Thrum)
 };
