@@ -26,12 +26,21 @@ TEST (EditorWindow, StacksTitleBarBoardAndToolBarUnderTheOverlay)
     auto editor = openEditor (plugin);
     ASSERT_NE (editor, nullptr);
 
-    // Bottom to top: title bar, tool bar, board, overlay.
-    ASSERT_EQ (editor->getNumChildComponents(), 5); // and the resizer corner
-    EXPECT_EQ (editor->getChildComponent (0), &editor->getTitleBar());
-    EXPECT_EQ (editor->getChildComponent (1), &editor->getToolBar());
-    EXPECT_EQ (editor->getChildComponent (2), &editor->getBoardViewport());
-    EXPECT_EQ (editor->getIndexOfChildComponent (&editor->getErrorMessageView()), 3);
+    // Bottom to top: title bar, tool bar, board, overlay; besides them the
+    // resizer corner and the preset menu's two hidden windows, which float
+    // over the editor (they come to the front when shown).
+    ASSERT_EQ (editor->getNumChildComponents(), 7);
+    const auto indexOf = [&editor] (juce::Component& child) { return editor->getIndexOfChildComponent (&child); };
+    EXPECT_EQ (indexOf (editor->getTitleBar()), 0);
+    EXPECT_EQ (indexOf (editor->getToolBar()), 1);
+    EXPECT_LT (indexOf (editor->getToolBar()), indexOf (editor->getBoardViewport()));
+    EXPECT_LT (indexOf (editor->getBoardViewport()), indexOf (editor->getErrorMessageView()));
+    auto& presets = editor->getToolBar().getPresetsComp();
+    for (auto* window : { (juce::Component*) &presets.getSaveWindow(), (juce::Component*) &presets.getSearchWindow() })
+    {
+        EXPECT_EQ (window->getParentComponent(), editor.get());
+        EXPECT_FALSE (window->isVisible());
+    }
     EXPECT_TRUE (editor->getTitleBar().isVisible());
     EXPECT_TRUE (editor->getToolBar().isVisible());
     EXPECT_TRUE (editor->getBoardViewport().isVisible());

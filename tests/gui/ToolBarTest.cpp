@@ -66,10 +66,11 @@ TEST_F (ToolBarTest, PlacesItsFiveChildrenAlongTheBar)
     EXPECT_EQ (toolBar.getCPUMeter().getBounds(), Rect (919, 6, 34, 28));
     EXPECT_EQ (toolBar.getSettingsButton().getBounds(), Rect (960, 4, 32, 32));
 
-    // Children in their order of addition, all visible.
+    // Children in their order of addition, all visible. (The preset menu's
+    // two hidden windows float over the top-level component, here the bar.)
     const juce::Component* expectedOrder[] = { &toolBar.getUndoRedo(), &toolBar.getGlobalParamControls(), &toolBar.getSettingsButton(),
                                                &toolBar.getCPUMeter(), &toolBar.getPresetsComp() };
-    ASSERT_EQ (toolBar.getNumChildComponents(), 5);
+    ASSERT_GE (toolBar.getNumChildComponents(), 5);
     for (int i = 0; i < 5; ++i)
     {
         EXPECT_EQ (toolBar.getChildComponent (i), expectedOrder[i]) << i;
@@ -85,7 +86,9 @@ TEST_F (ToolBarTest, RoundsHalvesToEvenAndNeverGoesNegative)
     for (const auto width : { 0, 3, 7 })
     {
         toolBar.setSize (width, 40);
-        for (auto* child : toolBar.getChildren())
+        for (auto* child : { (juce::Component*) &toolBar.getUndoRedo(), (juce::Component*) &toolBar.getGlobalParamControls(),
+                             (juce::Component*) &toolBar.getSettingsButton(), (juce::Component*) &toolBar.getCPUMeter(),
+                             (juce::Component*) &toolBar.getPresetsComp() })
         {
             EXPECT_EQ (child->getWidth(), 0) << width;
             EXPECT_GE (child->getHeight(), 0) << width;
@@ -98,6 +101,7 @@ TEST_F (ToolBarTest, ColoursItsChildren)
     auto& meter = toolBar.getCPUMeter();
     EXPECT_EQ (meter.findColour (juce::ProgressBar::backgroundColourId), juce::Colour (0xFF000000));
     EXPECT_EQ (meter.findColour (juce::ProgressBar::foregroundColourId), juce::Colour (0x90C8D02C));
+    EXPECT_EQ (toolBar.getPresetsComp().findColour (ferrox::PresetsComp::textHighlightColourId), juce::Colour (0xFFD0592C));
 
     toolBar.setSize (200, 40);
     juce::Image image (juce::Image::ARGB, 200, 40, true);

@@ -4,12 +4,23 @@
 
 #include <thrum/core/plugin/ThrumPlugin.h>
 
+namespace
+{
+/** Thrum always has its own preset manager, made in the plug-in's constructor. */
+PresetManager& getPresetManager (Thrum& plugin)
+{
+    auto* manager = dynamic_cast<PresetManager*> (plugin.getPresetManager());
+    jassert (manager != nullptr);
+    return *manager;
+}
+} // namespace
+
 ToolBar::ToolBar (Thrum& plugin, ferrox::HostContextProvider& hostContextProvider)
     : undoRedoComp (plugin.getUndoManager()),
       globalParamControls (plugin.paramTree, plugin.getProcChain().getIOProcessor().getOversampling(), hostContextProvider),
       settingsButton (plugin, plugin.getOpenGLHelper()),
       cpuMeter (plugin.getLoadMeasurer()),
-      presetsComp (std::make_unique<juce::Component>())
+      presetsComp (getPresetManager (plugin))
 {
     addAndMakeVisible (undoRedoComp);
     addAndMakeVisible (globalParamControls);
@@ -19,7 +30,8 @@ ToolBar::ToolBar (Thrum& plugin, ferrox::HostContextProvider& hostContextProvide
     cpuMeter.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (cpuMeterBackgroundColour));
     cpuMeter.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (cpuMeterBarColour));
 
-    addAndMakeVisible (*presetsComp);
+    addAndMakeVisible (presetsComp);
+    presetsComp.setColour (ferrox::PresetsComp::textHighlightColourId, juce::Colour (presetHighlightColour));
 }
 
 ToolBar::~ToolBar() = default;
@@ -43,5 +55,5 @@ void ToolBar::resized()
 
     settingsButton.setBounds (bounds.removeFromRight (height).reduced (4));
     cpuMeter.setBounds (bounds.removeFromRight (nearest (0.04f * (float) width)).reduced (3, 6));
-    presetsComp->setBounds (bounds.reduced (0, 5));
+    presetsComp.setBounds (bounds.reduced (0, 5));
 }

@@ -6,6 +6,7 @@
 
 #include <thrum/core/gui/CPUMeter.h>
 #include <thrum/core/gui/HostContextProvider.h>
+#include <thrum/presets/gui/PresetsComp.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,7 +36,7 @@ public:
     GlobalParamControls& getGlobalParamControls() noexcept { return globalParamControls; }
     SettingsButton& getSettingsButton() noexcept { return settingsButton; }
     ferrox::CPUMeter& getCPUMeter() noexcept { return cpuMeter; }
-    juce::Component& getPresetsComp() noexcept { return *presetsComp; }
+    PresetsComp& getPresetsComp() noexcept { return presetsComp; }
 
     static constexpr juce::uint32 backgroundColour = 0x3A000000;
     static constexpr juce::uint32 cpuMeterBackgroundColour = 0xFF000000;
@@ -47,7 +48,7 @@ private:
     GlobalParamControls globalParamControls;
     SettingsButton settingsButton;
     ferrox::CPUMeter cpuMeter;
-    std::unique_ptr<juce::Component> presetsComp;
+    PresetsComp presetsComp;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToolBar)
 };

@@ -51,11 +51,20 @@ TEST (ToolBarWindow, ScreenshotWithThePresetMenuOpen)
     ferrox::test::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 2000);
     ferrox::test::runMessageLoopUntil ([] { return false; }, 300);
 
-    auto& box = toolBar.getGlobalParamControls().getOversamplingMenu();
-    box.showPopup();
-    ASSERT_TRUE (ferrox::test::runMessageLoopUntil ([&box] { return box.isPopupActive(); }));
-    ferrox::test::runMessageLoopUntil ([] { return false; }, 600);
-    ASSERT_TRUE (box.isPopupActive());
+    // Windows of other tests on the shared display may take the focus, which
+    // closes an open menu: open it again until it stays open for a while.
+    auto& box = toolBar.getPresetsComp().getPresetBox();
+    auto stayedOpen = false;
+    for (int attempt = 0; attempt < 20 && ! stayedOpen; ++attempt)
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        stage.toFront (true);
+        ferrox::test::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 1000);
+        box.showPopup();
+        ferrox::test::runMessageLoopUntil ([] { return false; }, 500);
+        stayedOpen = box.isPopupActive();
+    }
+    ASSERT_TRUE (stayedOpen);
 
     auto* peer = stage.getPeer();
     ASSERT_NE (peer, nullptr);
