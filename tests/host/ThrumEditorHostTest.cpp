@@ -1,11 +1,9 @@
 // Thrum's editor opened as a DAW opens it, through JUCE's VST3 hosting, and
 // photographed on the display (the picture goes to the build's screenshot
 // folder). Needs a display with a window manager (see test.sh).
-#include <support/MessageLoop.h>
-#include <support/X11Window.h>
+#include "ThrumHostFixture.h"
 
-#include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <support/X11Window.h>
 
 #include <cstdlib>
 
@@ -23,6 +21,19 @@ TEST (ThrumEditorHost, OpensTheBoardEditorAndIsPhotographed)
     auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
     ASSERT_NE (plugin, nullptr) << error;
     plugin->prepareToPlay (48000.0, 256);
+
+    // A small board, restored as a project: Input -> Tube Screamer -> Clean Gain -> Output.
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto withBoard = ferrox::test::withGraph (state, "<proc_chain>"
+                                                           "<Tube_Screamer><Parameters x_pos=\"0.25\" y_pos=\"0.3\"/>"
+                                                           "<port_0 connection_0=\"1\" connection_end_0=\"0\"/></Tube_Screamer>"
+                                                           "<Clean_Gain><Parameters x_pos=\"0.55\" y_pos=\"0.55\"/>"
+                                                           "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Clean_Gain>"
+                                                           "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input>"
+                                                           "<Output><Parameters/></Output></proc_chain>");
+    ASSERT_GT (withBoard.getSize(), 0u);
+    plugin->setStateInformation (withBoard.getData(), (int) withBoard.getSize());
 
     ASSERT_TRUE (plugin->hasEditor());
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
@@ -58,6 +69,10 @@ TEST (ThrumEditorHost, OpensTheBoardEditorAndIsPhotographed)
     // board, vertically centred: neither shows the board's grey.
     EXPECT_FALSE (near (image.at (70, 300), 0x2a, 0x2a, 0x2a));
     EXPECT_FALSE (near (image.at (930, 300), 0x2a, 0x2a, 0x2a));
+
+    // The two processors' editors cover the board where they were placed.
+    EXPECT_FALSE (near (image.at (320, 230), 0x2a, 0x2a, 0x2a));
+    EXPECT_FALSE (near (image.at (620, 360), 0x2a, 0x2a, 0x2a));
 
     editor.reset();
     plugin->releaseResources();
