@@ -15,6 +15,16 @@ set(FERROX_ASAN_TEST_EXECUTABLES
   marrow_tests
   tallow_tests)
 
+# Left out of every checking build, one "<executable> <gtest pattern>" a
+# line, each with its reason.
+set(FERROX_SANITIZER_EXCLUDED_TESTS
+  # The crash handler's tests fault on purpose and check which signal
+  # handlers run; the sanitizers catch those faults and install their own
+  # handlers first.
+  "thrum_core_tests CrashHandlerTest.*"
+  "thrum_core_tests SignalDispositionTest.*"
+  "thrum_core_tests EveryFatalSignal/FatalSignalTest.*")
+
 # Under ThreadSanitizer: the tests where audio runs on one thread while
 # another edits the graph, restores state, changes a model or hands values
 # across, one "<executable> <gtest pattern>" a line. To add a test, add its
@@ -49,6 +59,22 @@ function(ferrox_sanitizer_filter executable out_var)
     list(JOIN patterns ":" filter)
   elseif(executable IN_LIST FERROX_ASAN_TEST_EXECUTABLES)
     set(filter "*")
+  endif()
+
+  if(FERROX_SANITIZE AND NOT filter STREQUAL "")
+    set(excluded)
+    foreach(entry IN LISTS FERROX_SANITIZER_EXCLUDED_TESTS)
+      separate_arguments(fields UNIX_COMMAND "${entry}")
+      list(GET fields 0 entry_executable)
+      list(GET fields 1 entry_pattern)
+      if(entry_executable STREQUAL executable)
+        list(APPEND excluded ${entry_pattern})
+      endif()
+    endforeach()
+    if(excluded)
+      list(JOIN excluded ":" excluded)
+      set(filter "${filter}-${excluded}")
+    endif()
   endif()
   set(${out_var} "${filter}" PARENT_SCOPE)
 endfunction()

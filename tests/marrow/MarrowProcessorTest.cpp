@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -413,6 +415,61 @@ TEST_F (MarrowProcessorTest, UnusableModelKeepsThePreviousOneRunning)
     ASSERT_TRUE (twin->loadModelFile (folder.getChildFile ("invert.json")).wasOk());
     run (*twin, 10);
     EXPECT_EQ (run (*processor, 4, 10), run (*twin, 4, 10));
+}
+
+TEST_F (MarrowProcessorTest, ModelsAndStatesChangedWhileAudioRunsTakeEffectWhole)
+{
+    auto processor = makeProcessor();
+    const auto unconditioned = writeModel ("one.json", marrow::test::randomModel (3, 1));
+    const auto conditioned = writeModel ("two.json", marrow::test::randomModel (4, 2));
+    auto broken = marrow::test::randomModel (5, 1);
+    broken.weightIh.pop_back();
+    const auto unusable = writeModel ("broken.json", broken);
+
+    ASSERT_TRUE (processor->loadModelFile (unconditioned).wasOk());
+    processor->savedModelFile = conditioned;
+    juce::MemoryBlock conditionedState;
+    processor->getStateInformation (conditionedState);
+
+    // The host's audio thread: blocks under the callback lock, none while suspended.
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> allFinite { true };
+    std::thread audio ([&] {
+        juce::MidiBuffer midi;
+        for (int b = 0; ! stop.load() || b < 4; ++b)
+        {
+            auto buffer = sineBlock (2, b * blockSize);
+            {
+                const juce::ScopedLock lock (processor->getCallbackLock());
+                if (processor->isSuspended())
+                    continue;
+                processor->processBlock (buffer, midi);
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    if (! std::isfinite (buffer.getSample (ch, i)))
+                        allFinite = false;
+            ++blocks;
+        }
+    });
+
+    for (int round = 0; round < 6; ++round)
+    {
+        EXPECT_TRUE (processor->loadModelFile (round % 2 == 0 ? conditioned : unconditioned).wasOk());
+        EXPECT_TRUE (processor->loadModelFile (unusable).failed());
+        processor->setStateInformation (conditionedState.getData(), (int) conditionedState.getSize());
+        const auto before = blocks.load();
+        while (blocks.load() < before + 2)
+            std::this_thread::yield();
+    }
+    ASSERT_TRUE (processor->loadModelFile (unconditioned).wasOk());
+    stop = true;
+    audio.join();
+
+    EXPECT_TRUE (allFinite.load());
+    EXPECT_TRUE (processor->modelLoaded.load());
+    EXPECT_FALSE (processor->modelConditioned.load());
 }
 
 TEST_F (MarrowProcessorTest, ToneParametersReachTheEqualisersAtTheNextBlock)
