@@ -4,6 +4,8 @@
 
 #include <MarrowData.h>
 
+#include <cstring>
+
 namespace
 {
 constexpr double modelSampleRate = 44100.0;
@@ -16,6 +18,34 @@ constexpr int depopBlocks = 3;
 juce::File defaultModelFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+}
+
+/**
+    The XML of a state as copyXmlToBinary writes it, or null. Unlike
+    getXmlFromBinary, text that is not valid UTF-8 is rejected before JUCE's
+    XML parser sees it: the parser assumes valid UTF-8 and, given a truncated
+    multi-byte sequence, reads past the end of the text. (Thrum has the same
+    reader as ferrox::readStateXml; Marrow does not use Thrum's framework.)
+*/
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+    constexpr int headerBytes = 8;
+
+    if (data == nullptr || sizeInBytes <= headerBytes
+        || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+
+    const auto statedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (statedLength <= 0)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + headerBytes;
+    const auto length = (int) ::strnlen (text, (size_t) juce::jmin (sizeInBytes - headerBytes, statedLength));
+    if (! juce::CharPointer_UTF8::isValidString (text, length))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, length));
 }
 
 /** A file from a saved path; an empty or relative path (which juce::File cannot name) is no file. */
@@ -240,7 +270,7 @@ void MarrowAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MarrowAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameterState.state.getType()))
         return;
 

@@ -19,7 +19,7 @@ else
 fi
 
 mkdir -p "$build/fuzz-work" "$build/fuzz-findings" "$build/fuzz-logs"
-jobs=$(ferrox_jobs)
+jobs=${FERROX_FUZZ_JOBS:-$(ferrox_jobs)}
 
 run_one() {
   local name=$1

@@ -25,7 +25,9 @@ struct SettingsFixture
     ~SettingsFixture() { folder.deleteRecursively(); }
 
     juce::ScopedJuceInitialiser_GUI juceRuntime;
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+    // In memory where the system has a RAM folder: every input writes the file a few times.
+    juce::File folder = (juce::File ("/dev/shm").isDirectory() ? juce::File ("/dev/shm")
+                                                                : juce::File::getSpecialLocation (juce::File::tempDirectory))
                             .getChildFile ("ferrox-fuzz-settings-" + juce::String ((int) ::getpid()));
     juce::File file = folder.getChildFile (".plugin_settings.json");
     ferrox::GlobalPluginSettings settings;
@@ -45,18 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         aside.deleteFile();
 
     // Every registered setting still takes and returns values of its kind
-    // (each set writes the file, then the file is read back).
-    settings.setProperty ("default_zoom", 1.5);
-    settings.setProperty ("show_tips", false);
-    settings.setProperty ("theme", juce::String ("light"));
+    // (each set writes the file, then the file is read back). The values
+    // alternate, so that each input changes every one of them.
+    static bool flip = false;
+    flip = ! flip;
+    const double zoom = flip ? 1.5 : 1.0;
+    const juce::String theme = flip ? "light" : "dark";
+    settings.setProperty ("default_zoom", zoom);
+    settings.setProperty ("show_tips", flip);
+    settings.setProperty ("theme", theme);
     FERROX_FUZZ_CHECK (settings.loadSettingsFromFile());
-    FERROX_FUZZ_CHECK (settings.getProperty<double> ("default_zoom") == 1.5);
-    FERROX_FUZZ_CHECK (settings.getProperty<bool> ("show_tips") == false);
-    FERROX_FUZZ_CHECK (settings.getProperty<juce::String> ("theme") == "light");
-
-    // Back to the defaults for the next input.
-    settings.setProperty ("default_zoom", 1.0);
-    settings.setProperty ("show_tips", true);
-    settings.setProperty ("theme", juce::String ("dark"));
+    FERROX_FUZZ_CHECK (settings.getProperty<double> ("default_zoom") == zoom);
+    FERROX_FUZZ_CHECK (settings.getProperty<bool> ("show_tips") == flip);
+    FERROX_FUZZ_CHECK (settings.getProperty<juce::String> ("theme") == theme);
     return 0;
 }

@@ -10,10 +10,27 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unistd.h>
 
 namespace
 {
+/** What the restore accepts: JUCE's binary XML, valid UTF-8, with Marrow's tag. */
+bool isMarrowState (const std::uint8_t* data, std::size_t size, const juce::Identifier& tag)
+{
+    if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        return false;
+    const auto stated = (int) juce::ByteOrder::littleEndianInt (data + 4);
+    if (stated <= 0)
+        return false;
+    const auto* text = reinterpret_cast<const char*> (data) + 8;
+    const auto length = (int) ::strnlen (text, (size_t) juce::jmin ((int) size - 8, stated));
+    if (! juce::CharPointer_UTF8::isValidString (text, length))
+        return false;
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));
+    return xml != nullptr && xml->hasTagName (tag.toString());
+}
+
 struct MarrowFixture
 {
     MarrowFixture()
@@ -32,8 +49,8 @@ struct MarrowFixture
 
     bool runsFinite()
     {
-        juce::AudioBuffer<float> buffer (2, 256);
-        const auto block = ferrox::fuzz::testBlock (256);
+        juce::AudioBuffer<float> buffer (2, 64);
+        const auto block = ferrox::fuzz::testBlock (64);
         for (int channel = 0; channel < 2; ++channel)
             buffer.copyFrom (channel, 0, block.data(), (int) block.size());
         juce::MidiBuffer midi;
@@ -64,9 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     juce::MemoryBlock after;
     processor.getStateInformation (after);
 
-    // The same test the restore makes: JUCE's binary XML with our tag.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
-    const bool accepted = xml != nullptr && xml->hasTagName (processor.parameterState.state.getType());
+    const bool accepted = isMarrowState (data, size, processor.parameterState.state.getType());
     if (! accepted)
         FERROX_FUZZ_CHECK (after == before);
 

@@ -107,6 +107,15 @@ def main():
     write("marrow_state", "with-model.bin", marrow_state(0.5, 0, 0, 0, 0.5, 1, 1, "/tmp/ferrox-fuzz-marrow-state/model.json"))
     write("marrow_state", "no-model.bin", marrow_state(0.8, -3.5, 2, 8, 0.3, 0, 0, ""))
 
+    # A parameter tree's state as Thrum's plug-in base writes it.
+    write("thrum_state_xml", "parameters.bin", juce_binary_xml(
+        '<?xml version="1.0" encoding="UTF-8"?><Parameters>'
+        '<PARAM id="in_gain" value="-3.5"/><PARAM id="out_gain" value="0.0"/><PARAM id="dry_wet" value="1.0"/>'
+        '<PARAM id="mode" value="1.0"/></Parameters>'))
+    write("thrum_state_xml", "nested.bin", juce_binary_xml(
+        '<?xml version="1.0" encoding="UTF-8"?><Parameters name="caf\u00e9 \u266b"><Child a="1"><Grandchild/></Child>'
+        '<!-- comment --><Text>&lt;tag&gt; &amp; &#233;</Text></Parameters>'))
+
     identity = curve([(0, 0, 0, 0), (1, 1, 0, 0)])
     shaped = curve([(0, 0, 0, 0), (0.25, 0.6, 0.3, 1), (0.5, 0.9, -0.4, 2), (0.75, 0.95, 0.1, 3), (1, 1, 0, 0)])
     write("tallow_curve_string", "identity.txt", identity)

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -470,6 +471,61 @@ TEST_F (MarrowProcessorTest, ModelsAndStatesChangedWhileAudioRunsTakeEffectWhole
     EXPECT_TRUE (allFinite.load());
     EXPECT_TRUE (processor->modelLoaded.load());
     EXPECT_FALSE (processor->modelConditioned.load());
+}
+
+TEST_F (MarrowProcessorTest, RejectedStatesAndUnusableSavedModelsKeepTheRunningModel)
+{
+    auto processor = makeProcessor();
+    auto twin = makeProcessor();
+    const auto model = writeModel ("invert.json", marrow::test::linearGainModel (-1.0f));
+    for (auto* p : { processor.get(), twin.get() })
+    {
+        p->cabinetOn = 0;
+        ASSERT_TRUE (p->loadModelFile (model).wasOk());
+    }
+    run (*processor, 4);
+    run (*twin, 4);
+
+    juce::MemoryBlock good;
+    processor->getStateInformation (good);
+    const auto* goodBytes = static_cast<const char*> (good.getData());
+
+    auto broken = marrow::test::randomModel (1, 1);
+    broken.weightHh.pop_back();
+    const auto brokenModel = writeModel ("broken.json", broken);
+    juce::MemoryBlock withBrokenModel;
+    juce::AudioProcessor::copyXmlToBinary (
+        *juce::parseXML ("<PARAMETER fw_state=\"1\" cab_state=\"0\" saved_model=\"" + brokenModel.getFullPathName() + "\"/>"),
+        withBrokenModel);
+
+    // Text that is not UTF-8: the processing switch turned off, followed by
+    // a cut-short multi-byte sequence (which JUCE's parser steps past).
+    std::string text (goodBytes + 8, good.getSize() - 9);
+    const auto at = text.find ("fw_state=\"1\"");
+    ASSERT_NE (at, std::string::npos);
+    text.replace (at, 12, "fw_state=\"0\xef\"");
+    juce::MemoryOutputStream notUtf8Stream;
+    notUtf8Stream.writeInt ((int) 0x21324356);
+    notUtf8Stream.writeInt ((int) text.size());
+    notUtf8Stream.write (text.data(), text.size() + 1);
+    const auto notUtf8 = notUtf8Stream.getMemoryBlock();
+
+    const std::vector<juce::MemoryBlock> states {
+        notUtf8,
+        juce::MemoryBlock (goodBytes, good.getSize() / 2),        // cut short
+        juce::MemoryBlock (goodBytes + 8, good.getSize() - 8),    // without its header
+        juce::MemoryBlock ("\x56\x43\x32\x21\xff\xff\xff\x7f<PARAMETER", 18), // a length past the end
+        withBrokenModel,                                          // Marrow's, naming an unusable model
+    };
+    for (const auto& state : states)
+    {
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_TRUE (processor->modelLoaded.load());
+        EXPECT_FALSE (processor->isSuspended());
+    }
+
+    // Still the inverting model, in step with the twin that saw none of them.
+    EXPECT_EQ (run (*processor, 4, 4), run (*twin, 4, 4));
 }
 
 TEST_F (MarrowProcessorTest, ToneParametersReachTheEqualisersAtTheNextBlock)
