@@ -28,8 +28,8 @@ public:
             return;
 
         netlist = std::make_unique<netlist::CircuitQuantityList>();
-        for (const auto* name : { "R1", "C1" })
-            netlist->quantities.emplace_back (1000.0f, 10.0f, 1.0e6f, netlist::CircuitQuantity::Type::Resistance, name,
+        for (const auto* quantityName : { "R1", "C1" })
+            netlist->quantities.emplace_back (1000.0f, 10.0f, 1.0e6f, netlist::CircuitQuantity::Type::Resistance, quantityName,
                                               [] (const netlist::CircuitQuantity&) {});
     }
 

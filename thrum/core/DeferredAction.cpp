@@ -18,22 +18,23 @@ DeferredAction::~DeferredAction()
     stopTimer();
 }
 
-void DeferredAction::call (Action&& action, bool couldBeAudioThread)
+bool DeferredAction::call (Action&& action, bool couldBeAudioThread)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         action();
-        return;
+        return true;
     }
 
-    if (couldBeAudioThread)
-        queue.try_enqueue (std::move (action)); // a full queue drops the action
-    else
-        queue.enqueue (std::move (action));
+    const auto queued = couldBeAudioThread ? queue.try_enqueue (std::move (action)) // a full queue drops the action
+                                           : queue.enqueue (std::move (action));
+    if (! queued)
+        return false;
 
     // Set after the enqueue, so a drain that clears the flag first still sees
     // the action now or at a later tick.
     pending.store (true);
+    return true;
 }
 
 void DeferredAction::timerCallback()

@@ -35,10 +35,12 @@ public:
     /**
         Runs the action on the message thread: at once when called there,
         otherwise at the next timer tick. With couldBeAudioThread set nothing
-        is allocated and the action is dropped silently when the queue is full.
+        is allocated and the action is dropped when the queue is full; without
+        it the queue grows as needed. Returns false only when the action was
+        dropped (a full queue on the audio-thread path, or no memory to grow).
         The action must not be empty.
     */
-    void call (Action&& action, bool couldBeAudioThread = false);
+    bool call (Action&& action, bool couldBeAudioThread = false);
 
 private:
     void timerCallback() override;

@@ -75,6 +75,16 @@ public:
     */
     void addProperties (std::initializer_list<SettingProperty> properties);
 
+    /** True when the settings hold a (non-null) value for the key. */
+    bool hasProperty (SettingID id)
+    {
+        const juce::ScopedLock sl (lock);
+        if (! globalProperties.is_object())
+            return false;
+        const auto stored = globalProperties.find (std::string (id));
+        return stored != globalProperties.end() && ! stored->is_null();
+    }
+
     /** The value as bool, double or juce::String; the zero value when missing or of another kind. */
     template <typename T>
     T getProperty (SettingID id);

@@ -24,7 +24,11 @@ public:
     UIState (juce::AudioProcessorValueTreeState& paramTree, int defaultWidth, int defaultHeight);
     ~UIState() override;
 
-    /** Follows the editor's resizes and gives it the stored size (or the default) at position (0, 0). */
+    /**
+        Follows the editor's resizes and gives it the stored size (or the
+        default) at position (0, 0), held within the limits of the editor's
+        constrainer when it is an audio processor editor that has one.
+    */
     void attachToComponent (juce::Component& component);
 
 private:

@@ -90,4 +90,9 @@ bool operator< (const Version& a, const Version& b) noexcept
 bool operator<= (const Version& a, const Version& b) noexcept { return ! (b < a); }
 bool operator> (const Version& a, const Version& b) noexcept { return b < a; }
 bool operator>= (const Version& a, const Version& b) noexcept { return ! (a < b); }
+Version readStateVersion (const juce::XmlElement& xml)
+{
+    static const juce::Identifier stateVersionAttribute { "state_plugin_version" };
+    return Version { xml.getStringAttribute (stateVersionAttribute, "1.0.1") };
+}
 } // namespace ferrox

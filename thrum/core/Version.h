@@ -43,6 +43,13 @@ bool operator<= (const Version& a, const Version& b) noexcept;
 bool operator> (const Version& a, const Version& b) noexcept;
 bool operator>= (const Version& a, const Version& b) noexcept;
 
+/**
+    The version that wrote a saved element: its "state_plugin_version"
+    attribute read leniently, "1.0.1" when it has none (states older than the
+    attribute), 0.0.0 when it is present but empty.
+*/
+Version readStateVersion (const juce::XmlElement& xml);
+
 /** The version of this build of the plug-in. */
 inline const Version currentPluginVersion { 1, 3, 0 };
 } // namespace ferrox

@@ -140,6 +140,12 @@ public:
     [[nodiscard]] bool isPortMagnitudesOn() const noexcept { return portMagnitudesOn.load(); }
     [[nodiscard]] const juce::StringArray& getPopupMenuParams() const noexcept { return popupMenuParams; }
 
+    /** Input port index to the parameters the port's signal replaces (their controls are greyed while it is connected). */
+    [[nodiscard]] const std::unordered_map<int, juce::StringArray>& getParametersDisabledWhenConnected() const noexcept { return disabledWhenConnected; }
+
+    /** Input port index to the parameters that act only while the port is connected. */
+    [[nodiscard]] const std::unordered_map<int, juce::StringArray>& getParametersEnabledWhenConnected() const noexcept { return enabledWhenConnected; }
+
     /**
         Switches port metering on or off and restarts every input port's meter
         (detector at 0 dB and rising, published level -100 dB), so the cable

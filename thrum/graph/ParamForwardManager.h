@@ -32,19 +32,43 @@ public:
     static constexpr int slotSize = 12;
     static constexpr int numSlots = 40;
 
-    /** Creates the 500 forwarding parameters, adds them to the plug-in, and follows the chain's processor signals. */
+    /** AUv3 only: while false, binding changes are not announced to the host. */
+    static constexpr ferrox::SettingID refreshParamTreeID = "refresh_param_tree";
+
+    /**
+        Creates the 500 forwarding parameters, adds them to the plug-in after
+        its own parameters, and follows the chain's processor signals. Under
+        AUv3 it also follows the setting "refresh_param_tree".
+    */
     ParamForwardManager (juce::AudioProcessor& plugin, ProcessorChain& chain);
+
+    /** Ends an active deferral, stops following the chain and unbinds everything. Before the chain goes. */
     ~ParamForwardManager();
 
+    /**
+        Binds a processor that joined the graph: a legacy run while
+        useLegacyAllocation is set, else its stored slot, else the lowest free
+        slot (stored in the processor). With every slot taken it stays unbound.
+    */
     void processorAdded (BaseProcessor* processor);
+
+    /** Unbinds a processor that left the graph and frees its slot. */
     void processorRemoved (const BaseProcessor* processor);
+
+    /** Settings listener: holds host notifications back while "refresh_param_tree" is false. */
     void deferHostNotificationsGlobalSettingChanged (std::string_view settingID);
 
     void unbindAllParameters();
+
+    /** Unbinds forwarding parameters start to end - 1 (clipped to the 500). */
     void unbindParameterRange (int start, int end);
 
     /** Tells the host that the parameter information changed. */
     void notifyHostParameterInfoChanged();
+
+    [[nodiscard]] bool isSlotUsed (int slot) const noexcept { return isValidSlot (slot) && slotsUsed[(size_t) slot]; }
+    [[nodiscard]] bool isDeferralActive() const noexcept { return activeDeferral != nullptr; }
+    [[nodiscard]] static constexpr bool isValidSlot (int slot) noexcept { return slot >= 0 && slot < numSlots; }
 
     [[nodiscard]] const std::array<ferrox::ForwardingParameter*, numForwardedParameters>& getForwardedParameters() const noexcept { return forwardedParams; }
 
@@ -58,6 +82,11 @@ private:
     struct HostNotificationDeferral;
 
     void bindProcessorToSlot (BaseProcessor& processor, int slot);
+    bool bindLegacyRun (BaseProcessor& processor);
+    void bindParameter (BaseProcessor& processor, int forwardingIndex, juce::AudioProcessorParameter* param);
+    void setSlotsUsedForRange (int start, int end);
+    void notifyHostUnlessDeferred();
+    void endActiveDeferral();
 
     std::array<ferrox::ForwardingParameter*, numForwardedParameters> forwardedParams {};
     juce::AudioProcessor& plugin;

@@ -1,8 +1,11 @@
 #include "ProcessorChain.h"
 
 #include <thrum/graph/ProcessorChainActionHelper.h>
+#include <thrum/graph/ProcessorChainActions.h>
 #include <thrum/graph/ProcessorChainStateHelper.h>
 #include <thrum/graph/ProcessorStore.h>
+
+#include <unordered_set>
 
 namespace
 {
@@ -31,6 +34,9 @@ ProcessorChain::ProcessorChain (ProcessorStore& store,
       presetManager (presetManagerSlot)
 {
     procs.items.reserve (100);
+
+    actionHelper = std::make_unique<ProcessorChainActionHelper> (*this, undoManager);
+    stateHelper = std::make_unique<ProcessorChainStateHelper> (*this, undoManager);
 }
 
 ProcessorChain::~ProcessorChain()
@@ -293,6 +299,7 @@ void ProcessorChain::addProcessor (std::unique_ptr<BaseProcessor> processor)
     {
         // Metering is switched before the audio thread can see the processor,
         // so its meter state is never written by two threads.
+        const juce::ScopedLock structure (structureLock);
         const juce::SpinLock::ScopedLockType lock (processingLock);
         portMagnitudesHelper.applyToNewProcessor (*added);
         procs.items.push_back (std::move (processor));
@@ -305,29 +312,106 @@ void ProcessorChain::addProcessor (std::unique_ptr<BaseProcessor> processor)
     processorAdded (added);
 }
 
+void ProcessorChain::removeProcessor (BaseProcessor* processor, std::unique_ptr<BaseProcessor>& receivingSlot)
+{
+    if (processor == nullptr)
+        return;
+
+    juce::Logger::writeToLog ("Removing processor: " + processor->getName());
+
+    // The cables leaving the processor go first, each as its own undo action
+    // recorded before the processor's own, so that undo brings back the
+    // processor first and then its cables.
+    for (int port = 0; port < processor->numOutputs; ++port)
+        removeConnectionsOfPort (*processor, port);
+
+    processorRemoved (processor);
+
+    for (auto* param : processor->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            processor->vts.removeParameterListener (ranged->paramID, this);
+
+    auto tookOut = false;
+    {
+        const juce::ScopedLock structure (structureLock);
+        const juce::SpinLock::ScopedLockType lock (processingLock);
+        const auto match = std::find_if (procs.items.begin(), procs.items.end(), [processor] (const auto& p)
+                                         { return p.get() == processor; });
+        if (match != procs.items.end())
+        {
+            // A processor already in the slot is deleted here, outside the
+            // audio thread's reach.
+            receivingSlot = std::move (*match);
+            procs.items.erase (match);
+            tookOut = true;
+        }
+    }
+
+    if (! tookOut)
+        return;
+
+    processor->releaseMemory();
+    for (auto& inputBuffer : processor->inputBuffers)
+        inputBuffer.setSize (0, 0);
+}
+
+void ProcessorChain::removeConnectionsOfPort (BaseProcessor& processor, int port)
+{
+    auto& connections = processor.outputConnections[(size_t) port];
+    while (! connections.empty())
+    {
+        auto cable = connections.back();
+        const auto numBefore = connections.size();
+
+        // The undo manager refuses new actions while an undo or redo runs;
+        // the edits never get here with cables left then, but a refused
+        // removal must not leave this loop spinning on the same cable.
+        const auto refused = undoManager != nullptr && undoManager->isPerformingUndoRedo();
+        if (! refused)
+            ProcessorChainActionHelper::perform (undoManager, std::make_unique<AddOrRemoveConnection> (*this, ConnectionInfo { cable }, true));
+
+        if (connections.size() >= numBefore)
+        {
+            juce::Logger::writeToLog ("Undo manager refused to remove the connection from " + describeConnection (cable)
+                                      + ": removing it without undo");
+            removeConnection (cable);
+        }
+
+        if (connections.size() >= numBefore) // cannot happen: the cable is in the list
+            break;
+    }
+}
+
 juce::String ProcessorChain::describeConnection (const ConnectionInfo& connection)
 {
     return connection.startProc->getName() + ", port #" + juce::String (connection.startPort) + " to "
            + connection.endProc->getName() + " port #" + juce::String (connection.endPort);
 }
 
-namespace
+bool ProcessorChain::wouldCloseLoop (const BaseProcessor& start, const BaseProcessor& end) const
 {
-/** Whether `to` can be reached from `from` along cables: a cable from `to` to `from` would close a cycle. */
-bool isDownstream (const BaseProcessor& from, const BaseProcessor& to)
-{
-    if (&from == &to)
-        return true;
+    // A cable from start to end closes a loop when start can already be
+    // reached from end. Each processor is visited once, so a graph with many
+    // joined paths costs no more than its cables.
+    std::vector<const BaseProcessor*> toVisit { &end };
+    std::unordered_set<const BaseProcessor*> visited;
+    while (! toVisit.empty())
+    {
+        const auto* processor = toVisit.back();
+        toVisit.pop_back();
+        if (processor == &start)
+            return true;
+        if (! visited.insert (processor).second)
+            continue;
 
-    for (int port = 0; port < from.getNumOutputs(); ++port)
-        for (const auto& connection : from.getOutputConnections (port))
-            if (isDownstream (*connection.endProc, to))
-                return true;
+        for (const auto& connections : processor->outputConnections)
+            for (const auto& connection : connections)
+                toVisit.push_back (connection.endProc);
+    }
     return false;
 }
-} // namespace
 
-void ProcessorChain::addConnection (const ConnectionInfo& connection)
+bool ProcessorChain::addConnection (const ConnectionInfo& connection)
 {
     auto* start = connection.startProc;
     auto* end = connection.endProc;
@@ -340,17 +424,18 @@ void ProcessorChain::addConnection (const ConnectionInfo& connection)
         || ! juce::isPositiveAndBelow (connection.endPort, end->getNumInputs()))
     {
         juce::Logger::writeToLog ("Refusing a connection to or from a port that does not exist");
-        return;
+        return false;
     }
 
-    if (isDownstream (*end, *start))
+    if (wouldCloseLoop (*start, *end))
     {
         juce::Logger::writeToLog ("Refusing connection from " + describeConnection (connection) + ": it would close a loop");
-        return;
+        return false;
     }
 
     juce::Logger::writeToLog ("Adding connection from " + describeConnection (connection));
     {
+        const juce::ScopedLock structure (structureLock);
         const juce::SpinLock::ScopedLockType lock (processingLock);
         start->outputConnections[(size_t) connection.startPort].push_back (connection);
 
@@ -360,6 +445,7 @@ void ProcessorChain::addConnection (const ConnectionInfo& connection)
     }
 
     connectionAdded (connection);
+    return true;
 }
 
 void ProcessorChain::removeConnection (const ConnectionInfo& connection)
@@ -370,6 +456,7 @@ void ProcessorChain::removeConnection (const ConnectionInfo& connection)
     {
         juce::Logger::writeToLog ("Removing connection from " + describeConnection (connection));
 
+        const juce::ScopedLock structure (structureLock);
         const juce::SpinLock::ScopedLockType lock (processingLock);
         auto& connections = start->outputConnections[(size_t) connection.startPort];
         const auto match = std::find_if (connections.begin(), connections.end(), [&connection] (const ConnectionInfo& c)

@@ -94,8 +94,12 @@ public:
     */
     void removeProcessor (BaseProcessor* processor, std::unique_ptr<BaseProcessor>& receivingSlot);
 
-    /** Records a cable at both of its ends. Message thread. */
-    void addConnection (const ConnectionInfo& connection);
+    /**
+        Records a cable at both of its ends. Message thread. A cable naming a
+        port the processors do not have, leading back into its own processor
+        or closing a loop is refused (and logged): returns whether it was added.
+    */
+    bool addConnection (const ConnectionInfo& connection);
 
     /** Forgets a cable at both of its ends; a cable that does not exist changes nothing. Message thread. */
     void removeConnection (const ConnectionInfo& connection);
@@ -108,6 +112,14 @@ public:
     [[nodiscard]] ProcessorStore& getProcStore() noexcept { return procStore; }
     [[nodiscard]] juce::UndoManager* getUndoManager() const noexcept { return undoManager; }
     [[nodiscard]] juce::SpinLock& getProcessingLock() noexcept { return processingLock; }
+
+    /**
+        Guards the graph's structure (the processor list and every cable list)
+        against readers on other threads: the edit primitives hold it for the
+        moment of each change and the state saver for the whole save. Never
+        taken on the audio thread, which only tries processingLock.
+    */
+    [[nodiscard]] juce::CriticalSection& getStructureLock() const noexcept { return structureLock; }
     [[nodiscard]] ferrox::DeferredAction& getMainThreadAction() noexcept { return mainThreadAction; }
     [[nodiscard]] ProcessorChainActionHelper& getActionHelper() noexcept { return *actionHelper; }
     [[nodiscard]] ProcessorChainStateHelper& getStateHelper() noexcept { return *stateHelper; }
@@ -132,6 +144,8 @@ public:
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void markPresetDirty();
+    void removeConnectionsOfPort (BaseProcessor& processor, int port);
+    [[nodiscard]] bool wouldCloseLoop (const BaseProcessor& start, const BaseProcessor& end) const;
     void requestPreparationOnMessageThread() noexcept;
     void runModulationSources (juce::MidiBuffer& blockMidi, bool& outputReached) noexcept;
     void copyToInputBuffer (BaseProcessor& receiver, int port, const juce::AudioBuffer<float>& source) noexcept;
@@ -154,6 +168,7 @@ private:
     ProcessorList procs;
     ProcessorStore& procStore;
     juce::SpinLock processingLock;
+    mutable juce::CriticalSection structureLock;
     juce::UndoManager* undoManager = nullptr;
     InputProcessor inputProcessor;
     OutputProcessor outputProcessor;

@@ -12,6 +12,13 @@ class ProcessorChain;
 /**
     The one undoable way to put a processor into the graph or take it out.
     While the processor is out of the graph, this action owns it.
+
+    Performed through the plug-in's juce::UndoManager on the message thread.
+    An action built while the current preset was clean marks it dirty when
+    performed and clean again when undone; one built on a dirty preset (or
+    without a preset manager) leaves the flag alone. A missing processor is
+    waited for over six 50 ms message-loop runs; then perform or undo returns
+    false and changes nothing.
 */
 class AddOrRemoveProcessor : public juce::UndoableAction
 {
@@ -30,6 +37,9 @@ public:
     juce::UndoableAction* createCoalescedAction (juce::UndoableAction*) override { return nullptr; }
 
 private:
+    bool takeOut();
+    bool putBack();
+
     ProcessorChain& chain;
     std::unique_ptr<BaseProcessor> actionProcessor;
     BaseProcessor* processor = nullptr;
@@ -39,7 +49,12 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AddOrRemoveProcessor)
 };
 
-/** The one undoable way to add or remove a cable. */
+/**
+    The one undoable way to add or remove a cable, with the same dirty-flag
+    rule as AddOrRemoveProcessor. Adding a cable that the chain refuses (a
+    port that does not exist, a cable into its own processor or one closing a
+    loop) returns false from perform, so it is never recorded.
+*/
 class AddOrRemoveConnection : public juce::UndoableAction
 {
 public:

@@ -4,17 +4,15 @@
 #include <thrum/core/SharedObjects.h>
 #include <thrum/core/gui/ThrumLNF.h>
 #include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/gui/BoardGeometry.h>
 
 namespace
 {
-/** The plug-in's forwarding parameters in host order; fixed for the plug-in's life. */
-std::vector<ferrox::ForwardingParameter*> getForwardingParameters (juce::AudioProcessor& plugin)
+/** The plug-in's forwarding parameters in host order; fixed for the plug-in's life, only their bindings change. */
+std::vector<ferrox::ForwardingParameter*> getForwardingParameters (Thrum& plugin)
 {
-    std::vector<ferrox::ForwardingParameter*> forwarding;
-    for (auto* param : plugin.getParameters())
-        if (auto* forwardingParam = dynamic_cast<ferrox::ForwardingParameter*> (param))
-            forwarding.push_back (forwardingParam);
-    return forwarding;
+    const auto& forwarding = plugin.getParamForwardManager().getForwardedParameters();
+    return { forwarding.begin(), forwarding.end() };
 }
 } // namespace
 
@@ -22,9 +20,16 @@ ThrumPluginEditor::ThrumPluginEditor (Thrum& pluginToEdit)
     : juce::AudioProcessorEditor (pluginToEdit),
       plugin (pluginToEdit),
       hostContextProvider (pluginToEdit, *this, pluginToEdit.paramTree, getForwardingParameters (pluginToEdit)),
-      lnfAllocator (ferrox::getSharedLNFAllocator())
+      lnfAllocator (ferrox::getSharedLNFAllocator()),
+      titleBar (pluginToEdit),
+      board (pluginToEdit.paramTree, pluginToEdit.getProcChain(), hostContextProvider),
+      toolBar (pluginToEdit, hostContextProvider)
 {
     setLookAndFeel (lnfAllocator->getLookAndFeel<ThrumLNF>());
+
+    addAndMakeVisible (titleBar);
+    addAndMakeVisible (toolBar);
+    addAndMakeVisible (board);
 
     // The overlay lies over everything and stays hidden until a message comes.
     addChildComponent (errorMessageView);
@@ -46,6 +51,10 @@ void ThrumPluginEditor::paint (juce::Graphics& g)
 
 void ThrumPluginEditor::resized()
 {
+    const auto bands = board_geometry::computeWindowBands (getWidth(), getHeight());
+    titleBar.setBounds (bands.titleBar);
+    toolBar.setBounds (bands.toolBar);
+    board.setBounds (bands.board);
     errorMessageView.setBounds (getLocalBounds());
 }
 

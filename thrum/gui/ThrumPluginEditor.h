@@ -3,6 +3,9 @@
 #include <thrum/core/LNFAllocator.h>
 #include <thrum/core/gui/ErrorMessageView.h>
 #include <thrum/core/gui/HostContextProvider.h>
+#include <thrum/gui/BoardViewport.h>
+#include <thrum/gui/TitleBar.h>
+#include <thrum/gui/ToolBar.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,8 +15,9 @@ class Thrum;
 
 /**
     The plug-in's editor window: the top-level component the host embeds.
-    A full-window message overlay lies over everything in it; the window's
-    look is the shared ThrumLNF, which every child inherits.
+    Three bands, top to bottom: the title bar, the zoomable board and the
+    tool bar; a full-window message overlay lies over everything. The
+    window's look is the shared ThrumLNF, which every child inherits.
 
     Created by Thrum::createEditor on the message thread; the host owns it.
     The graph, the undo history and the presets live in the plug-in, so
@@ -33,6 +37,9 @@ public:
 
     [[nodiscard]] HostContextProvider& getHostContextProvider() noexcept { return hostContextProvider; }
     [[nodiscard]] ErrorMessageView& getErrorMessageView() noexcept { return errorMessageView; }
+    [[nodiscard]] TitleBar& getTitleBar() noexcept { return titleBar; }
+    [[nodiscard]] BoardViewport& getBoardViewport() noexcept { return board; }
+    [[nodiscard]] ToolBar& getToolBar() noexcept { return toolBar; }
 
     static constexpr juce::uint32 backgroundColour = 0xff2a2a2a;
 
@@ -47,6 +54,9 @@ private:
     HostContextProvider hostContextProvider;
     juce::ComponentBoundsConstrainer constrainer;
     std::shared_ptr<ferrox::LNFAllocator> lnfAllocator;
+    TitleBar titleBar;
+    BoardViewport board;
+    ToolBar toolBar;
     ErrorMessageView errorMessageView;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThrumPluginEditor)

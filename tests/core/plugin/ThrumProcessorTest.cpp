@@ -172,6 +172,23 @@ TEST_F (ThrumTest, Has509ParametersInHostOrderWithTheirIdsNamesAndDefaults)
     EXPECT_EQ (inGain->getNormalisableRange().end, 18.0f);
 }
 
+TEST_F (ThrumTest, ProcessorsOnTheBoardReachTheHostThroughItsForwardingParameters)
+{
+    auto& manager = plugin.getParamForwardManager();
+    EXPECT_EQ (chain().getParamForwardManager(), &manager);
+
+    const auto& params = plugin.getParameters();
+    for (int i = 0; i < ParamForwardManager::numForwardedParameters; ++i)
+        ASSERT_EQ (params[9 + i], manager.getForwardedParameters()[(size_t) i]) << i;
+
+    auto* recorder = insertRecorder();
+    auto* hostParam = dynamic_cast<ferrox::ForwardingParameter*> (params[9]);
+    ASSERT_NE (hostParam, nullptr);
+    EXPECT_EQ (hostParam->getForwardedParameter(), recorder->getParameters()[0]);
+    EXPECT_EQ (hostParam->getName (100), "Recorder: On/Off");
+    EXPECT_EQ (recorder->getForwardingParamsSlotIndex(), 0);
+}
+
 TEST_F (ThrumTest, AnswersTheHostsFixedQueries)
 {
     EXPECT_EQ (plugin.getName(), "Thrum");

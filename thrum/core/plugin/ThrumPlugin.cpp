@@ -2,7 +2,6 @@
 
 #include "ProcessorRegistry.h"
 
-#include <thrum/core/ForwardingParameter.h>
 #include <thrum/core/SanitizeBuffer.h>
 #include <thrum/core/SharedObjects.h>
 #include <thrum/core/gui/ErrorMessageView.h>
@@ -10,8 +9,6 @@
 
 namespace
 {
-constexpr int globalParameterVersionHint = 100;
-
 /** The host's tempo when it gives none (and before the first block). */
 constexpr double defaultTempoBPM = 120.0;
 
@@ -46,9 +43,8 @@ Thrum::Thrum()
                                               { reportLatency (latency); });
 
     // Host indices 9 to 508, unbound ("Blank") until processors on the board take them.
-    for (int i = 0; i < numForwardingParameters; ++i)
-        addParameter (new ferrox::ForwardingParameter (juce::ParameterID { "forward_param_" + juce::String (i), globalParameterVersionHint },
-                                                       "Blank"));
+    forwardingManager = std::make_unique<ParamForwardManager> (*this, *chain);
+    chain->setParamForwardManager (forwardingManager.get());
 
     editorState = std::make_unique<EditorState> (paramTree, chain.get(), presets.get());
 }

@@ -7,6 +7,7 @@
 #include <thrum/core/UIState.h>
 #include <thrum/core/gui/OpenGLHelper.h>
 #include <thrum/dsp/DelayLine.h>
+#include <thrum/graph/ParamForwardManager.h>
 #include <thrum/graph/ProcessorChain.h>
 #include <thrum/graph/ProcessorStore.h>
 
@@ -50,9 +51,6 @@ public:
     static constexpr const char* logFileExtension = ".log";
     static constexpr int maxNumLogFiles = 50;
 
-    /** Host-visible forwarding parameters, bound to the board's processors' parameters at run time. */
-    static constexpr int numForwardingParameters = 500;
-
     /** The bypass path follows the reported latency up to this many samples. */
     static constexpr int maximumBypassDelaySamples = 1024;
 
@@ -92,10 +90,21 @@ public:
     */
     juce::AudioProcessorEditor* createEditor() override;
 
+    /** The project state: parameters, graph and current preset in JUCE's binary XML container. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+
+    /**
+        Restores a project state; unreadable or incomplete data changes
+        nothing. The graph is rebuilt on the message thread; a call from
+        another thread waits for it (at most 5 s).
+    */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
     bool supportsPresetLoad() const noexcept override { return true; }
     bool presetLoadFromLocation (uint32_t locationKind, const char* location, const char* loadKey) override;
 
     [[nodiscard]] ProcessorChain& getProcChain() noexcept { return *chain; }
+    [[nodiscard]] ParamForwardManager& getParamForwardManager() noexcept { return *forwardingManager; }
     [[nodiscard]] juce::UndoManager& getUndoManager() noexcept { return undoHistory; }
     [[nodiscard]] juce::AudioProcessLoadMeasurer& getLoadMeasurer() noexcept { return cpuLoad; }
     [[nodiscard]] EditorState& getEditorState() noexcept { return *editorState; }
@@ -114,6 +123,8 @@ public:
     void reportLatency (int latencySamples);
 
 private:
+    void restoreState (const juce::XmlElement& root);
+    void finishRestore (bool presetWasDirty);
     void publishHostTempo() noexcept;
     void processSubBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     void feedBypassDelay (const juce::AudioBuffer<float>& buffer) noexcept;
@@ -132,6 +143,13 @@ private:
     std::shared_ptr<ferrox::LNFAllocator> sharedLookAndFeels;
     ProcessorStore registry;
     std::unique_ptr<ProcessorChain> chain;
+
+    /**
+        The host-visible forwarding parameters' bindings. Made after the chain
+        and gone before it, but after the undo history, whose removed
+        processors it has already let go of.
+    */
+    std::unique_ptr<ParamForwardManager> forwardingManager;
     juce::AudioBuffer<float> bypassCopy;
     ferrox::DelayLine<float, ferrox::DelayLineInterpolationTypes::None> bypassLatencyDelay { maximumBypassDelaySamples };
     juce::UndoManager undoHistory { 500000, 30 };
@@ -147,6 +165,9 @@ private:
 
     /** MIDI of one part of a block larger than the prepared size. */
     juce::MidiBuffer subBlockMidi;
+
+    /** Lets deferred host notifications see whether this instance still exists. */
+    std::shared_ptr<bool> aliveToken = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Thrum)
 };

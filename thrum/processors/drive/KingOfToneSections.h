@@ -14,9 +14,12 @@ namespace ferrox::drive
 template <int N>
 struct IIRSection
 {
-    std::array<float, N + 1> a {}; // a[0] = 1
-    std::array<float, N + 1> b {};
-    std::array<float, N> z {};
+    static constexpr auto order = static_cast<size_t> (N);
+    using Coefficients = std::array<float, order + 1>;
+
+    Coefficients a {}; // a[0] = 1
+    Coefficients b {};
+    std::array<float, order> z {};
 
     void reset() noexcept { z.fill (0.0f); }
 
@@ -25,7 +28,7 @@ struct IIRSection
         const auto y = b[0] * x + z[0];
         for (int i = 0; i < N - 1; ++i)
             z[(size_t) i] = b[(size_t) i + 1] * x + z[(size_t) i + 1] - a[(size_t) i + 1] * y;
-        z[N - 1] = b[N] * x - a[N] * y;
+        z[order - 1] = b[order] * x - a[order] * y;
         return y;
     }
 
@@ -39,14 +42,14 @@ struct IIRSection
         Coefficients of H(s) = sum B_k s^k / sum A_k s^k under
         s = K (1 - z^-1) / (1 + z^-1), normalised so that a0 = 1.
     */
-    void setFromAnalog (const std::array<float, N + 1>& B, const std::array<float, N + 1>& A, float K) noexcept
+    void setFromAnalog (const Coefficients& B, const Coefficients& A, float K) noexcept
     {
-        std::array<float, N + 1> bz {}, az {};
+        Coefficients bz {}, az {};
         float Kk = 1.0f;
         for (int k = 0; k <= N; ++k)
         {
             // (1 - z^-1)^k (1 + z^-1)^(N - k): expand and accumulate.
-            std::array<float, N + 1> poly {};
+            Coefficients poly {};
             poly[0] = 1.0f;
             for (int m = 0; m < N; ++m)
             {

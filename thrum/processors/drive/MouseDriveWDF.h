@@ -42,7 +42,7 @@ public:
         Vbias.setVoltage (4.5f);
     }
 
-    void setDistortionResistance (float resistance) { RCfb.setResistance (resistance); }
+    void setDistortionResistance (float ohms) { RCfb.setResistance (ohms); }
 
     /** Distortion control (0..1) to feedback resistance: 1 Ohm to 100001 Ohm, steep at the top. */
     static float distortionResistance (float distortion) { return 100000.0f * std::pow (distortion, 5.0f) + 1.0f; }

@@ -108,7 +108,7 @@ public:
     }
 
     /** Feedback resistance, 51 kOhm plus the gain pot. */
-    void setFeedbackResistance (float resistance) { RCfb.setResistance (resistance); }
+    void setFeedbackResistance (float ohms) { RCfb.setResistance (ohms); }
 
     /** nDiodes diodes in series per direction, of saturation current Is. */
     void setDiodeParameters (float saturationCurrent, float nDiodes) { dp.setDiodeModel (saturationCurrent, 0.02585f, nDiodes); }

@@ -10,8 +10,8 @@ ParameterList createAnalyserLayout()
 }
 } // namespace
 
-AnalyserProcessor::AnalyserProcessor (const juce::String& name, juce::UndoManager* undoManager, ferrox::AudioUIBackgroundTaskBase& task)
-    : UtilityProcessor (name, createAnalyserLayout(), undoManager, BaseProcessor::AnalyserPorts {}),
+AnalyserProcessor::AnalyserProcessor (const juce::String& processorName, juce::UndoManager* undoManager, ferrox::AudioUIBackgroundTaskBase& task)
+    : UtilityProcessor (processorName, createAnalyserLayout(), undoManager, BaseProcessor::AnalyserPorts {}),
       analysisTask (task)
 {
     uiOptions.backgroundColour = juce::Colour { 0xffcacaca };

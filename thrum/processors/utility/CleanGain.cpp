@@ -82,9 +82,9 @@ bool CleanGain::getCustomComponents (juce::OwnedArray<juce::Component>& componen
                     ferrox::FloatParameter& gainParam,
                     ferrox::FloatParameter& extendedGainParam,
                     ferrox::HostContextProvider& hcp)
-            : parameters (vts),
-              gainSlider (gainParam, hcp),
-              extendedGainSlider (extendedGainParam, hcp)
+            : gainSlider (gainParam, hcp),
+              extendedGainSlider (extendedGainParam, hcp),
+              parameters (vts)
         {
             for (auto* child : getChildren())
                 addChildComponent (child);

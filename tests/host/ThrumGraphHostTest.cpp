@@ -1,0 +1,238 @@
+// Thrum's processor graph through the hosted bundle: a project state that
+// carries a graph is restored as a DAW restores it, and the graph plays.
+#include "ThrumHostFixture.h"
+
+using namespace ferrox::test;
+
+namespace
+{
+/**
+    The hosted instance's state with its graph replaced. A hosted VST3 state is
+    JUCE's "VST3PluginState" element whose "IComponent" text is the base64 of
+    the plug-in's own bytes ("VC2!" container) followed by the wrapper's
+    private trailer; only the container is rewritten, the trailer is kept.
+*/
+juce::MemoryBlock withGraph (const juce::MemoryBlock& hostedState, const juce::String& procChainText)
+{
+    auto outer = juce::AudioProcessor::getXmlFromBinary (hostedState.getData(), (int) hostedState.getSize());
+    if (outer == nullptr)
+        return {};
+    auto* component = outer->getChildByName ("IComponent");
+    if (component == nullptr)
+        return {};
+
+    juce::MemoryBlock stream;
+    if (! stream.fromBase64Encoding (component->getAllSubText()) || stream.getSize() < 9)
+        return {};
+
+    const auto textSize = (size_t) stream.getBitRange (32, 32);
+    const auto containerSize = 8 + textSize + 1;
+    if (stream.getSize() < containerSize)
+        return {};
+
+    auto state = juce::AudioProcessor::getXmlFromBinary (stream.getData(), (int) containerSize);
+    if (state == nullptr)
+        return {};
+    if (auto* old = state->getChildByName ("proc_chain"))
+        state->removeChildElement (old, true);
+    state->addChildElement (juce::parseXML (procChainText).release());
+
+    juce::MemoryBlock newStream;
+    juce::AudioProcessor::copyXmlToBinary (*state, newStream);
+    newStream.append (static_cast<const char*> (stream.getData()) + containerSize, stream.getSize() - containerSize);
+
+    component->deleteAllTextElements();
+    component->addTextElement (newStream.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*outer, result);
+    return result;
+}
+
+/** A chain Input -> each named processor in turn (one port each) -> Output, with default settings. */
+juce::String seriesGraph (const juce::StringArray& names)
+{
+    juce::String xml = "<proc_chain>";
+    for (int i = 0; i < names.size(); ++i)
+    {
+        const auto next = i + 1 < names.size() ? i + 1 : -1;
+        xml << "<" << names[i].replaceCharacter (' ', '_') << "><Parameters/><port_0 connection_0=\"" << next
+            << "\" connection_end_0=\"0\"/></" << names[i].replaceCharacter (' ', '_') << ">";
+    }
+    xml << "<Input><Parameters/><port_0 connection_0=\"" << (names.isEmpty() ? -1 : 0) << "\" connection_end_0=\"0\"/></Input>"
+        << "<Output><Parameters/></Output></proc_chain>";
+    return xml;
+}
+
+double rms (const juce::AudioBuffer<float>& buffer, int channel, int start)
+{
+    double sum = 0.0;
+    for (int n = start; n < buffer.getNumSamples(); ++n)
+        sum += juce::square ((double) buffer.getSample (channel, n));
+    return std::sqrt (sum / (double) (buffer.getNumSamples() - start));
+}
+
+class ThrumGraphHostTest : public ThrumHostTest
+{
+protected:
+    void restoreGraph (const juce::String& procChainText)
+    {
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        const auto changed = withGraph (state, procChainText);
+        ASSERT_GT (changed.getSize(), 0u);
+        plugin->setStateInformation (changed.getData(), (int) changed.getSize());
+    }
+
+    /** The forwarding parameter names the host sees, in host order, that are bound to something. */
+    juce::StringArray boundForwardingNames()
+    {
+        juce::StringArray names;
+        for (auto* p : params)
+            if (p->getName (100) != "Blank" && p->getParameterIndex() >= 9)
+                names.add (p->getName (100));
+        return names;
+    }
+};
+} // namespace
+
+/** Splitter bands summed by the mixer are an all-pass; Clean Gain then halves the level. */
+TEST_F (ThrumGraphHostTest, PlaysAGraphOfUtilityProcessors)
+{
+    restoreGraph ("<proc_chain>"
+                  "<Frequency_Splitter><Parameters/>"
+                  "<port_0 connection_0=\"1\" connection_end_0=\"0\"/>"
+                  "<port_1 connection_0=\"1\" connection_end_0=\"1\"/>"
+                  "<port_2 connection_0=\"1\" connection_end_0=\"2\"/></Frequency_Splitter>"
+                  "<Mixer><Parameters/><port_0 connection_0=\"2\" connection_end_0=\"0\"/></Mixer>"
+                  "<Clean_Gain><Parameters><PARAM id=\"gain\" value=\"-6.0206\"/></Parameters>"
+                  "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Clean_Gain>"
+                  "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input>"
+                  "<Output><Parameters/></Output></proc_chain>");
+
+    const auto names = boundForwardingNames();
+    EXPECT_TRUE (names.contains ("Frequency Splitter: Low Crossover")) << names.joinIntoString (", ").toStdString();
+    EXPECT_TRUE (names.contains ("Clean Gain: Gain")) << names.joinIntoString (", ").toStdString();
+
+    setFromText ("mono_mode", "Stereo");
+    prepare (2);
+    run (2, 40);
+    const auto output = run (2, 20);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (rms (output, ch, 0) / (0.25 / std::sqrt (2.0))), -6.02, 0.3) << "channel " << ch;
+}
+
+/** An inverting Clean Gain alone: the output is the input, halved and turned over. */
+TEST_F (ThrumGraphHostTest, PlaysAnInvertingGain)
+{
+    restoreGraph ("<proc_chain><Clean_Gain><Parameters><PARAM id=\"gain\" value=\"-6.0206\"/><PARAM id=\"invert\" value=\"1\"/></Parameters>"
+                  "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Clean_Gain>"
+                  "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input><Output><Parameters/></Output></proc_chain>");
+    setFromText ("mono_mode", "Stereo");
+    prepare (2);
+    run (2, 40);
+    const auto start = counter;
+    const auto output = run (2, 20);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        double correlation = 0.0, energy = 0.0;
+        for (int n = 0; n < output.getNumSamples(); ++n)
+        {
+            correlation += (double) output.getSample (ch, n) * sineAt (start + n, ch);
+            energy += juce::square ((double) sineAt (start + n, ch));
+        }
+        EXPECT_NEAR (correlation / energy, -0.5, 0.03) << "channel " << ch;
+    }
+}
+
+/** Each pedal model between input and output turns a steady tone into a different, finite, audible signal. */
+TEST_F (ThrumGraphHostTest, PlaysEachDriveModel)
+{
+    prepare (2);
+    for (const auto* name : { "Tube Screamer", "TS-Tone", "Distortion Plus", "Tone King", "Yen Drive", "Mouse Drive", "Flapjack" })
+    {
+        SCOPED_TRACE (name);
+        restoreGraph (seriesGraph ({ name }));
+        EXPECT_FALSE (boundForwardingNames().isEmpty());
+
+        run (2, 200); // warm-ups after a mode change are spread over blocks
+        const auto start = counter;
+        const auto output = run (2, 20);
+
+        double difference = 0.0, energy = 0.0;
+        for (int n = 0; n < output.getNumSamples(); ++n)
+        {
+            const auto y = output.getSample (0, n);
+            ASSERT_TRUE (std::isfinite (y));
+            energy += juce::square ((double) y);
+            difference += juce::square ((double) y - sineAt (start + n, 0));
+        }
+        EXPECT_GT (energy, 1.0e-4);
+        EXPECT_GT (difference, 1.0e-4) << "the model changed the tone";
+    }
+}
+
+/** The graph, its parameters and the bindings survive a save and a restore into a fresh instance. */
+TEST_F (ThrumGraphHostTest, AProjectWithAGraphRestoresIntoAFreshInstance)
+{
+    restoreGraph (seriesGraph ({ "Clean Gain", "DC Blocker" }));
+    setFromText ("in_gain", "3");
+    const auto bound = boundForwardingNames();
+    ASSERT_FALSE (bound.isEmpty());
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+
+    plugin.reset();
+    params.clear();
+    SetUp();
+    EXPECT_TRUE (boundForwardingNames().isEmpty());
+    plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    EXPECT_EQ (boundForwardingNames(), bound);
+    EXPECT_EQ (param ("in_gain")->getCurrentValueAsText(), "3.00 dB");
+
+    juce::MemoryBlock again;
+    plugin->getStateInformation (again);
+    EXPECT_EQ (again, saved);
+}
+
+/** Damaged state blobs leave the instance as it was, still playing. */
+TEST_F (ThrumGraphHostTest, DamagedStatesChangeNothing)
+{
+    restoreGraph (seriesGraph ({ "Clean Gain" }));
+    juce::MemoryBlock good;
+    plugin->getStateInformation (good);
+
+    juce::Random random (1234);
+    std::vector<juce::MemoryBlock> damaged;
+    damaged.emplace_back (good.getData(), good.getSize() / 2); // truncated
+    {
+        juce::MemoryBlock noise (4096);
+        random.fillBitsRandomly (noise.getData(), noise.getSize());
+        damaged.push_back (noise);
+    }
+    damaged.push_back (withGraph (good, "<proc_chain><Clean_Gain><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Clean_Gain>"
+                                        "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"-3\"/></Input></proc_chain>"));
+
+    for (size_t i = 0; i < damaged.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        plugin->setStateInformation (damaged[i].getData(), (int) damaged[i].getSize());
+        if (i < 2)
+        {
+            juce::MemoryBlock now;
+            plugin->getStateInformation (now);
+            EXPECT_EQ (now, good);
+        }
+
+        prepare (2);
+        const auto output = run (2, 4);
+        for (int n = 0; n < output.getNumSamples(); ++n)
+            ASSERT_TRUE (std::isfinite (output.getSample (0, n)));
+        if (i < 2)
+            EXPECT_GT (rms (output, 0, blockSize), 0.01) << "still playing";
+        plugin->setStateInformation (good.getData(), (int) good.getSize());
+    }
+}

@@ -1,0 +1,121 @@
+// The project state: what a host keeps of a Thrum instance in its project.
+#include "ThrumPlugin.h"
+
+#include <thrum/graph/ParamForwardManager.h>
+#include <thrum/graph/ProcessorChainStateHelper.h>
+
+namespace
+{
+const juce::Identifier stateTag { "state" };
+const juce::Identifier stateVersionAttribute { "state_plugin_version" };
+const juce::Identifier procChainTag { "proc_chain" };
+
+/** The version this build writes into every state it saves. */
+constexpr const char* currentStateVersion = "1.3.0";
+
+/** How long a restore waits for the message thread to rebuild the graph. */
+constexpr int graphRebuildTimeoutMs = 5000;
+
+/** Under AUv3 the host re-reads the parameter list this long after a restore. */
+constexpr int parameterInfoRefreshDelayMs = 500;
+
+/**
+    A copy of the stored parameters without entries whose value is not a
+    finite number: those parameters keep their current values instead of
+    taking a NaN into the audio path.
+*/
+std::unique_ptr<juce::XmlElement> withFiniteParameterValues (const juce::XmlElement& parameters)
+{
+    auto copy = std::make_unique<juce::XmlElement> (parameters);
+    for (auto* param = copy->getFirstChildElement(); param != nullptr;)
+    {
+        auto* next = param->getNextElement();
+        const auto value = param->getStringAttribute ("value");
+        if (param->hasAttribute ("value") && (value.trim().isEmpty() || ! std::isfinite (value.getDoubleValue())))
+            copy->removeChildElement (param, true);
+        param = next;
+    }
+    return copy;
+}
+} // namespace
+
+void Thrum::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement root { stateTag };
+
+    if (const auto parameters = paramTree.copyState(); parameters.isValid())
+        if (auto parametersXml = parameters.createXml())
+            root.addChildElement (parametersXml.release());
+
+    if (auto graph = chain->getStateHelper().saveChainState (false))
+        root.addChildElement (graph.release());
+
+    root.setAttribute (stateVersionAttribute, currentStateVersion);
+    copyXmlToBinary (root, destData);
+}
+
+void Thrum::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        restoreState (*xml);
+
+    if (wrapperType == wrapperType_AudioUnitv3)
+        juce::Timer::callAfterDelay (parameterInfoRefreshDelayMs, [alive = std::weak_ptr<bool> (aliveToken), this]
+                                     {
+                                         if (alive.lock() != nullptr)
+                                             updateHostDisplay (ChangeDetails {}.withParameterInfoChanged (true));
+                                     });
+}
+
+void Thrum::restoreState (const juce::XmlElement& root)
+{
+    const auto* parametersXml = root.getChildByName (paramTree.state.getType());
+    const auto* graphXml = root.getChildByName (procChainTag);
+    if (parametersXml == nullptr || graphXml == nullptr)
+        return;
+
+    const auto isAAX = wrapperType == wrapperType_AAX;
+    auto* presetManager = getPresetManager();
+    bool dirtyBeforeGraph = false;
+    ferrox::Version stateVersion;
+
+    {
+        std::optional<juce::MessageManagerLock> messageManagerLock;
+        if (! isAAX)
+            messageManagerLock.emplace();
+
+        if (presetManager != nullptr)
+            dirtyBeforeGraph = presetManager->getIsDirty();
+
+        stateVersion = ferrox::readStateVersion (root);
+
+        // Assigned under the tree's own lock, then the tree clears its undo history.
+        paramTree.replaceState (juce::ValueTree::fromXml (*withFiniteParameterValues (*parametersXml)));
+    }
+
+    auto rebuilt = isAAX ? nullptr : std::make_shared<juce::WaitableEvent>();
+    chain->getStateHelper().loadChainState (graphXml, stateVersion, false, rebuilt, forwardingManager.get());
+    if (rebuilt == nullptr)
+        return;
+
+    if (! rebuilt->wait (graphRebuildTimeoutMs))
+    {
+        juce::Logger::writeToLog ("The graph of the restored state was not rebuilt within "
+                                  + juce::String (graphRebuildTimeoutMs) + " ms; it follows when the message thread is free");
+
+        // The late rebuild runs on the message thread in queue order; this
+        // follows it, so the old graph does not stay behind in the history.
+        chain->getMainThreadAction().call ([this, dirtyBeforeGraph] { finishRestore (dirtyBeforeGraph); });
+        return;
+    }
+
+    const juce::MessageManagerLock messageManagerLock;
+    finishRestore (dirtyBeforeGraph);
+}
+
+void Thrum::finishRestore (bool presetWasDirty)
+{
+    if (auto* presetManager = getPresetManager())
+        presetManager->setIsDirty (presetWasDirty);
+    undoHistory.clearUndoHistory();
+}
