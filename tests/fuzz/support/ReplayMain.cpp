@@ -2,6 +2,7 @@
 // folders (or files) named on the command line, so that the seed corpus and
 // the inputs of earlier findings are checked by every test build, with or
 // without libFuzzer. A missing folder counts as empty.
+// With --write-seeds <folder>, writes the seeds a target makes from code.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,10 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
+// Targets whose seeds are made by the code they test define this: it writes
+// them into the folder ("<replay program> --write-seeds <folder>").
+extern "C" __attribute__ ((weak)) int FerroxFuzzWriteSeeds (const char* folder);
 
 namespace
 {
@@ -23,6 +28,16 @@ std::vector<std::uint8_t> readFile (const std::filesystem::path& path)
 
 int main (int argc, char** argv)
 {
+    if (argc == 3 && std::string (argv[1]) == "--write-seeds")
+    {
+        if (FerroxFuzzWriteSeeds == nullptr)
+        {
+            std::fprintf (stderr, "this target's seeds are not made by code (see tests/fuzz/make_seeds.py)\n");
+            return 1;
+        }
+        return FerroxFuzzWriteSeeds (argv[2]);
+    }
+
     int replayed = 0;
     for (int i = 1; i < argc; ++i)
     {

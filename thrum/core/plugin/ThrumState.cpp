@@ -1,6 +1,7 @@
 // The project state: what a host keeps of a Thrum instance in its project.
 #include "ThrumPlugin.h"
 
+#include <thrum/core/StateXml.h>
 #include <thrum/graph/ParamForwardManager.h>
 #include <thrum/graph/ProcessorChainStateHelper.h>
 
@@ -56,7 +57,8 @@ void Thrum::getStateInformation (juce::MemoryBlock& destData)
 
 void Thrum::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+    // Not getXmlFromBinary: host data is checked to be UTF-8 before JUCE's parser sees it.
+    if (auto xml = ferrox::readStateXml (data, sizeInBytes))
         restoreState (*xml);
 
     if (wrapperType == wrapperType_AudioUnitv3)
