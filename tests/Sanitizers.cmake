@@ -36,6 +36,10 @@ set(FERROX_TSAN_TESTS
   "thrum_core_tests SharedObjects.Concurrent*"
   "thrum_plugin_tests ThrumTest.OnTheAudioThreadAFactorChangeIsPreparedOnTheMessageThreadWhileAudioPassesThrough"
   "thrum_plugin_tests ThrumTest.BlocksPassUntouchedWhileAGraphEditHoldsTheLock"
+  "thrum_plugin_tests ThrumStateRestoreTest.StatesRestoredOnAHostThreadWhileAudioRunsTakeEffectWhole"
+  "thrum_graph_tests ProcessorChainStateHelperTest.ALoadFromAnotherThreadRunsOnTheMessageThreadAndSignalsLast"
+  "thrum_graph_tests ProcessorChainStateHelperTest.ALoadIsDeliveredAfterItsCallerGaveUpAndWithAFullQueue"
+  "thrum_graph_tests ProcessorChainStateHelperTest.SavingOnAnotherThreadWhileTheGraphIsEditedSeesWholeGraphs"
   "marrow_tests MarrowProcessorTest.*WhileAudioRuns*"
   "tallow_tests TallowPlugin.CurveSentWhileAudioRunsIsAdoptedWhole")
 
