@@ -1,8 +1,9 @@
 // Tallow's state as a host restores it: the "graph" state with any text,
 // through the plug-in class, while audio runs. The first byte sets the
 // shaping parameters the curve is read under (bipolar mode, oversampling,
-// warps). A rejected text keeps the previous curve: the output stays what
-// it was. Whatever was sent, the output stays finite.
+// warps). A rejected text keeps the previous curve: the output stays that
+// of an instance that never got the text. Whatever was sent, the output
+// stays finite.
 #include "support/FuzzCheck.h"
 
 #include "src/DistrhoPluginInternal.hpp"
@@ -59,9 +60,9 @@ bool allFinite (const std::vector<float>& samples)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    // The subject gets the text; the reference, fed the same parameters and
-    // blocks, does not. While the subject rejects the text, the two must
-    // agree sample for sample.
+    // The subject gets every text; the reference, fed the same parameters
+    // and blocks, only the texts the curve parser accepts. A rejected text
+    // must change nothing: the two agree sample for sample.
     static TallowFixture subject, reference;
     if (size == 0)
         return 0;
@@ -82,21 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     Graph probe;
     const bool valid = probe.fromStateString (text.c_str()) != nullptr;
 
+    // A curve the parser accepts goes to both, so they stay in step (the
+    // oversampling filters remember what the curve made of earlier blocks).
     subject.plugin->setState (graphStateKey, text.c_str());
+    if (valid)
+        reference.plugin->setState (graphStateKey, text.c_str());
+
     for (int block = 0; block < 2; ++block)
     {
         const auto out = subject.run();
-        const auto expected = reference.run();
         FERROX_FUZZ_CHECK (allFinite (out));
-        if (! valid)
-            FERROX_FUZZ_CHECK (out == expected);
-    }
-
-    if (valid)
-    {
-        // Both take the curve, and agree again from the next block.
-        reference.plugin->setState (graphStateKey, text.c_str());
-        FERROX_FUZZ_CHECK (subject.run() == reference.run());
+        FERROX_FUZZ_CHECK (out == reference.run());
     }
     return 0;
 }

@@ -230,6 +230,11 @@ void ParamForwardManager::processorRemoved (const BaseProcessor* processor)
     {
         slotsUsed[(size_t) slot] = false;
         unbindParameterRange (slotSize * slot, slotSize * slot + numParams);
+
+        // A processor of a legacy state may have been bound by a run elsewhere
+        // while its stored slot names a slot: nothing may stay bound to the
+        // parameters of a processor that is about to go.
+        unbindParametersOf (*processor);
         return;
     }
 
@@ -276,6 +281,23 @@ void ParamForwardManager::unbindAllParameters()
         forwarding->setForwardedParameter (nullptr, {});
 
     notifyHostUnlessDeferred();
+}
+
+void ParamForwardManager::unbindParametersOf (const BaseProcessor& processor)
+{
+    const auto& params = processor.getParameters();
+    auto changed = false;
+    for (auto* forwarding : forwardedParams)
+    {
+        if (auto* bound = forwarding->getForwardedParameter(); bound != nullptr && params.contains (bound))
+        {
+            forwarding->setForwardedParameter (nullptr, {});
+            changed = true;
+        }
+    }
+
+    if (changed)
+        notifyHostUnlessDeferred();
 }
 
 void ParamForwardManager::unbindParameterRange (int start, int end)
