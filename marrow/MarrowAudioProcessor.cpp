@@ -5,6 +5,7 @@
 #include <MarrowData.h>
 
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -22,10 +23,13 @@ juce::File defaultModelFolder()
 
 /**
     The XML of a state as copyXmlToBinary writes it, or null. Unlike
-    getXmlFromBinary, text that is not valid UTF-8 is rejected before JUCE's
-    XML parser sees it: the parser assumes valid UTF-8 and, given a truncated
-    multi-byte sequence, reads past the end of the text. (Thrum has the same
-    reader as ferrox::readStateXml; Marrow does not use Thrum's framework.)
+    getXmlFromBinary, text JUCE's XML parser is not safe on is rejected
+    before it sees it: text that is not valid UTF-8 (the parser reads past
+    the end of a cut-short sequence), and text with "<?" after its leading
+    declaration (it loops forever on one followed by text inside an element)
+    or "<!" anywhere (it expands declared entities). JUCE's writer produces
+    none of these. (Thrum has the same reader as ferrox::readStateXml;
+    Marrow does not use Thrum's framework.)
 */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
@@ -43,6 +47,18 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     const auto* text = static_cast<const char*> (data) + headerBytes;
     const auto length = (int) ::strnlen (text, (size_t) juce::jmin (sizeInBytes - headerBytes, statedLength));
     if (! juce::CharPointer_UTF8::isValidString (text, length))
+        return {};
+
+    const std::string_view view (text, (size_t) length);
+    std::string_view::size_type markupStart = 0;
+    if (view.substr (0, 5) == "<?xml")
+    {
+        const auto declarationEnd = view.find ("?>");
+        if (declarationEnd == std::string_view::npos)
+            return {};
+        markupStart = declarationEnd + 2;
+    }
+    if (view.find ("<?", markupStart) != std::string_view::npos || view.find ("<!") != std::string_view::npos)
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, length));

@@ -65,3 +65,24 @@ TEST (StateXml, RejectsTextThatIsNotUtf8)
                                    std::string ("<?xml version=\"1.0\"\xef\xef?><S/>") })
         EXPECT_EQ (read (withHeader ((juce::uint32) bad.size(), bad)), nullptr) << bad;
 }
+
+TEST (StateXml, RejectsMarkupJuceWouldNotWriteAndCannotParseSafely)
+{
+    // JUCE's parser loops forever on an instruction followed by text inside
+    // an element, and expands the entities a document type declares.
+    for (const std::string bad : { std::string ("<S>x<?y?>z</S>"),
+                                   std::string ("<?xml version=\"1.0\"?><S a=\"1\"><?xml version=\"1.0\"?>text</S>"),
+                                   std::string ("<!DOCTYPE S [<!ENTITY e \"<S/>\">]><S>&e;</S>"),
+                                   std::string ("<S><!-- a comment --></S>"),
+                                   std::string ("<?xml version=\"1.0\"") })
+    {
+        EXPECT_EQ (read (withHeader ((juce::uint32) bad.size(), bad)), nullptr) << bad;
+        EXPECT_EQ (ferrox::parseStateXmlText (bad.data(), (int) bad.size()), nullptr) << bad;
+    }
+
+    // What JUCE writes, declaration included, still reads.
+    const std::string good = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<S a=\"&lt;?&amp;\">x &lt;! y</S>";
+    const auto xml = ferrox::parseStateXmlText (good.data(), (int) good.size());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("a"), "<?&");
+}

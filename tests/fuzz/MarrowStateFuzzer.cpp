@@ -11,11 +11,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <unistd.h>
 
 namespace
 {
-/** What the restore accepts: JUCE's binary XML, valid UTF-8, with Marrow's tag. */
+/** What the restore accepts: JUCE's binary XML of plain markup in valid UTF-8, with Marrow's tag. */
 bool isMarrowState (const std::uint8_t* data, std::size_t size, const juce::Identifier& tag)
 {
     if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
@@ -26,6 +27,12 @@ bool isMarrowState (const std::uint8_t* data, std::size_t size, const juce::Iden
     const auto* text = reinterpret_cast<const char*> (data) + 8;
     const auto length = (int) ::strnlen (text, (size_t) juce::jmin ((int) size - 8, stated));
     if (! juce::CharPointer_UTF8::isValidString (text, length))
+        return false;
+    const std::string_view view (text, (size_t) length);
+    const auto declarationEnd = view.substr (0, 5) == "<?xml" ? view.find ("?>") : std::string_view::size_type (0);
+    if (declarationEnd == std::string_view::npos
+        || view.find ("<?", declarationEnd == 0 ? 0 : declarationEnd + 2) != std::string_view::npos
+        || view.find ("<!") != std::string_view::npos)
         return false;
     const auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));
     return xml != nullptr && xml->hasTagName (tag.toString());

@@ -10,11 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     static ferrox::fuzz::ThrumFixture fixture;
 
-    // Graph elements reach the loader only through a parser that has checked the text.
-    const auto* text = reinterpret_cast<const char*> (data);
-    if (size > 1 << 20 || ! juce::CharPointer_UTF8::isValidString (text, (int) size))
+    // Graph elements reach the loader only through the state text checks.
+    if (size > 1 << 20)
         return 0;
-    const auto graph = juce::parseXML (juce::String::fromUTF8 (text, (int) size));
+    const auto graph = ferrox::parseStateXmlText (reinterpret_cast<const char*> (data), (int) size);
     if (graph == nullptr || ! graph->hasTagName (ProcessorChainStateHelper::procChainTag))
         return 0;
 

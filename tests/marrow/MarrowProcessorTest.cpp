@@ -510,8 +510,16 @@ TEST_F (MarrowProcessorTest, RejectedStatesAndUnusableSavedModelsKeepTheRunningM
     notUtf8Stream.write (text.data(), text.size() + 1);
     const auto notUtf8 = notUtf8Stream.getMemoryBlock();
 
+    // An instruction followed by text inside the element: JUCE's parser would never return.
+    const std::string looping = "<PARAMETER fw_state=\"0\"><?x?>text</PARAMETER>";
+    juce::MemoryOutputStream loopingStream;
+    loopingStream.writeInt ((int) 0x21324356);
+    loopingStream.writeInt ((int) looping.size());
+    loopingStream.write (looping.data(), looping.size() + 1);
+
     const std::vector<juce::MemoryBlock> states {
         notUtf8,
+        loopingStream.getMemoryBlock(),
         juce::MemoryBlock (goodBytes, good.getSize() / 2),        // cut short
         juce::MemoryBlock (goodBytes + 8, good.getSize() - 8),    // without its header
         juce::MemoryBlock ("\x56\x43\x32\x21\xff\xff\xff\x7f<PARAMETER", 18), // a length past the end

@@ -1,9 +1,35 @@
 #include "StateXml.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace ferrox
 {
+std::unique_ptr<juce::XmlElement> parseStateXmlText (const char* text, int numBytes)
+{
+    if (text == nullptr || numBytes <= 0)
+        return {};
+
+    const auto length = (int) ::strnlen (text, (size_t) numBytes);
+    if (! juce::CharPointer_UTF8::isValidString (text, length))
+        return {};
+
+    const std::string_view view (text, (size_t) length);
+    std::string_view::size_type markupStart = 0;
+    if (view.substr (0, 5) == "<?xml")
+    {
+        const auto declarationEnd = view.find ("?>");
+        if (declarationEnd == std::string_view::npos)
+            return {};
+        markupStart = declarationEnd + 2;
+    }
+
+    if (view.find ("<?", markupStart) != std::string_view::npos || view.find ("<!") != std::string_view::npos)
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, length));
+}
+
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
     // copyXmlToBinary's header: the magic number, then the text's length.
@@ -18,11 +44,6 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (statedLength <= 0)
         return {};
 
-    const auto* text = static_cast<const char*> (data) + headerBytes;
-    const auto length = (int) ::strnlen (text, (size_t) juce::jmin (sizeInBytes - headerBytes, statedLength));
-    if (! juce::CharPointer_UTF8::isValidString (text, length))
-        return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (text, length));
+    return parseStateXmlText (static_cast<const char*> (data) + headerBytes, juce::jmin (sizeInBytes - headerBytes, statedLength));
 }
 } // namespace ferrox

@@ -7,14 +7,26 @@
 namespace ferrox
 {
 /**
+    Parses XML text that came from outside (a host, a file), or returns null
+    when it cannot be a state. JUCE's XML parser is safe only on some text:
+    it walks its input assuming valid UTF-8 and, given a cut-short multi-byte
+    sequence, reads past the end; it loops forever on a processing
+    instruction followed by text inside an element; and it expands the
+    entities a document type declares. So text that is not valid UTF-8, or
+    that holds "<?" after its leading XML declaration or "<!" anywhere, is
+    rejected before the parser sees it. None of that appears in XML that JUCE
+    writes (its writer escapes every '<' in text and attribute values), so
+    every state the plug-ins save still reads.
+*/
+std::unique_ptr<juce::XmlElement> parseStateXmlText (const char* text, int numBytes);
+
+/**
     The XML of a plug-in state as juce::AudioProcessor::copyXmlToBinary writes
     it (magic number, text length, UTF-8 text), or null when the bytes are not
     one. Use it instead of getXmlFromBinary for anything a host hands over:
-    JUCE's XML parser walks its text assuming valid UTF-8 and, given a
-    truncated multi-byte sequence, reads past the end of it, so text that is
-    not valid UTF-8 is rejected here, before the parser sees it. As with
-    getXmlFromBinary, the text ends at the stated length, the end of the data
-    or the first zero byte, whichever comes first.
+    the text goes through parseStateXmlText. As with getXmlFromBinary, the
+    text ends at the stated length, the end of the data or the first zero
+    byte, whichever comes first.
 */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
 } // namespace ferrox
