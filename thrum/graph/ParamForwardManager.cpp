@@ -223,6 +223,11 @@ void ParamForwardManager::processorRemoved (const BaseProcessor* processor)
     if (processor == nullptr)
         return;
 
+    // Whichever way it was bound (a slot, a legacy run elsewhere while its
+    // stored slot names a slot, a slot index changed since), nothing may stay
+    // bound to the parameters of a processor that is about to go.
+    const juce::ScopeGuard unbindTheRest { [this, processor] { unbindParametersOf (*processor); } };
+
     const auto& params = processor->getParameters();
     const auto numParams = params.size();
 
@@ -230,11 +235,6 @@ void ParamForwardManager::processorRemoved (const BaseProcessor* processor)
     {
         slotsUsed[(size_t) slot] = false;
         unbindParameterRange (slotSize * slot, slotSize * slot + numParams);
-
-        // A processor of a legacy state may have been bound by a run elsewhere
-        // while its stored slot names a slot: nothing may stay bound to the
-        // parameters of a processor that is about to go.
-        unbindParametersOf (*processor);
         return;
     }
 

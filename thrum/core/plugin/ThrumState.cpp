@@ -57,7 +57,7 @@ void Thrum::getStateInformation (juce::MemoryBlock& destData)
 
 void Thrum::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Not getXmlFromBinary: host data is checked to be UTF-8 before JUCE's parser sees it.
+    // Not getXmlFromBinary: host data is checked before JUCE's parser sees it (see readStateXml).
     if (auto xml = ferrox::readStateXml (data, sizeInBytes))
         restoreState (*xml);
 
