@@ -4,6 +4,7 @@
 
 #include <MarrowData.h>
 
+#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -21,11 +22,27 @@ juce::File defaultModelFolder()
     return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 }
 
+/** True when every '&' starts a whole entity ("&name;" or "&#digits;"), as JUCE's writer writes them. */
+bool entitiesAreWhole (std::string_view text)
+{
+    for (auto at = text.find ('&'); at != std::string_view::npos; at = text.find ('&', at + 1))
+    {
+        const auto end = text.find (';', at + 1);
+        if (end == std::string_view::npos || end == at + 1 || end - at > 12)
+            return false;
+        for (auto i = at + 1; i < end; ++i)
+            if (! (std::isalnum ((unsigned char) text[i]) || (i == at + 1 && text[i] == '#')))
+                return false;
+    }
+    return true;
+}
+
 /**
     The XML of a state as copyXmlToBinary writes it, or null. Unlike
     getXmlFromBinary, text JUCE's XML parser is not safe on is rejected
     before it sees it: text that is not valid UTF-8 (the parser reads past
-    the end of a cut-short sequence), and text with "<?" after its leading
+    the end of a cut-short sequence or entity), text with a '&' that starts
+    no whole entity, and text with "<?" after its leading
     declaration (it loops forever on one followed by text inside an element)
     or "<!" anywhere (it expands declared entities). JUCE's writer produces
     none of these. (Thrum has the same reader as ferrox::readStateXml;
@@ -58,7 +75,8 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
             return {};
         markupStart = declarationEnd + 2;
     }
-    if (view.find ("<?", markupStart) != std::string_view::npos || view.find ("<!") != std::string_view::npos)
+    if (view.find ("<?", markupStart) != std::string_view::npos || view.find ("<!") != std::string_view::npos
+        || ! entitiesAreWhole (view))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, length));

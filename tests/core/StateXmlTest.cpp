@@ -74,6 +74,7 @@ TEST (StateXml, RejectsMarkupJuceWouldNotWriteAndCannotParseSafely)
                                    std::string ("<?xml version=\"1.0\"?><S a=\"1\"><?xml version=\"1.0\"?>text</S>"),
                                    std::string ("<!DOCTYPE S [<!ENTITY e \"<S/>\">]><S>&e;</S>"),
                                    std::string ("<S><!-- a comment --></S>"),
+                                   std::string ("<S>text &#X"), std::string ("<S>&amp</S>"), std::string ("<S>a & b</S>"),
                                    std::string ("<?xml version=\"1.0\"") })
     {
         EXPECT_EQ (read (withHeader ((juce::uint32) bad.size(), bad)), nullptr) << bad;

@@ -10,12 +10,28 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cctype>
 #include <cstring>
 #include <string_view>
 #include <unistd.h>
 
 namespace
 {
+/** True when every '&' starts a whole entity ("&name;" or "&#digits;"), as JUCE's writer writes them. */
+bool entitiesAreWhole (std::string_view text)
+{
+    for (auto at = text.find ('&'); at != std::string_view::npos; at = text.find ('&', at + 1))
+    {
+        const auto end = text.find (';', at + 1);
+        if (end == std::string_view::npos || end == at + 1 || end - at > 12)
+            return false;
+        for (auto i = at + 1; i < end; ++i)
+            if (! (std::isalnum ((unsigned char) text[i]) || (i == at + 1 && text[i] == '#')))
+                return false;
+    }
+    return true;
+}
+
 /** What the restore accepts: JUCE's binary XML of plain markup in valid UTF-8, with Marrow's tag. */
 bool isMarrowState (const std::uint8_t* data, std::size_t size, const juce::Identifier& tag)
 {
@@ -32,7 +48,7 @@ bool isMarrowState (const std::uint8_t* data, std::size_t size, const juce::Iden
     const auto declarationEnd = view.substr (0, 5) == "<?xml" ? view.find ("?>") : std::string_view::size_type (0);
     if (declarationEnd == std::string_view::npos
         || view.find ("<?", declarationEnd == 0 ? 0 : declarationEnd + 2) != std::string_view::npos
-        || view.find ("<!") != std::string_view::npos)
+        || view.find ("<!") != std::string_view::npos || ! entitiesAreWhole (view))
         return false;
     const auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));
     return xml != nullptr && xml->hasTagName (tag.toString());

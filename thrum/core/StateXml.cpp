@@ -1,10 +1,29 @@
 #include "StateXml.h"
 
+#include <cctype>
 #include <cstring>
 #include <string_view>
 
 namespace ferrox
 {
+namespace
+{
+/** True when every '&' starts a whole entity ("&name;" or "&#digits;"), as JUCE's writer writes them. */
+bool entitiesAreWhole (std::string_view text)
+{
+    for (auto at = text.find ('&'); at != std::string_view::npos; at = text.find ('&', at + 1))
+    {
+        const auto end = text.find (';', at + 1);
+        if (end == std::string_view::npos || end == at + 1 || end - at > 12)
+            return false;
+        for (auto i = at + 1; i < end; ++i)
+            if (! (std::isalnum ((unsigned char) text[i]) || (i == at + 1 && text[i] == '#')))
+                return false;
+    }
+    return true;
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseStateXmlText (const char* text, int numBytes)
 {
     if (text == nullptr || numBytes <= 0)
@@ -24,7 +43,8 @@ std::unique_ptr<juce::XmlElement> parseStateXmlText (const char* text, int numBy
         markupStart = declarationEnd + 2;
     }
 
-    if (view.find ("<?", markupStart) != std::string_view::npos || view.find ("<!") != std::string_view::npos)
+    if (view.find ("<?", markupStart) != std::string_view::npos || view.find ("<!") != std::string_view::npos
+        || ! entitiesAreWhole (view))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, length));

@@ -10,11 +10,12 @@ namespace ferrox
     Parses XML text that came from outside (a host, a file), or returns null
     when it cannot be a state. JUCE's XML parser is safe only on some text:
     it walks its input assuming valid UTF-8 and, given a cut-short multi-byte
-    sequence, reads past the end; it loops forever on a processing
+    sequence or an entity cut short at the end, reads past the end; it
+    loops forever on a processing
     instruction followed by text inside an element; and it expands the
     entities a document type declares. So text that is not valid UTF-8, or
-    that holds "<?" after its leading XML declaration or "<!" anywhere, is
-    rejected before the parser sees it. None of that appears in XML that JUCE
+    that holds "<?" after its leading XML declaration, "<!" anywhere, or a
+    '&' that does not start a whole entity, is rejected before the parser sees it. None of that appears in XML that JUCE
     writes (its writer escapes every '<' in text and attribute values), so
     every state the plug-ins save still reads.
 */
