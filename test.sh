@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Builds everything with the tests and runs them; exits non-zero on any failure.
+# Builds everything with the tests and runs them; then the checking builds:
+# the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer and
+# under ThreadSanitizer, and each fuzz target for a bounded time when clang
+# is there. Exits non-zero on any failure.
+#
+# FERROX_FUZZ_SECONDS (default 20) is each fuzz target's time;
+# FERROX_SKIP_SANITIZERS=1 runs the plain tests alone.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
-ferrox_install_packages "${FERROX_BUILD_PACKAGES[@]}" "${FERROX_TEST_PACKAGES[@]}"
+ferrox_install_packages "${FERROX_BUILD_PACKAGES[@]}" "${FERROX_TEST_PACKAGES[@]}" "${FERROX_FUZZ_PACKAGES[@]}"
 
+stage() { echo "=== $* ($(date +%T))"; }
+
+stage "plain build and tests"
 build_dir=build/test
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERROX_BUILD_TESTS=ON
 cmake --build "$build_dir" --parallel "$(ferrox_jobs)"
@@ -20,3 +29,27 @@ else
   xvfb-run -a -s "-screen 0 1600x1200x24" \
     sh -c 'openbox >/dev/null 2>&1 & sleep 1; exec "$@"' sh "${ctest_cmd[@]}"
 fi
+
+[ "${FERROX_SKIP_SANITIZERS:-0}" = 1 ] && exit 0
+
+# The checking builds: the libraries and the tests of tests/Sanitizers.cmake
+# only, at -O1, without a display.
+for variant in asan:address,undefined tsan:thread; do
+  folder=build/${variant%%:*}
+  stage "$folder: -fsanitize=${variant#*:}"
+  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERROX_BUILD_TESTS=ON \
+    -DFERROX_BUILD_BENCHMARKS=OFF -DFERROX_SANITIZE="${variant#*:}"
+  cmake --build "$folder" --parallel "$(ferrox_jobs)" --target ferrox_sanitizer_tests
+  env -u DISPLAY ctest --test-dir "$folder" --output-on-failure --parallel "$(ferrox_jobs)" --timeout 600
+done
+
+# The fuzz targets, each for FERROX_FUZZ_SECONDS from its seeds and earlier
+# findings, several at a time.
+if ! command -v clang++-14 >/dev/null 2>&1; then
+  echo "clang++-14 not found: fuzz targets skipped"
+  exit 0
+fi
+stage "build/fuzz: libFuzzer targets"
+CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERROX_FUZZ=ON
+cmake --build build/fuzz --parallel "$(ferrox_jobs)" --target ferrox_fuzzers
+scripts/run-fuzzers.sh build/fuzz "${FERROX_FUZZ_SECONDS:-20}"

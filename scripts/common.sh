@@ -46,3 +46,6 @@ ferrox_install_packages() {
 ferrox_jobs() {
   nproc 2>/dev/null || echo 4
 }
+
+# The fuzz targets need clang's libFuzzer.
+FERROX_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

@@ -72,7 +72,9 @@ TEST (EmbeddedResources, EveryAssetHoldsItsFileBytesAndIsFoundByItsName)
     {
         const auto bytes = fixture (e.fileName);
         ASSERT_EQ ((size_t) e.size, bytes.getSize()) << e.name;
-        EXPECT_EQ (std::memcmp (e.data, bytes.getData(), bytes.getSize()), 0) << e.name;
+        // (An empty file's block has no data pointer, which memcmp may not be given.)
+        if (bytes.getSize() > 0)
+            EXPECT_EQ (std::memcmp (e.data, bytes.getData(), bytes.getSize()), 0) << e.name;
         EXPECT_EQ (e.data[e.size], 0) << e.name << " is followed by a terminating zero";
 
         int size = -1;

@@ -406,6 +406,19 @@ TEST_F (ParamForwardManagerTest, AProcessorAddedToAnOccupiedSlotRebindsItAndEith
     EXPECT_EQ (next->getForwardingParamsSlotIndex(), 0);
 }
 
+TEST_F (ParamForwardManagerTest, AProcessorOfALegacyStateWithAStoredSlotLeavesNothingBoundWhenItGoes)
+{
+    // A legacy state binds by runs, whatever slot index its processors name.
+    manager->useLegacyAllocation = true;
+    auto* legacy = add ("Legacy", 4, 5);
+    manager->useLegacyAllocation = false;
+    expectBound (*legacy, 0, 4);
+
+    remove (legacy);
+    EXPECT_EQ (numBound(), 0);
+    expectBlank (0, 500);
+}
+
 TEST_F (ParamForwardManagerTest, EveryBindingChangeTellsTheHostOnceUnlessHeldBack)
 {
     struct Step

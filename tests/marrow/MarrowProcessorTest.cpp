@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -413,6 +416,124 @@ TEST_F (MarrowProcessorTest, UnusableModelKeepsThePreviousOneRunning)
     ASSERT_TRUE (twin->loadModelFile (folder.getChildFile ("invert.json")).wasOk());
     run (*twin, 10);
     EXPECT_EQ (run (*processor, 4, 10), run (*twin, 4, 10));
+}
+
+TEST_F (MarrowProcessorTest, ModelsAndStatesChangedWhileAudioRunsTakeEffectWhole)
+{
+    auto processor = makeProcessor();
+    const auto unconditioned = writeModel ("one.json", marrow::test::randomModel (3, 1));
+    const auto conditioned = writeModel ("two.json", marrow::test::randomModel (4, 2));
+    auto broken = marrow::test::randomModel (5, 1);
+    broken.weightIh.pop_back();
+    const auto unusable = writeModel ("broken.json", broken);
+
+    ASSERT_TRUE (processor->loadModelFile (unconditioned).wasOk());
+    processor->savedModelFile = conditioned;
+    juce::MemoryBlock conditionedState;
+    processor->getStateInformation (conditionedState);
+
+    // The host's audio thread: blocks under the callback lock, none while suspended.
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> allFinite { true };
+    std::thread audio ([&] {
+        juce::MidiBuffer midi;
+        for (int b = 0; ! stop.load() || b < 4; ++b)
+        {
+            auto buffer = sineBlock (2, b * blockSize);
+            {
+                const juce::ScopedLock lock (processor->getCallbackLock());
+                if (processor->isSuspended())
+                    continue;
+                processor->processBlock (buffer, midi);
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    if (! std::isfinite (buffer.getSample (ch, i)))
+                        allFinite = false;
+            ++blocks;
+        }
+    });
+
+    for (int round = 0; round < 6; ++round)
+    {
+        EXPECT_TRUE (processor->loadModelFile (round % 2 == 0 ? conditioned : unconditioned).wasOk());
+        EXPECT_TRUE (processor->loadModelFile (unusable).failed());
+        processor->setStateInformation (conditionedState.getData(), (int) conditionedState.getSize());
+        const auto before = blocks.load();
+        while (blocks.load() < before + 2)
+            std::this_thread::yield();
+    }
+    ASSERT_TRUE (processor->loadModelFile (unconditioned).wasOk());
+    stop = true;
+    audio.join();
+
+    EXPECT_TRUE (allFinite.load());
+    EXPECT_TRUE (processor->modelLoaded.load());
+    EXPECT_FALSE (processor->modelConditioned.load());
+}
+
+TEST_F (MarrowProcessorTest, RejectedStatesAndUnusableSavedModelsKeepTheRunningModel)
+{
+    auto processor = makeProcessor();
+    auto twin = makeProcessor();
+    const auto model = writeModel ("invert.json", marrow::test::linearGainModel (-1.0f));
+    for (auto* p : { processor.get(), twin.get() })
+    {
+        p->cabinetOn = 0;
+        ASSERT_TRUE (p->loadModelFile (model).wasOk());
+    }
+    run (*processor, 4);
+    run (*twin, 4);
+
+    juce::MemoryBlock good;
+    processor->getStateInformation (good);
+    const auto* goodBytes = static_cast<const char*> (good.getData());
+
+    auto broken = marrow::test::randomModel (1, 1);
+    broken.weightHh.pop_back();
+    const auto brokenModel = writeModel ("broken.json", broken);
+    juce::MemoryBlock withBrokenModel;
+    juce::AudioProcessor::copyXmlToBinary (
+        *juce::parseXML ("<PARAMETER fw_state=\"1\" cab_state=\"0\" saved_model=\"" + brokenModel.getFullPathName() + "\"/>"),
+        withBrokenModel);
+
+    // Text that is not UTF-8: the processing switch turned off, followed by
+    // a cut-short multi-byte sequence (which JUCE's parser steps past).
+    std::string text (goodBytes + 8, good.getSize() - 9);
+    const auto at = text.find ("fw_state=\"1\"");
+    ASSERT_NE (at, std::string::npos);
+    text.replace (at, 12, "fw_state=\"0\xef\"");
+    juce::MemoryOutputStream notUtf8Stream;
+    notUtf8Stream.writeInt ((int) 0x21324356);
+    notUtf8Stream.writeInt ((int) text.size());
+    notUtf8Stream.write (text.data(), text.size() + 1);
+    const auto notUtf8 = notUtf8Stream.getMemoryBlock();
+
+    // An instruction followed by text inside the element: JUCE's parser would never return.
+    const std::string looping = "<PARAMETER fw_state=\"0\"><?x?>text</PARAMETER>";
+    juce::MemoryOutputStream loopingStream;
+    loopingStream.writeInt ((int) 0x21324356);
+    loopingStream.writeInt ((int) looping.size());
+    loopingStream.write (looping.data(), looping.size() + 1);
+
+    const std::vector<juce::MemoryBlock> states {
+        notUtf8,
+        loopingStream.getMemoryBlock(),
+        juce::MemoryBlock (goodBytes, good.getSize() / 2),        // cut short
+        juce::MemoryBlock (goodBytes + 8, good.getSize() - 8),    // without its header
+        juce::MemoryBlock ("\x56\x43\x32\x21\xff\xff\xff\x7f<PARAMETER", 18), // a length past the end
+        withBrokenModel,                                          // Marrow's, naming an unusable model
+    };
+    for (const auto& state : states)
+    {
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_TRUE (processor->modelLoaded.load());
+        EXPECT_FALSE (processor->isSuspended());
+    }
+
+    // Still the inverting model, in step with the twin that saw none of them.
+    EXPECT_EQ (run (*processor, 4, 4), run (*twin, 4, 4));
 }
 
 TEST_F (MarrowProcessorTest, ToneParametersReachTheEqualisersAtTheNextBlock)

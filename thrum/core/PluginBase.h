@@ -4,6 +4,7 @@
 #include <thrum/core/ParameterLayout.h>
 #include <thrum/core/PresetManager.h>
 #include <thrum/core/ProgramAdapter.h>
+#include <thrum/core/StateXml.h>
 
 #include <clap_juce_extensions/clap-juce-extensions.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -96,7 +97,7 @@ public:
 
     void setStateInformation (const void* data, int sizeInBytes) override
     {
-        const auto xml = getXmlFromBinary (data, sizeInBytes);
+        const auto xml = readStateXml (data, sizeInBytes);
         if (xml == nullptr || ! xml->hasTagName (paramTree.state.getType()))
             return;
 

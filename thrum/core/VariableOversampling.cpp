@@ -134,7 +134,8 @@ void VariableOversampling<SampleType>::prepareToPlay (double newSampleRate, int 
         oversampler->initProcessing ((size_t) juce::jmax (samplesPerBlock, 0));
     sampleRate = (float) newSampleRate;
 
-    currentIndex = previousIndex = computeIndex (*factorParam, *modeParam);
+    previousIndex = computeIndex (*factorParam, *modeParam);
+    currentIndex.store (previousIndex, std::memory_order_relaxed);
     rebuilt();
 }
 
@@ -153,7 +154,7 @@ bool VariableOversampling<SampleType>::selectOversampler() noexcept
     if (processor.isNonRealtime() && renderFactorParam != nullptr && ! renderLikeRealtimeParam->get())
         index = computeIndex (*renderFactorParam, *renderModeParam);
 
-    currentIndex = index;
+    currentIndex.store (index, std::memory_order_relaxed);
     if (index == previousIndex)
         return false;
 
@@ -164,9 +165,10 @@ bool VariableOversampling<SampleType>::selectOversampler() noexcept
 template <typename SampleType>
 juce::dsp::Oversampling<SampleType>* VariableOversampling<SampleType>::currentOversampler() const noexcept
 {
-    if (currentIndex < 0 || currentIndex >= (int) oversamplers.size())
+    const auto index = currentIndex.load (std::memory_order_relaxed);
+    if (index < 0 || index >= (int) oversamplers.size())
         return nullptr;
-    return oversamplers[(size_t) currentIndex].get();
+    return oversamplers[(size_t) index].get();
 }
 
 template <typename SampleType>

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -107,7 +108,7 @@ public:
     [[nodiscard]] int currentLatencySamples() const noexcept;
 
     /** The index (mode x number of factors + factor) of the oversampler in use. */
-    [[nodiscard]] int getCurrentIndex() const noexcept { return currentIndex; }
+    [[nodiscard]] int getCurrentIndex() const noexcept { return currentIndex.load (std::memory_order_relaxed); }
 
     /** All oversamplers, mode-major; empty before the first prepare. */
     [[nodiscard]] const std::vector<std::unique_ptr<juce::dsp::Oversampling<SampleType>>>& getOversamplers() const noexcept { return oversamplers; }
@@ -126,8 +127,10 @@ public:
 private:
     int computeIndex (const juce::AudioParameterChoice& factor, const juce::AudioParameterChoice& mode) const noexcept;
 
-    int currentIndex = 0;
-    int previousIndex = 0;
+    // Chosen on the audio thread each block and read on the message thread
+    // (a processor added to the graph is prepared at the current factor).
+    std::atomic<int> currentIndex { 0 };
+    int previousIndex = 0; ///< audio thread (and prepare)
     int numFactorChoices = 0;
     float sampleRate = 48000.0f;
     std::vector<std::unique_ptr<juce::dsp::Oversampling<SampleType>>> oversamplers;

@@ -223,6 +223,11 @@ void ParamForwardManager::processorRemoved (const BaseProcessor* processor)
     if (processor == nullptr)
         return;
 
+    // Whichever way it was bound (a slot, a legacy run elsewhere while its
+    // stored slot names a slot, a slot index changed since), nothing may stay
+    // bound to the parameters of a processor that is about to go.
+    const juce::ScopeGuard unbindTheRest { [this, processor] { unbindParametersOf (*processor); } };
+
     const auto& params = processor->getParameters();
     const auto numParams = params.size();
 
@@ -276,6 +281,23 @@ void ParamForwardManager::unbindAllParameters()
         forwarding->setForwardedParameter (nullptr, {});
 
     notifyHostUnlessDeferred();
+}
+
+void ParamForwardManager::unbindParametersOf (const BaseProcessor& processor)
+{
+    const auto& params = processor.getParameters();
+    auto changed = false;
+    for (auto* forwarding : forwardedParams)
+    {
+        if (auto* bound = forwarding->getForwardedParameter(); bound != nullptr && params.contains (bound))
+        {
+            forwarding->setForwardedParameter (nullptr, {});
+            changed = true;
+        }
+    }
+
+    if (changed)
+        notifyHostUnlessDeferred();
 }
 
 void ParamForwardManager::unbindParameterRange (int start, int end)

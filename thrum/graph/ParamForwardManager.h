@@ -62,6 +62,8 @@ public:
 
     /** Unbinds forwarding parameters start to end - 1 (clipped to the 500). */
     void unbindParameterRange (int start, int end);
+    /** Unbinds every forwarding parameter still bound to one of the processor's parameters. */
+    void unbindParametersOf (const BaseProcessor& processor);
 
     /** Tells the host that the parameter information changed. */
     void notifyHostParameterInfoChanged();

@@ -46,8 +46,13 @@ struct CleanGainComponentTest : ::testing::Test, EditorFixture
         plugin.forwardingParameters[2]->setForwardedParameter (extendedGainParam(), "Clean Gain: Extended Gain");
     }
 
-    // The components hold attachments to the processor's parameters, so they go first.
-    ~CleanGainComponentTest() override { components.clear(); }
+    // The components hold attachments to the processor's parameters, and the
+    // host slots are bound to them: both go before the processor does.
+    ~CleanGainComponentTest() override
+    {
+        components.clear();
+        plugin.unbindAll();
+    }
 
     juce::RangedAudioParameter* gainParam() { return processor.getVTS().getParameter ("gain"); }
     juce::RangedAudioParameter* extendedGainParam() { return processor.getVTS().getParameter ("gain_extended"); }

@@ -2,6 +2,7 @@
 #include "ThrumPlugin.h"
 
 #include <thrum/core/Preset.h>
+#include <thrum/core/StateXml.h>
 #include <thrum/graph/ParamForwardManager.h>
 #include <thrum/graph/ProcessorChainStateHelper.h>
 
@@ -77,7 +78,8 @@ void Thrum::getStateInformation (juce::MemoryBlock& destData)
 
 void Thrum::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+    // Not getXmlFromBinary: host data is checked before JUCE's parser sees it (see readStateXml).
+    if (auto xml = ferrox::readStateXml (data, sizeInBytes))
         restoreState (*xml);
 
     if (wrapperType == wrapperType_AudioUnitv3)

@@ -1,0 +1,64 @@
+// The settings file as the user or another instance may leave it: any bytes.
+// Whatever the file holds, the registered settings keep a value of their own
+// kind, and what the settings write back is read back whole.
+#include "support/FuzzCheck.h"
+
+#include <thrum/core/GlobalPluginSettings.h>
+
+#include <juce_events/juce_events.h>
+
+#include <cstdint>
+#include <unistd.h>
+
+namespace
+{
+struct SettingsFixture
+{
+    SettingsFixture()
+    {
+        folder.createDirectory();
+        // A period no fuzz run reaches: the file is read when the input asks.
+        settings.initialise (file, 1 << 30);
+        settings.addProperties ({ { "default_zoom", 1.0 }, { "show_tips", true }, { "theme", "dark" } });
+    }
+
+    ~SettingsFixture() { folder.deleteRecursively(); }
+
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    // In memory where the system has a RAM folder: every input writes the file a few times.
+    juce::File folder = (juce::File ("/dev/shm").isDirectory() ? juce::File ("/dev/shm")
+                                                                : juce::File::getSpecialLocation (juce::File::tempDirectory))
+                            .getChildFile ("ferrox-fuzz-settings-" + juce::String ((int) ::getpid()));
+    juce::File file = folder.getChildFile (".plugin_settings.json");
+    ferrox::GlobalPluginSettings settings;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    static SettingsFixture fixture;
+    auto& settings = fixture.settings;
+
+    FERROX_FUZZ_CHECK (fixture.file.replaceWithData (data, size));
+    settings.loadSettingsFromFile();
+
+    // Files that could not be used were moved aside; the fuzzer makes many.
+    for (const auto& aside : fixture.folder.findChildFiles (juce::File::findFiles, false, "*.bad*"))
+        aside.deleteFile();
+
+    // Every registered setting still takes and returns values of its kind
+    // (each set writes the file, then the file is read back). The values
+    // alternate, so that each input changes every one of them.
+    static bool flip = false;
+    flip = ! flip;
+    const double zoom = flip ? 1.5 : 1.0;
+    const juce::String theme = flip ? "light" : "dark";
+    settings.setProperty ("default_zoom", zoom);
+    settings.setProperty ("show_tips", flip);
+    settings.setProperty ("theme", theme);
+    FERROX_FUZZ_CHECK (settings.loadSettingsFromFile());
+    FERROX_FUZZ_CHECK (settings.getProperty<double> ("default_zoom") == zoom);
+    FERROX_FUZZ_CHECK (settings.getProperty<bool> ("show_tips") == flip);
+    FERROX_FUZZ_CHECK (settings.getProperty<juce::String> ("theme") == theme);
+    return 0;
+}

@@ -1,0 +1,116 @@
+// Marrow's state as a host restores it from a project: any bytes. A state
+// that is rejected changes nothing the plug-in saves; whatever was restored,
+// audio still runs and stays finite.
+#include "support/FuzzCheck.h"
+#include "support/FuzzSupport.h"
+
+#include <marrow/MarrowAudioProcessor.h>
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cctype>
+#include <cstring>
+#include <string_view>
+#include <unistd.h>
+
+namespace
+{
+/** True when every '&' starts a whole entity ("&name;" or "&#digits;"), as JUCE's writer writes them. */
+bool entitiesAreWhole (std::string_view text)
+{
+    for (auto at = text.find ('&'); at != std::string_view::npos; at = text.find ('&', at + 1))
+    {
+        const auto end = text.find (';', at + 1);
+        if (end == std::string_view::npos || end == at + 1 || end - at > 12)
+            return false;
+        for (auto i = at + 1; i < end; ++i)
+            if (! (std::isalnum ((unsigned char) text[i]) || (i == at + 1 && text[i] == '#')))
+                return false;
+    }
+    return true;
+}
+
+/** What the restore accepts: JUCE's binary XML of plain markup in valid UTF-8, with Marrow's tag. */
+bool isMarrowState (const std::uint8_t* data, std::size_t size, const juce::Identifier& tag)
+{
+    if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        return false;
+    const auto stated = (int) juce::ByteOrder::littleEndianInt (data + 4);
+    if (stated <= 0)
+        return false;
+    const auto* text = reinterpret_cast<const char*> (data) + 8;
+    const auto length = (int) ::strnlen (text, (size_t) juce::jmin ((int) size - 8, stated));
+    if (! juce::CharPointer_UTF8::isValidString (text, length))
+        return false;
+    const std::string_view view (text, (size_t) length);
+    const auto declarationEnd = view.substr (0, 5) == "<?xml" ? view.find ("?>") : std::string_view::size_type (0);
+    if (declarationEnd == std::string_view::npos
+        || view.find ("<?", declarationEnd == 0 ? 0 : declarationEnd + 2) != std::string_view::npos
+        || view.find ("<!") != std::string_view::npos || ! entitiesAreWhole (view))
+        return false;
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));
+    return xml != nullptr && xml->hasTagName (tag.toString());
+}
+
+struct MarrowFixture
+{
+    MarrowFixture()
+    {
+        // The seeds name this model file as their saved model.
+        const juce::File model ("/tmp/ferrox-fuzz-marrow-state/model.json");
+        model.getParentDirectory().createDirectory();
+        const auto text = ferrox::fuzz::readSeed ("marrow_model_file/lstm-1x40.json");
+        if (! model.existsAsFile() || model.getSize() != (juce::int64) text.size())
+            model.replaceWithText (juce::String::fromUTF8 (text.data(), (int) text.size()));
+
+        processor.prepareToPlay (48000.0, 256);
+        FERROX_FUZZ_CHECK (processor.loadModelFile (model).wasOk());
+        processor.getStateInformation (initialState);
+    }
+
+    bool runsFinite()
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        const auto block = ferrox::fuzz::testBlock (64);
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom (channel, 0, block.data(), (int) block.size());
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (channel, i)))
+                    return false;
+        return true;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    MarrowAudioProcessor processor;
+    juce::MemoryBlock initialState;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    static MarrowFixture fixture;
+    auto& processor = fixture.processor;
+
+    juce::MemoryBlock before;
+    processor.getStateInformation (before);
+
+    processor.setStateInformation (data, (int) size);
+
+    juce::MemoryBlock after;
+    processor.getStateInformation (after);
+
+    const bool accepted = isMarrowState (data, size, processor.parameterState.state.getType());
+    if (! accepted)
+        FERROX_FUZZ_CHECK (after == before);
+
+    FERROX_FUZZ_CHECK (fixture.runsFinite());
+
+    if (accepted)
+        processor.setStateInformation (fixture.initialState.getData(), (int) fixture.initialState.getSize());
+    return 0;
+}
