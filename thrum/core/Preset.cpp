@@ -1,5 +1,7 @@
 #include "Preset.h"
 
+#include <thrum/core/StateXml.h>
+
 namespace ferrox
 {
 namespace PresetIDs
@@ -21,11 +23,10 @@ namespace PresetIDs
 
 namespace
 {
+/** Preset files come from outside: their text is checked before JUCE's parser reads it. */
 std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text)
 {
-    juce::XmlDocument document (text);
-    document.setEmptyTextElementsIgnored (true);
-    return document.getDocumentElement (false);
+    return parseStateXmlText (text);
 }
 } // namespace
 

@@ -66,4 +66,8 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
 
     return parseStateXmlText (static_cast<const char*> (data) + headerBytes, juce::jmin (sizeInBytes - headerBytes, statedLength));
 }
+std::unique_ptr<juce::XmlElement> parseStateXmlText (const juce::String& text)
+{
+    return parseStateXmlText (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+}
 } // namespace ferrox

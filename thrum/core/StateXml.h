@@ -21,6 +21,9 @@ namespace ferrox
 */
 std::unique_ptr<juce::XmlElement> parseStateXmlText (const char* text, int numBytes);
 
+/** The same for text already decoded (a preset file, the clipboard). */
+std::unique_ptr<juce::XmlElement> parseStateXmlText (const juce::String& text);
+
 /**
     The XML of a plug-in state as juce::AudioProcessor::copyXmlToBinary writes
     it (magic number, text length, UTF-8 text), or null when the bytes are not

@@ -2,6 +2,7 @@
 
 #include "PresetAccess.h"
 
+#include <thrum/core/StateXml.h>
 #include <thrum/core/gui/DesktopServices.h>
 
 #include <BinaryData.h>
@@ -251,7 +252,7 @@ void PresetsComp::pasteFromClipboard()
     if (text.isEmpty())
         return;
 
-    const auto xml = juce::XmlDocument::parse (text);
+    const auto xml = ferrox::parseStateXmlText (text);
     if (xml == nullptr)
         return;
 
