@@ -75,7 +75,9 @@ TEST (StateXml, RejectsMarkupJuceWouldNotWriteAndCannotParseSafely)
                                    std::string ("<!DOCTYPE S [<!ENTITY e \"<S/>\">]><S>&e;</S>"),
                                    std::string ("<S><!-- a comment --></S>"),
                                    std::string ("<S>text &#X"), std::string ("<S>&amp</S>"), std::string ("<S>a & b</S>"),
-                                   std::string ("<?xml version=\"1.0\"") })
+                                   std::string ("<?xml version=\"1.0\""),
+                                   // Not well-formed: JUCE keeps both, and such a preset is not equal to its own copy.
+                                   std::string ("<S><P id=\"drive\" value=\"0.6\" value=\"1.0\"/></S>") })
     {
         EXPECT_EQ (read (withHeader ((juce::uint32) bad.size(), bad)), nullptr) << bad;
         EXPECT_EQ (ferrox::parseStateXmlText (bad.data(), (int) bad.size()), nullptr) << bad;

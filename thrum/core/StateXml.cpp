@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace ferrox
 {
@@ -19,6 +20,31 @@ bool entitiesAreWhole (std::string_view text)
         for (auto i = at + 1; i < end; ++i)
             if (! (std::isalnum ((unsigned char) text[i]) || (i == at + 1 && text[i] == '#')))
                 return false;
+    }
+    return true;
+}
+
+/**
+    Whether no element repeats an attribute name. Such text is not well-formed
+    XML, yet JUCE's parser keeps both, and a state or preset holding them is
+    not even equivalent to its own copy (lookups see only the first).
+*/
+bool attributeNamesAreUnique (const juce::XmlElement& root)
+{
+    std::vector<const juce::XmlElement*> pending { &root };
+    while (! pending.empty())
+    {
+        const auto* element = pending.back();
+        pending.pop_back();
+
+        const auto numAttributes = element->getNumAttributes();
+        for (int i = 0; i < numAttributes; ++i)
+            for (int j = i + 1; j < numAttributes; ++j)
+                if (element->getAttributeName (i) == element->getAttributeName (j))
+                    return false;
+
+        for (const auto* child : element->getChildIterator())
+            pending.push_back (child);
     }
     return true;
 }
@@ -47,7 +73,10 @@ std::unique_ptr<juce::XmlElement> parseStateXmlText (const char* text, int numBy
         || ! entitiesAreWhole (view))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (text, length));
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));
+    if (xml == nullptr || ! attributeNamesAreUnique (*xml))
+        return {};
+    return xml;
 }
 
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
