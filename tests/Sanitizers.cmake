@@ -12,6 +12,7 @@ set(FERROX_ASAN_TEST_EXECUTABLES
   thrum_processors_utility_tests
   thrum_processors_drive_tests
   thrum_processors_plugin_tests
+  thrum_gui_editor_tests
   marrow_tests
   tallow_tests)
 
@@ -41,7 +42,8 @@ set(FERROX_TSAN_TESTS
   "thrum_graph_tests ProcessorChainStateHelperTest.ALoadIsDeliveredAfterItsCallerGaveUpAndWithAFullQueue"
   "thrum_graph_tests ProcessorChainStateHelperTest.SavingOnAnotherThreadWhileTheGraphIsEditedSeesWholeGraphs"
   "marrow_tests MarrowProcessorTest.*WhileAudioRuns*"
-  "tallow_tests TallowPlugin.CurveSentWhileAudioRunsIsAdoptedWhole")
+  "tallow_tests TallowPlugin.CurveSentWhileAudioRunsIsAdoptedWhole"
+  "thrum_gui_editor_tests CableTest.EditsWhileTheDrawingThreadRuns")
 
 # ferrox_sanitizer_filter(<executable> <out-var>): in a checking build, the
 # gtest filter of the executable's tests to run ("*" for all), or "" when the

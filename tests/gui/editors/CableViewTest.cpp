@@ -161,6 +161,9 @@ TEST_F (CableTest, CableFollowsInputLevelsBeyondTwoDecibels)
     {
         float inputDB, expectedCableDB;
     };
+    // The drawing thread would sample the meter while it ramps between the
+    // steps; holding the cable lock keeps this test's reads the only ones.
+    const juce::ScopedLock drawingThreadHeldOff (view().getCableLock());
     for (const auto& step : { Step { -30.0f, -30.0f }, // thickens
                               Step { -28.5f, -30.0f }, // 1.5 dB: unchanged
                               Step { -27.0f, -27.0f },
@@ -459,13 +462,16 @@ TEST_F (CableTest, EditsWhileTheDrawingThreadRuns)
     EXPECT_EQ (cables().size(), 3);
     EXPECT_EQ (numConnections(), 3);
 
-    // The thread has followed the last level (-20 dB) within a bounded wait.
+    // The thread has followed the last level (-20 dB) within a bounded wait:
+    // to within the 2 dB the cable ignores, as it may have sampled the meter
+    // on its way up from -50 dB.
     Cable* cable = nullptr;
     for (auto* candidate : cables())
         if (candidate->connection.endProc == b)
             cable = candidate;
     ASSERT_NE (cable, nullptr);
-    EXPECT_TRUE (ferrox::test::runMessageLoopUntil ([cable] { return std::abs (cable->getLevelDB() + 20.0f) < 0.1f; }, 10000));
+    EXPECT_TRUE (ferrox::test::runMessageLoopUntil ([cable] { return std::abs (cable->getLevelDB() + 20.0f) <= 2.0f; }, 10000))
+        << cable->getLevelDB();
 }
 
 TEST (CableDrawingThread, StopsWithTheLastCableView)
