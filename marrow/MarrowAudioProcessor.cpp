@@ -3,10 +3,7 @@
 #include "MarrowAudioProcessorEditor.h"
 
 #include <MarrowData.h>
-
-#include <cctype>
-#include <cstring>
-#include <string_view>
+#include <thrum/core/state/StateXml.h>
 
 namespace
 {
@@ -20,66 +17,6 @@ constexpr int depopBlocks = 3;
 juce::File defaultModelFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-}
-
-/** True when every '&' starts a whole entity ("&name;" or "&#digits;"), as JUCE's writer writes them. */
-bool entitiesAreWhole (std::string_view text)
-{
-    for (auto at = text.find ('&'); at != std::string_view::npos; at = text.find ('&', at + 1))
-    {
-        const auto end = text.find (';', at + 1);
-        if (end == std::string_view::npos || end == at + 1 || end - at > 12)
-            return false;
-        for (auto i = at + 1; i < end; ++i)
-            if (! (std::isalnum ((unsigned char) text[i]) || (i == at + 1 && text[i] == '#')))
-                return false;
-    }
-    return true;
-}
-
-/**
-    The XML of a state as copyXmlToBinary writes it, or null. Unlike
-    getXmlFromBinary, text JUCE's XML parser is not safe on is rejected
-    before it sees it: text that is not valid UTF-8 (the parser reads past
-    the end of a cut-short sequence or entity), text with a '&' that starts
-    no whole entity, and text with "<?" after its leading
-    declaration (it loops forever on one followed by text inside an element)
-    or "<!" anywhere (it expands declared entities). JUCE's writer produces
-    none of these. (Thrum has the same reader as ferrox::readStateXml;
-    Marrow does not use Thrum's framework.)
-*/
-std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
-{
-    constexpr juce::uint32 magicXmlNumber = 0x21324356;
-    constexpr int headerBytes = 8;
-
-    if (data == nullptr || sizeInBytes <= headerBytes
-        || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
-        return {};
-
-    const auto statedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if (statedLength <= 0)
-        return {};
-
-    const auto* text = static_cast<const char*> (data) + headerBytes;
-    const auto length = (int) ::strnlen (text, (size_t) juce::jmin (sizeInBytes - headerBytes, statedLength));
-    if (! juce::CharPointer_UTF8::isValidString (text, length))
-        return {};
-
-    const std::string_view view (text, (size_t) length);
-    std::string_view::size_type markupStart = 0;
-    if (view.substr (0, 5) == "<?xml")
-    {
-        const auto declarationEnd = view.find ("?>");
-        if (declarationEnd == std::string_view::npos)
-            return {};
-        markupStart = declarationEnd + 2;
-    }
-    if (view.find ("<?", markupStart) != std::string_view::npos || view.find ("<!") != std::string_view::npos
-        || ! entitiesAreWhole (view))
-        return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (text, length));
 }
 
 /** A file from a saved path; an empty or relative path (which juce::File cannot name) is no file. */
@@ -304,7 +241,8 @@ void MarrowAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MarrowAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = readStateXml (data, sizeInBytes);
+    // Not getXmlFromBinary: host data is checked before JUCE's parser sees it.
+    const auto xml = ferrox::readStateXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameterState.state.getType()))
         return;
 

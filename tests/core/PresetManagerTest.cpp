@@ -1,5 +1,6 @@
-#include <thrum/core/PluginBase.h>
 #include <thrum/core/PresetManager.h>
+
+#include <support/PresetTestPlugin.h>
 
 #include <gtest/gtest.h>
 
@@ -9,37 +10,7 @@ namespace
 {
 using ferrox::Preset;
 
-/** A plug-in of the framework whose preset slot the test fills. */
-class PresetPlugin : public ferrox::PluginBase<PresetPlugin>
-{
-public:
-    static constexpr const char* pluginName = "PresetPlugin";
-
-    PresetPlugin() : ferrox::PluginBase<PresetPlugin> (&undoManager) {}
-
-    static ParameterList buildParameterLayout()
-    {
-        ParameterList params;
-        params.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gain", 1 }, "Gain", 0.0f, 1.0f, 0.5f));
-        return params;
-    }
-
-    void processAudioBlock (juce::AudioBuffer<float>&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-
-    template <typename Manager>
-    Manager& install()
-    {
-        auto manager = std::make_unique<Manager> (paramTree);
-        auto& result = *manager;
-        presets = std::move (manager);
-        return result;
-    }
-
-    void removeManager() { presets.reset(); }
-
-    juce::UndoManager undoManager;
-};
+using PresetPlugin = ferrox::test::PresetTestPlugin;
 
 /** Records what it is asked to apply instead of touching the tree. */
 class RecordingManager : public ferrox::PresetManager

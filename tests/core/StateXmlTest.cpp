@@ -1,4 +1,4 @@
-#include <thrum/core/StateXml.h>
+#include <thrum/core/state/StateXml.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -5,52 +5,19 @@
 #include "support/FuzzSupport.h"
 
 #include <marrow/MarrowAudioProcessor.h>
+#include <thrum/core/state/StateXml.h>
 
 #include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cctype>
-#include <cstring>
-#include <string_view>
-#include <unistd.h>
 
 namespace
 {
-/** True when every '&' starts a whole entity ("&name;" or "&#digits;"), as JUCE's writer writes them. */
-bool entitiesAreWhole (std::string_view text)
-{
-    for (auto at = text.find ('&'); at != std::string_view::npos; at = text.find ('&', at + 1))
-    {
-        const auto end = text.find (';', at + 1);
-        if (end == std::string_view::npos || end == at + 1 || end - at > 12)
-            return false;
-        for (auto i = at + 1; i < end; ++i)
-            if (! (std::isalnum ((unsigned char) text[i]) || (i == at + 1 && text[i] == '#')))
-                return false;
-    }
-    return true;
-}
-
-/** What the restore accepts: JUCE's binary XML of plain markup in valid UTF-8, with Marrow's tag. */
+/** What the restore accepts: a state the safe reader reads, with Marrow's tag. */
 bool isMarrowState (const std::uint8_t* data, std::size_t size, const juce::Identifier& tag)
 {
-    if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
-        return false;
-    const auto stated = (int) juce::ByteOrder::littleEndianInt (data + 4);
-    if (stated <= 0)
-        return false;
-    const auto* text = reinterpret_cast<const char*> (data) + 8;
-    const auto length = (int) ::strnlen (text, (size_t) juce::jmin ((int) size - 8, stated));
-    if (! juce::CharPointer_UTF8::isValidString (text, length))
-        return false;
-    const std::string_view view (text, (size_t) length);
-    const auto declarationEnd = view.substr (0, 5) == "<?xml" ? view.find ("?>") : std::string_view::size_type (0);
-    if (declarationEnd == std::string_view::npos
-        || view.find ("<?", declarationEnd == 0 ? 0 : declarationEnd + 2) != std::string_view::npos
-        || view.find ("<!") != std::string_view::npos || ! entitiesAreWhole (view))
-        return false;
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));
+    const auto xml = ferrox::readStateXml (data, (int) size);
     return xml != nullptr && xml->hasTagName (tag.toString());
 }
 

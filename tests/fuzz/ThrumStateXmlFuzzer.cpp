@@ -3,7 +3,7 @@
 // what it gives can be written out again.
 #include "support/FuzzCheck.h"
 
-#include <thrum/core/StateXml.h>
+#include <thrum/core/state/StateXml.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -4,7 +4,7 @@
 #include <thrum/core/ParameterLayout.h>
 #include <thrum/core/PresetManager.h>
 #include <thrum/core/ProgramAdapter.h>
-#include <thrum/core/StateXml.h>
+#include <thrum/core/state/StateXml.h>
 
 #include <clap_juce_extensions/clap-juce-extensions.h>
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,6 +1,6 @@
 #include "Preset.h"
 
-#include <thrum/core/StateXml.h>
+#include <thrum/core/state/StateXml.h>
 
 namespace ferrox
 {

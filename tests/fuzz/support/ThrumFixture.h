@@ -7,7 +7,7 @@
 #include "FuzzCheck.h"
 #include "FuzzSupport.h"
 
-#include <thrum/core/StateXml.h>
+#include <thrum/core/state/StateXml.h>
 #include <thrum/core/plugin/ThrumPlugin.h>
 #include <thrum/graph/ProcessorChainStateHelper.h>
 #include <thrum/graph/ProcessorStore.h>

@@ -27,7 +27,7 @@ class FrameworkPresetsCompTest : public ::testing::Test
 {
 protected:
     ferrox::test::PresetGuiPlugin plugin;
-    ferrox::PresetManager& manager = plugin.installManager();
+    ferrox::PresetManager& manager = plugin.install();
     ferrox::test::FakeDesktop desktop;
 
     void addPresets (std::vector<ferrox::Preset>&& presets) { manager.addPresets (std::move (presets)); }

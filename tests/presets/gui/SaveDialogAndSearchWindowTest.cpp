@@ -155,7 +155,7 @@ protected:
     }
 
     ferrox::test::PresetGuiPlugin plugin;
-    ferrox::PresetManager& manager = plugin.installManager();
+    ferrox::PresetManager& manager = plugin.install();
     PresetSearchWindow search { manager };
 };
 } // namespace

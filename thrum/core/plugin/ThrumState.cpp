@@ -2,7 +2,7 @@
 #include "ThrumPlugin.h"
 
 #include <thrum/core/Preset.h>
-#include <thrum/core/StateXml.h>
+#include <thrum/core/state/StateXml.h>
 #include <thrum/graph/ParamForwardManager.h>
 #include <thrum/graph/ProcessorChainStateHelper.h>
 

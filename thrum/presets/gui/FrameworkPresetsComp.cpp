@@ -2,7 +2,7 @@
 
 #include "PresetAccess.h"
 
-#include <thrum/core/StateXml.h>
+#include <thrum/core/state/StateXml.h>
 #include <thrum/core/gui/DesktopServices.h>
 
 #include <map>
