@@ -13,7 +13,7 @@ cmake --build "$build_dir" --parallel "$(ferrox_jobs)" --target Thrum_VST3 Marro
 dest="$HOME/.vst3"
 mkdir -p "$dest"
 bundles=(
-  "$build_dir/thrum/core/plugin/Thrum_artefacts/Release/VST3/Thrum.vst3"
+  "$build_dir/thrum/plugin/Thrum_artefacts/Release/VST3/Thrum.vst3"
   "$build_dir/marrow/Marrow_artefacts/Release/VST3/Marrow.vst3"
   "$build_dir/bin/Tallow.vst3"
 )

@@ -1,7 +1,7 @@
 // Cost of the processor class itself: a block with an empty board at each
 // oversampling factor, and building and destroying one instance (hosts make
 // throwaway instances, so this must stay cheap).
-#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/plugin/ThrumPlugin.h>
 
 #include <benchmark/benchmark.h>
 

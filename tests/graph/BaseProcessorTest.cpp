@@ -209,6 +209,10 @@ TEST (BaseProcessor, StateRoundTripsParametersPositionSlotAndCircuitValues)
     EXPECT_EQ (restored.appliedC1, std::vector<float> { 100.0e-9f });
     EXPECT_EQ (restored.appliedR1, std::vector<float> { 4.7e3f });
 
+    // Saved again, the state is the same: one circuit element, not one more per round trip.
+    const auto again = restored.toXML();
+    EXPECT_TRUE (again->isEquivalentTo (xml.get(), false)) << again->toString();
+
     // Without loading the position the editor stays where it is.
     CircuitProcessor unmoved (log);
     unmoved.setPosition ({ 1.0f, 2.0f });

@@ -3,7 +3,7 @@
 // undo steps. No window is put on the screen.
 #include <gtest/gtest.h>
 #include <thrum/core/SharedObjects.h>
-#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/plugin/ThrumPlugin.h>
 #include <thrum/graph/ProcessorChainActions.h>
 #include <thrum/graph/ProcessorStore.h>
 #include <thrum/gui/BoardGeometry.h>

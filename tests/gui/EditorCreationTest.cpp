@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <thrum/core/SharedObjects.h>
 #include <thrum/core/gui/ThrumLNF.h>
-#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/plugin/ThrumPlugin.h>
 #include <thrum/gui/ThrumPluginEditor.h>
 
 #include <support/CapturingLogger.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <thrum/core/UIState.h>
-#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/plugin/ThrumPlugin.h>
 #include <thrum/gui/ThrumPluginEditor.h>
 
 #include <limits>

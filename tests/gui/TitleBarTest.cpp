@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/plugin/ThrumPlugin.h>
 #include <thrum/gui/InfoComponent.h>
 #include <thrum/gui/TitleBar.h>
 

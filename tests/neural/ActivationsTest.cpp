@@ -77,7 +77,10 @@ TEST (FastActivations, MatchTheDoublePrecisionDefinitions)
     for (float z = -30.0f; z <= 30.0f; z += 0.0173f)
     {
         ASSERT_NEAR (sigmoidOf (z), ferrox::neural::test::referenceSigmoid (z), 1.0e-7) << z;
-        ASSERT_NEAR (tanhOf (z), ferrox::neural::test::referenceTanh (z), 2.0e-7) << z;
+        // The processor's reciprocal-square-root estimate differs between
+        // processor models (only its bound, 1.5 * 2^-12, is specified): after
+        // the Newton step that leaves up to 1.5 * e^2 = 2e-7, plus rounding.
+        ASSERT_NEAR (tanhOf (z), ferrox::neural::test::referenceTanh (z), 4.0e-7) << z;
     }
 }
 

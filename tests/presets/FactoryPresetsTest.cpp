@@ -1,4 +1,4 @@
-#include <thrum/core/plugin/ProcessorRegistry.h>
+#include <thrum/processors/ProcessorRegistry.h>
 #include <thrum/presets/PresetManager.h>
 #include <thrum/presets/factory/FactoryPresetDesigns.h>
 #include <thrum/presets/factory/FactoryPresetWriter.h>

@@ -1,4 +1,4 @@
-#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/plugin/ThrumPlugin.h>
 #include <thrum/graph/ProcessorChainStateHelper.h>
 #include <thrum/presets/PresetManager.h>
 

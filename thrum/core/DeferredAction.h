@@ -6,6 +6,7 @@
 #include <concurrentqueue/concurrentqueue.h>
 
 #include <atomic>
+#include <memory>
 #include <new>
 
 namespace ferrox
@@ -41,6 +42,33 @@ public:
         The action must not be empty.
     */
     bool call (Action&& action, bool couldBeAudioThread = false);
+
+    /**
+        Runs the action on the message thread and waits for it: at once when
+        called there; from any other thread the caller waits until the action
+        has run or timeoutMs have passed. An action that missed the time still
+        runs later, in queue order. Returns whether it has run. Never for the
+        audio thread. The action must fit the inline room with a shared
+        pointer beside it.
+    */
+    template <typename Callable>
+    bool callAndWait (Callable&& action, int timeoutMs)
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            action();
+            return true;
+        }
+
+        // Shared, so that a caller who stopped waiting may let go of it.
+        auto done = std::make_shared<juce::WaitableEvent> (true);
+        const auto posted = call ([work = std::forward<Callable> (action), done]() mutable
+                                  {
+                                      work();
+                                      done->signal();
+                                  });
+        return posted && done->wait (timeoutMs);
+    }
 
 private:
     void timerCallback() override;

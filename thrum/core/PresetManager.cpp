@@ -33,6 +33,7 @@ const Preset* PresetManager::addPreset (Preset&& preset)
 
     auto stored = std::make_shared<Preset> (std::move (preset));
     auto* result = stored.get();
+    const juce::ScopedLock lock (presetsLock);
     presetMap.emplace (key, std::move (stored));
     return result;
 }
@@ -52,13 +53,18 @@ void PresetManager::setDefaultPreset (Preset&& preset)
     {
         if (*entry == preset)
         {
+            const juce::ScopedLock lock (presetsLock);
             defaultPreset = entry;
             return;
         }
     }
 
     if (const auto* added = addPreset (std::move (preset)))
-        defaultPreset = findHolderOf (*added);
+    {
+        auto holder = findHolderOf (*added);
+        const juce::ScopedLock lock (presetsLock);
+        defaultPreset = std::move (holder);
+    }
 }
 
 void PresetManager::setUserPresetConfigFile (const juce::String& recordPath)
@@ -78,7 +84,10 @@ void PresetManager::loadPreset (const Preset& preset)
     if (holder == nullptr || ! holder->isValid())
         return;
 
-    currentPreset = std::move (holder);
+    {
+        const juce::ScopedLock lock (presetsLock);
+        currentPreset = std::move (holder);
+    }
     loadPresetState (currentPreset->getState());
 
     isDirty = false;
@@ -116,14 +125,24 @@ bool PresetManager::loadExternalPreset (std::unique_ptr<Preset> preset)
 
     // The previous external preset lives on while it is current or an undo
     // step remembers it.
-    externalPreset = std::shared_ptr<Preset> (std::move (preset));
+    {
+        const juce::ScopedLock lock (presetsLock);
+        externalPreset = std::shared_ptr<Preset> (std::move (preset));
+    }
     loadPreset (*externalPreset);
     return true;
 }
 
 //==============================================================================
+int PresetManager::getNumPresets() const
+{
+    const juce::ScopedLock lock (presetsLock);
+    return (int) presetMap.size();
+}
+
 std::optional<int> PresetManager::findCurrentPresetIndex() const
 {
+    const juce::ScopedLock lock (presetsLock);
     if (currentPreset == nullptr)
         return std::nullopt;
 
@@ -144,9 +163,23 @@ int PresetManager::getCurrentPresetIndex() const
 
 const Preset* PresetManager::getPresetAtIndex (int index) const
 {
-    if (index < 0 || index >= getNumPresets())
+    const juce::ScopedLock lock (presetsLock);
+    if (index < 0 || index >= (int) presetMap.size())
         return nullptr;
     return std::next (presetMap.begin(), index)->second.get();
+}
+
+juce::String PresetManager::getPresetNameAtIndex (int index) const
+{
+    const juce::ScopedLock lock (presetsLock);
+    const auto* preset = getPresetAtIndex (index);
+    return preset != nullptr ? preset->getName() : juce::String();
+}
+
+std::unique_ptr<juce::XmlElement> PresetManager::currentPresetToXml() const
+{
+    const juce::ScopedLock lock (presetsLock);
+    return currentPreset != nullptr ? currentPreset->toXml() : nullptr;
 }
 
 void PresetManager::setIsDirty (bool shouldBeDirty)
@@ -157,7 +190,10 @@ void PresetManager::setIsDirty (bool shouldBeDirty)
 
 void PresetManager::restoreCurrentPreset (PresetPtr preset, bool dirty)
 {
-    currentPreset = std::move (preset);
+    {
+        const juce::ScopedLock lock (presetsLock);
+        currentPreset = std::move (preset);
+    }
     setIsDirty (dirty);
     notify (&Listener::selectedPresetChanged);
 }
@@ -208,6 +244,7 @@ void PresetManager::removePresetsFromBase (const juce::String& vendor)
 {
     auto [base, inserted] = vendorBaseIndex.try_emplace (vendor, 0);
     juce::ignoreUnused (inserted);
+    const juce::ScopedLock lock (presetsLock);
     for (auto key = base->second; presetMap.erase (key) > 0; ++key)
     {
     }
@@ -240,7 +277,10 @@ void PresetManager::setUserPresetName (const juce::String& name)
                 break;
 
             auto& preset = *entry->second;
-            preset.setVendor (newName);
+            {
+                const juce::ScopedLock lock (presetsLock);
+                preset.setVendor (newName);
+            }
 
             // Only files of the user preset folder are ever rewritten.
             const auto file = preset.getPresetFile();

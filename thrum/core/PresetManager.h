@@ -32,9 +32,12 @@ namespace ferrox
     new external preset takes entries out of the map, but a preset that is
     still current, default or remembered by an undo step stays alive.
 
-    Operations run on the calling thread (normally the message thread; the
-    host may select a program from another) and take no lock; listeners are
-    called synchronously from the operation that changed the state.
+    Operations that change presets run on the message thread; listeners are
+    called synchronously from the operation that changed the state. A host
+    asks for its programs, and saves the current preset, from threads of its
+    own: the preset list and the current preset are changed under a lock
+    that those readers (the program queries and currentPresetToXml) take as
+    well. The audio thread never touches the manager.
 */
 class PresetManager : private juce::AudioProcessorValueTreeState::Listener
 {
@@ -111,16 +114,24 @@ public:
     [[nodiscard]] const Preset* getCurrentPreset() const noexcept { return currentPreset.get(); }
     [[nodiscard]] const Preset* getDefaultPreset() const noexcept { return defaultPreset.get(); }
     [[nodiscard]] const PresetMap& getPresetMap() const noexcept { return presetMap; }
-    [[nodiscard]] int getNumPresets() const noexcept { return (int) presetMap.size(); }
 
-    /** The position in key order of the first entry equal to the current preset; 0 when there is none (as the host is told). */
+    /** Any thread. */
+    [[nodiscard]] int getNumPresets() const;
+
+    /** The position in key order of the first entry equal to the current preset; 0 when there is none (as the host is told). Any thread. */
     [[nodiscard]] int getCurrentPresetIndex() const;
 
-    /** The same position, or nothing when no preset is current or no entry equals it. */
+    /** The same position, or nothing when no preset is current or no entry equals it. Any thread. */
     [[nodiscard]] std::optional<int> findCurrentPresetIndex() const;
 
-    /** The preset at a position in key order, or null. */
+    /** The preset at a position in key order, or null. Message thread: the pointer is only good until the next change. */
     [[nodiscard]] const Preset* getPresetAtIndex (int index) const;
+
+    /** The name of the preset at a position in key order; empty outside the list. Any thread. */
+    [[nodiscard]] juce::String getPresetNameAtIndex (int index) const;
+
+    /** The current preset as XML, or null when none is current. Any thread. */
+    [[nodiscard]] std::unique_ptr<juce::XmlElement> currentPresetToXml() const;
 
     [[nodiscard]] bool getIsDirty() const noexcept { return isDirty.load(); }
 
@@ -192,6 +203,13 @@ protected:
 
     juce::AudioProcessorValueTreeState& vts;
     juce::AudioProcessor& processor;
+
+    /**
+        Held while the map, the current, default or external preset, or a
+        stored preset's fields change (message thread), and by the readers on
+        other threads; never while a preset's state is applied.
+    */
+    mutable juce::CriticalSection presetsLock;
     PresetMap presetMap;
     std::unordered_map<juce::String, int> vendorBaseIndex;
     juce::String userPresetVendor { PresetIDs::userPresetsName };

@@ -31,9 +31,7 @@ juce::String PresetsProgramAdapter::getProgramName (int index)
 {
     if (presetManager == nullptr)
         return {};
-    if (const auto* preset = presetManager->getPresetAtIndex (index))
-        return preset->getName();
-    return {};
+    return presetManager->getPresetNameAtIndex (index);
 }
 
 void PresetsProgramAdapter::changeProgramName (int, const juce::String&)

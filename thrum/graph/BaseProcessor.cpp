@@ -286,7 +286,12 @@ void BaseProcessor::fromXML (const juce::XmlElement* xml, const ferrox::Version&
     // Assigned rather than replaced: replacing would also clear the undo
     // history, which processors share with the whole plug-in (a duplicated
     // or replaced processor takes its state inside an undoable edit).
-    vts.state = juce::ValueTree::fromXml (*xml);
+    // The circuit values are not parameters: toXML writes them anew, so a
+    // copy kept in the tree would be saved once more with every save.
+    auto state = juce::ValueTree::fromXml (*xml);
+    for (auto circuit = state.getChildWithName (circuitElementsTag); circuit.isValid(); circuit = state.getChildWithName (circuitElementsTag))
+        state.removeChild (circuit, nullptr);
+    vts.state = state;
     forwardingParamsSlotIndex = xml->getIntAttribute (forwardingSlotAttribute, -1);
 
     if (loadPosition)

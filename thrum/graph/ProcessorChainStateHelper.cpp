@@ -130,8 +130,6 @@ void ProcessorChainStateHelper::loadChainStateNow (const juce::XmlElement& xml,
                                                    bool loadingPreset,
                                                    ParamForwardManager* forwardManager)
 {
-    jassert (juce::MessageManager::existsAndIsCurrentThread());
-
     const ForwardingLoadScope<ParamForwardManager> forwarding { forwardManager, chain.getParamForwardManager(), stateVersion };
 
     // A preset load joins the transaction its caller has begun.

@@ -56,7 +56,10 @@ public:
                          std::shared_ptr<juce::WaitableEvent> onFinished = nullptr,
                          ParamForwardManager* forwardManager = nullptr);
 
-    /** The loader's body: message thread only. */
+    /**
+        The loader's body: message thread only, or the constructing thread
+        while no other thread can reach the graph yet.
+    */
     void loadChainStateNow (const juce::XmlElement& xml,
                             const ferrox::Version& stateVersion,
                             bool loadingPreset,

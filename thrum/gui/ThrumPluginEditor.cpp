@@ -3,7 +3,7 @@
 #include <thrum/core/ForwardingParameter.h>
 #include <thrum/core/SharedObjects.h>
 #include <thrum/core/gui/ThrumLNF.h>
-#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/plugin/ThrumPlugin.h>
 #include <thrum/gui/BoardGeometry.h>
 
 namespace

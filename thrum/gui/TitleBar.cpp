@@ -1,6 +1,6 @@
 #include "TitleBar.h"
 
-#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/plugin/ThrumPlugin.h>
 
 TitleBar::TitleBar (Thrum& plugin)
 {

@@ -2,7 +2,7 @@
 
 #include "ToolBarLayout.h"
 
-#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/plugin/ThrumPlugin.h>
 
 namespace
 {

@@ -48,7 +48,10 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree,
 {
     addPresets (getFactoryPresets());
     setDefaultPreset (getDefaultFactoryPreset());
+
+    constructing = true;
     loadDefaultPreset();
+    constructing = false;
 
     // The start-up load is not the user's to undo.
     if (vts.undoManager != nullptr)
@@ -148,12 +151,15 @@ void PresetManager::loadUserPresetsFromFolder (const juce::File& folder)
             presets.push_back (std::move (preset));
 
     const auto factoryPresets = getFactoryPresets();
-    for (auto entry = presetMap.begin(); entry != presetMap.end();)
     {
-        if (isFactoryPreset (*entry->second, factoryPresets))
-            ++entry;
-        else
-            entry = presetMap.erase (entry);
+        const juce::ScopedLock lock (presetsLock);
+        for (auto entry = presetMap.begin(); entry != presetMap.end();)
+        {
+            if (isFactoryPreset (*entry->second, factoryPresets))
+                ++entry;
+            else
+                entry = presetMap.erase (entry);
+        }
     }
     removePresetsFromBase (userPresetVendor);
 
@@ -179,7 +185,10 @@ void PresetManager::setUserPresetName (const juce::String& name)
 
             auto& preset = *entry->second;
             const auto oldFile = preset.getPresetFile();
-            preset.setVendor (newName);
+            {
+                const juce::ScopedLock lock (presetsLock);
+                preset.setVendor (newName);
+            }
 
             // The new file first; the old one goes only once the new one is
             // written, and only when it is a preset file of the user folder.
@@ -195,12 +204,15 @@ void PresetManager::setUserPresetName (const juce::String& name)
     // The re-saved presets come back with the rescan; factory presets stay
     // even when the new name is a factory vendor's.
     const auto factoryPresets = getFactoryPresets();
-    for (auto entry = presetMap.begin(); entry != presetMap.end();)
     {
-        if (entry->second->getVendor() == newName && ! isFactoryPreset (*entry->second, factoryPresets))
-            entry = presetMap.erase (entry);
-        else
-            ++entry;
+        const juce::ScopedLock lock (presetsLock);
+        for (auto entry = presetMap.begin(); entry != presetMap.end();)
+        {
+            if (entry->second->getVendor() == newName && ! isFactoryPreset (*entry->second, factoryPresets))
+                entry = presetMap.erase (entry);
+            else
+                ++entry;
+        }
     }
 
     vendorBaseIndex.erase (userPresetVendor);
@@ -238,7 +250,11 @@ void PresetManager::loadPresetState (const juce::XmlElement* stateXml)
 
     // On the message thread the rebuild's actions join the transaction just
     // opened, so one undo reverts the whole load.
-    procChain->getStateHelper().loadChainState (stateXml, ferrox::readStateVersion (*stateXml), true);
+    const auto version = ferrox::readStateVersion (*stateXml);
+    if (constructing)
+        procChain->getStateHelper().loadChainStateNow (*stateXml, version, true, nullptr);
+    else
+        procChain->getStateHelper().loadChainState (stateXml, version, true);
 }
 
 //==============================================================================

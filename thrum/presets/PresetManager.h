@@ -19,7 +19,11 @@ class ProcessorChain;
 
     At construction it loads the factory presets, makes "Default" current and
     loads it, clears the undo history, and scans the folder named in the user
-    preset folder record.
+    preset folder record. The Default graph is built before the constructor
+    returns, on whichever thread the host constructs the plug-in on: nothing
+    else can reach the instance yet, and a rebuild deferred to the message
+    thread would land after the load had cleared the dirty flag, marking a
+    fresh instance modified and putting the start-up load in the undo history.
 */
 class PresetManager : public ferrox::PresetManager
 {
@@ -95,6 +99,9 @@ private:
     friend class ChangePresetAction;
 
     ProcessorChain* procChain = nullptr;
+
+    /** Set while the constructor loads the Default preset. */
+    bool constructing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -8,7 +8,7 @@
 #include "FuzzSupport.h"
 
 #include <thrum/core/state/StateXml.h>
-#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/plugin/ThrumPlugin.h>
 #include <thrum/graph/ProcessorChainStateHelper.h>
 #include <thrum/graph/ProcessorStore.h>
 

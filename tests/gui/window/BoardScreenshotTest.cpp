@@ -1,7 +1,7 @@
 // The editor window on the screen with a small graph: processors with their
 // knobs, joined by cables. The picture goes to the build's screenshot folder.
 #include <gtest/gtest.h>
-#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/plugin/ThrumPlugin.h>
 #include <thrum/graph/ProcessorChainActions.h>
 #include <thrum/graph/ProcessorStore.h>
 #include <thrum/gui/ThrumPluginEditor.h>

@@ -1,7 +1,7 @@
 // The tool bar in a window of its own on the X display, with the preset
 // menu open over it, as the user sees it; the screen is written as a PNG
 // under the build folder.
-#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/plugin/ThrumPlugin.h>
 #include <thrum/core/gui/ThrumLNF.h>
 #include <thrum/gui/ToolBar.h>
 

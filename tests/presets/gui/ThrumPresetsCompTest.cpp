@@ -1,4 +1,4 @@
-#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/plugin/ThrumPlugin.h>
 #include <thrum/presets/gui/PresetsComp.h>
 
 #include <support/CapturingLogger.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/plugin/ThrumPlugin.h>
 #include <thrum/graph/ProcessorChain.h>
 
 #include <dsp/SineFit.h>

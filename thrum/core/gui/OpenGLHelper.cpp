@@ -1,5 +1,7 @@
 #include "OpenGLHelper.h"
 
+#include "OpenGLAvailability.h"
+
 #include <atomic>
 
 namespace ferrox
@@ -105,6 +107,13 @@ std::unique_ptr<OpenGLHelper> OpenGLHelper::createChecked (int timeoutMs)
 
 void OpenGLHelper::checkOpenGLStats (int timeoutMs)
 {
+    if (const auto reason = findWhyOpenGLCannotBeChecked(); ! reason.empty())
+    {
+        juce::Logger::writeToLog ("OpenGL is not available on this system: " + juce::String (reason));
+        usable = false;
+        return;
+    }
+
     OpenGLStatsProbe probe (openGLContext);
     auto testComp = createOpenGLTestComp (openGLContext);
 
@@ -159,6 +168,9 @@ void OpenGLHelper::setComponent (juce::Component* newComponent)
 
 void OpenGLHelper::attach()
 {
+    if (! usable)
+        return;
+
     if (component == nullptr)
     {
         attachWhenComponentSet = true;

@@ -29,6 +29,11 @@ public:
         100 ms steps until it has. Where no context can be created, or the
         rendering thread never starts, the wait ends (at the latest after
         timeoutMs) with both versions 0.
+
+        Where the check cannot run at all (no X display, no GLX, no window
+        manager for the test window), it logs why and ends at once with both
+        versions 0, without a context or a window, and the helper never
+        attaches its context: creating one there would take the host down.
     */
     static std::unique_ptr<OpenGLHelper> createChecked (int timeoutMs = defaultCheckTimeoutMs);
 
@@ -38,13 +43,16 @@ public:
     /** Makes `newComponent` the editor; the context moves to it when it was attached or an attach is pending. */
     void setComponent (juce::Component* newComponent);
 
-    /** Attaches to the editor, or remembers the request until an editor is set. */
+    /** Attaches to the editor, or remembers the request until an editor is set; nothing where the check found OpenGL unusable. */
     void attach();
 
     /** Detaches and forgets a pending attach. */
     void detach();
 
     bool isAttached() const noexcept { return attached; }
+
+    /** False once the check found that no context can be made here. */
+    bool canAttach() const noexcept { return usable; }
 
     juce::OpenGLContext openGLContext;
 
@@ -62,6 +70,7 @@ private:
     juce::Component::SafePointer<juce::Component> component;
     bool attached = false;
     bool attachWhenComponentSet = false;
+    bool usable = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLHelper)
 };

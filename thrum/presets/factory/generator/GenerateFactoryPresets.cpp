@@ -7,7 +7,7 @@
 // processors are not all in the registry yet gets an empty file, which the
 // plug-in skips. Files are rewritten only when their text changes.
 
-#include <thrum/core/plugin/ProcessorRegistry.h>
+#include <thrum/processors/ProcessorRegistry.h>
 #include <thrum/presets/factory/FactoryPresetWriter.h>
 
 #include <juce_events/juce_events.h>

@@ -2,7 +2,7 @@
 // audio path around the graph, latency, bypass and the output guard.
 #include <thrum/core/ForwardingParameter.h>
 #include <thrum/core/SharedObjects.h>
-#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/plugin/ThrumPlugin.h>
 #include <thrum/presets/PresetManager.h>
 
 #include <graph/GraphTestProcessor.h>

@@ -1,6 +1,6 @@
 #include <thrum/core/GraphIOStage.h>
-#include <thrum/core/plugin/ProcessorRegistry.h>
-#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/processors/ProcessorRegistry.h>
+#include <thrum/plugin/ThrumPlugin.h>
 #include <thrum/processors/utility/Tuner.h>
 
 #include <gtest/gtest.h>

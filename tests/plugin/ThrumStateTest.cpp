@@ -1,7 +1,7 @@
 // Thrum's project state: its container and root element, what a restore
 // brings back, and which damaged states change nothing.
 #include <thrum/core/Preset.h>
-#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/plugin/ThrumPlugin.h>
 #include <thrum/graph/ProcessorChainStateHelper.h>
 #include <thrum/presets/PresetManager.h>
 

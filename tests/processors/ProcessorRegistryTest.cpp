@@ -1,4 +1,4 @@
-#include <thrum/core/plugin/ProcessorRegistry.h>
+#include <thrum/processors/ProcessorRegistry.h>
 
 #include <gtest/gtest.h>
 

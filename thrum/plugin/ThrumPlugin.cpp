@@ -1,6 +1,6 @@
 #include "ThrumPlugin.h"
 
-#include "ProcessorRegistry.h"
+#include <thrum/processors/ProcessorRegistry.h>
 
 #include <thrum/core/SanitizeBuffer.h>
 #include <thrum/core/SharedObjects.h>
@@ -242,7 +242,23 @@ void Thrum::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBu
 }
 
 //==============================================================================
+void Thrum::setCurrentProgram (int index)
+{
+    runForHost ("The program change", [this, index] { ferrox::PluginBase<Thrum>::setCurrentProgram (index); });
+}
+
 bool Thrum::presetLoadFromLocation (uint32_t locationKind, const char* location, const char* loadKey)
+{
+    // The texts are copied: a load that misses the wait runs after the host's pointers are gone.
+    auto loaded = std::make_shared<std::atomic<bool>> (false);
+    runForHost ("The preset load", [this, loaded, locationKind,
+                                    path = juce::String::fromUTF8 (location != nullptr ? location : ""),
+                                    key = juce::String::fromUTF8 (loadKey != nullptr ? loadKey : "")]
+                { loaded->store (loadPresetFromLocation (locationKind, path, key)); });
+    return loaded->load();
+}
+
+bool Thrum::loadPresetFromLocation (uint32_t locationKind, const juce::String& location, const juce::String& loadKey)
 {
     constexpr uint32_t fileLocation = 0;
     constexpr uint32_t pluginLocation = 1;
@@ -253,9 +269,8 @@ bool Thrum::presetLoadFromLocation (uint32_t locationKind, const char* location,
 
     if (locationKind == pluginLocation)
     {
-        const auto key = juce::String::fromUTF8 (loadKey != nullptr ? loadKey : "");
         for (auto& preset : PresetManager::getFactoryPresets())
-            if (preset.getName() == key)
+            if (preset.getName() == loadKey)
                 return manager->loadPresetSafe (std::make_unique<ferrox::Preset> (std::move (preset)), nullptr);
         return false;
     }
@@ -264,11 +279,10 @@ bool Thrum::presetLoadFromLocation (uint32_t locationKind, const char* location,
     {
         // A request for a file that is not there loads nothing and reports
         // it, rather than replacing the user's graph with the default.
-        const auto path = juce::String::fromUTF8 (location != nullptr ? location : "");
-        if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+        if (! juce::File::isAbsolutePath (location) || ! juce::File (location).existsAsFile())
             return false;
 
-        auto preset = std::make_unique<ferrox::Preset> (juce::File (path), manager->getUserPresetPath());
+        auto preset = std::make_unique<ferrox::Preset> (juce::File (location), manager->getUserPresetPath());
         if (! preset->isValid())
             return false;
         return manager->loadPresetSafe (std::move (preset), nullptr);

@@ -13,8 +13,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <utility>
 
 /** What an editor of the plug-in needs to find its way back into the processor. */
 struct EditorState
@@ -53,6 +55,9 @@ public:
 
     /** The bypass path follows the reported latency up to this many samples. */
     static constexpr int maximumBypassDelaySamples = 1024;
+
+    /** How long a host's thread waits for the message thread to restore a state or load a program. */
+    static constexpr int hostCallTimeoutMs = 5000;
 
     /** Sizes used when a host prepares with a block size of 0. */
     static constexpr int fallbackBlockSize = 512;
@@ -95,12 +100,23 @@ public:
 
     /**
         Restores a project state; unreadable or incomplete data changes
-        nothing. The graph is rebuilt on the message thread; a call from
-        another thread waits for it (at most 5 s).
+        nothing. The restore runs on the message thread; a call from another
+        thread waits for it (at most 5 s, after which it follows as soon as
+        the message thread is free).
     */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /**
+        Loads the preset at this program index. Hosts select programs from
+        threads of their own: the load runs on the message thread, which owns
+        the undo history, the parameter tree and the graph, and a call from
+        another thread waits for it as a restore does.
+    */
+    void setCurrentProgram (int index) override;
+
     bool supportsPresetLoad() const noexcept override { return true; }
+
+    /** A preset by location (a file or a factory preset's name), loaded on the message thread like a program. */
     bool presetLoadFromLocation (uint32_t locationKind, const char* location, const char* loadKey) override;
 
     [[nodiscard]] ProcessorChain& getProcChain() noexcept { return *chain; }
@@ -123,9 +139,17 @@ public:
     void reportLatency (int latencySamples);
 
 private:
+    /**
+        Runs a host call's work on the message thread, waiting for it from
+        any other thread as long as a restore may take; what misses that time
+        is logged and still runs, in order. Returns whether it has run.
+    */
+    template <typename Work>
+    bool runForHost (const char* what, Work&& work);
+
+    bool loadPresetFromLocation (uint32_t locationKind, const juce::String& location, const juce::String& loadKey);
     void restoreState (const juce::XmlElement& root);
     void restorePresetState (ferrox::PresetManager& presetManager, const juce::XmlElement* presetState);
-    void finishRestore (bool presetWasDirty);
     void publishHostTempo() noexcept;
     void processSubBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     void feedBypassDelay (const juce::AudioBuffer<float>& buffer) noexcept;
@@ -172,3 +196,14 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Thrum)
 };
+
+template <typename Work>
+bool Thrum::runForHost (const char* what, Work&& work)
+{
+    if (chain->getMainThreadAction().callAndWait (std::forward<Work> (work), hostCallTimeoutMs))
+        return true;
+
+    juce::Logger::writeToLog (juce::String (what) + " did not finish within " + juce::String (hostCallTimeoutMs)
+                              + " ms; it follows when the message thread is free");
+    return false;
+}

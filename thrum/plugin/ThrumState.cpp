@@ -18,9 +18,6 @@ const juce::Identifier presetTag { "Preset" };
 /** The version this build writes into every state it saves. */
 constexpr const char* currentStateVersion = "1.3.0";
 
-/** How long a restore waits for the message thread to rebuild the graph. */
-constexpr int graphRebuildTimeoutMs = 5000;
-
 /** Under AUv3 the host re-reads the parameter list this long after a restore. */
 constexpr int parameterInfoRefreshDelayMs = 500;
 
@@ -61,14 +58,14 @@ void Thrum::getStateInformation (juce::MemoryBlock& destData)
     if (auto graph = chain->getStateHelper().saveChainState (false))
         root.addChildElement (graph.release());
 
+    // Hosts save from threads of their own: the preset is read under the manager's lock.
     if (auto* presetManager = getPresetManager(); presetManager != nullptr)
     {
-        if (const auto* current = presetManager->getCurrentPreset())
+        if (auto presetXml = presetManager->currentPresetToXml())
         {
             auto* presetState = root.createNewChildElement (presetStateTag);
             presetState->setAttribute (presetDirtyAttribute, presetManager->getIsDirty() ? 1 : 0);
-            if (auto presetXml = current->toXml())
-                presetState->addChildElement (presetXml.release());
+            presetState->addChildElement (presetXml.release());
         }
     }
 
@@ -79,8 +76,18 @@ void Thrum::getStateInformation (juce::MemoryBlock& destData)
 void Thrum::setStateInformation (const void* data, int sizeInBytes)
 {
     // Not getXmlFromBinary: host data is checked before JUCE's parser sees it (see readStateXml).
-    if (auto xml = ferrox::readStateXml (data, sizeInBytes))
-        restoreState (*xml);
+    std::shared_ptr<const juce::XmlElement> xml = ferrox::readStateXml (data, sizeInBytes);
+    if (xml != nullptr)
+    {
+        // The preset, the parameter tree, the graph and the undo history all
+        // belong to the message thread: the whole restore runs there. Under
+        // AAX the host's thread does not wait for it.
+        auto restore = [this, xml] { restoreState (*xml); };
+        if (wrapperType == wrapperType_AAX)
+            chain->getMainThreadAction().call (std::move (restore));
+        else
+            runForHost ("The restore of the project state", std::move (restore));
+    }
 
     if (wrapperType == wrapperType_AudioUnitv3)
         juce::Timer::callAfterDelay (parameterInfoRefreshDelayMs, [alive = std::weak_ptr<bool> (aliveToken), this]
@@ -92,56 +99,30 @@ void Thrum::setStateInformation (const void* data, int sizeInBytes)
 
 void Thrum::restoreState (const juce::XmlElement& root)
 {
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+
     const auto* parametersXml = root.getChildByName (paramTree.state.getType());
     const auto* graphXml = root.getChildByName (procChainTag);
     if (parametersXml == nullptr || graphXml == nullptr)
         return;
 
-    const auto isAAX = wrapperType == wrapperType_AAX;
     auto* presetManager = getPresetManager();
-    bool dirtyBeforeGraph = false;
-    ferrox::Version stateVersion;
-
+    auto presetWasDirty = false;
+    if (presetManager != nullptr)
     {
-        std::optional<juce::MessageManagerLock> messageManagerLock;
-        if (! isAAX)
-            messageManagerLock.emplace();
-
-        if (presetManager != nullptr)
-        {
-            restorePresetState (*presetManager, root.getChildByName (presetStateTag));
-            dirtyBeforeGraph = presetManager->getIsDirty();
-        }
-
-        stateVersion = ferrox::readStateVersion (root);
-
-        // Assigned under the tree's own lock, then the tree clears its undo history.
-        paramTree.replaceState (juce::ValueTree::fromXml (*withFiniteParameterValues (*parametersXml, paramTree)));
+        restorePresetState (*presetManager, root.getChildByName (presetStateTag));
+        presetWasDirty = presetManager->getIsDirty();
     }
 
-    auto rebuilt = isAAX ? nullptr : std::make_shared<juce::WaitableEvent>();
-    chain->getStateHelper().loadChainState (graphXml, stateVersion, false, rebuilt, forwardingManager.get());
-    if (rebuilt == nullptr)
-        return;
+    // Assigned under the tree's own lock, then the tree clears its undo history.
+    paramTree.replaceState (juce::ValueTree::fromXml (*withFiniteParameterValues (*parametersXml, paramTree)));
 
-    if (! rebuilt->wait (graphRebuildTimeoutMs))
-    {
-        juce::Logger::writeToLog ("The graph of the restored state was not rebuilt within "
-                                  + juce::String (graphRebuildTimeoutMs) + " ms; it follows when the message thread is free");
+    // On the message thread the graph is rebuilt before this returns.
+    chain->getStateHelper().loadChainState (graphXml, ferrox::readStateVersion (root), false, nullptr, forwardingManager.get());
 
-        // The late rebuild runs on the message thread in queue order; this
-        // follows it, so the old graph does not stay behind in the history.
-        chain->getMainThreadAction().call ([this, dirtyBeforeGraph] { finishRestore (dirtyBeforeGraph); });
-        return;
-    }
-
-    const juce::MessageManagerLock messageManagerLock;
-    finishRestore (dirtyBeforeGraph);
-}
-
-void Thrum::finishRestore (bool presetWasDirty)
-{
-    if (auto* presetManager = getPresetManager())
+    // The rebuild's edits marked the preset; the stored mark stands, and the
+    // restore itself is not the user's to undo.
+    if (presetManager != nullptr)
         presetManager->setIsDirty (presetWasDirty);
     undoHistory.clearUndoHistory();
 }

@@ -1,6 +1,6 @@
 // Project states restored the way hosts do it: on a thread of the host's
 // while the audio thread plays, and from bytes that are not a state.
-#include <thrum/core/plugin/ThrumPlugin.h>
+#include <thrum/plugin/ThrumPlugin.h>
 #include <thrum/graph/ProcessorChainStateHelper.h>
 #include <thrum/graph/ProcessorStore.h>
 #include <support/MessageLoop.h>
