@@ -5,7 +5,9 @@
 # is there. Exits non-zero on any failure.
 #
 # FERROX_FUZZ_SECONDS (default 20) is each fuzz target's time;
-# FERROX_SKIP_SANITIZERS=1 runs the plain tests alone.
+# FERROX_SKIP_SANITIZERS=1 runs the plain tests (and the validators) alone;
+# PLUGINVAL and VST3_VALIDATOR, when set, name the two plug-in validators
+# that then check the built bundles.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
@@ -29,6 +31,11 @@ else
   xvfb-run -a -s "-screen 0 1600x1200x24" \
     sh -c 'openbox >/dev/null 2>&1 & sleep 1; exec "$@"' sh "${ctest_cmd[@]}"
 fi
+
+# The validators on the bundles just built, when they are given: PLUGINVAL
+# and VST3_VALIDATOR name the programs.
+stage "plug-in validators"
+scripts/run-validators.sh "$build_dir"
 
 [ "${FERROX_SKIP_SANITIZERS:-0}" = 1 ] && exit 0
 

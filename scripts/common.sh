@@ -49,3 +49,10 @@ ferrox_jobs() {
 
 # The fuzz targets need clang's libFuzzer.
 FERROX_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+
+# What pluginval needs at run time (scripts/run-validators.sh installs them
+# when it is given pluginval).
+FERROX_VALIDATOR_PACKAGES=(
+  libasound2 libbrotli1 libflac12 libfreetype6 libjpeg62-turbo libogg0 libpng16-16
+  libvorbis0a libvorbisenc2 libvorbisfile3 xvfb xauth openbox
+)

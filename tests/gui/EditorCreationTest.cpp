@@ -168,3 +168,35 @@ TEST (ThrumPluginEditor, TellsTheHostWhichParameterAControlEdits)
     EXPECT_EQ (editor->getControlParameterIndex (knob), forwarding->getParameterIndex());
     forwarding->setForwardedParameter (nullptr, {});
 }
+
+TEST (EditorCreation, AFreshInstanceShowsItsPresetUnmodifiedUntilSomethingChanges)
+{
+    Thrum plugin;
+    auto editor = openEditor (plugin);
+    auto& box = editor->getToolBar().getPresetsComp().getPresetBox();
+    auto& presets = *plugin.getPresetManager();
+
+    // Opening the editor changes nothing: the box names the preset without a mark.
+    ferrox::test::runMessageLoopUntil ([] { return false; }, 100);
+    EXPECT_FALSE (presets.getIsDirty());
+    EXPECT_EQ (box.getText(), "Default");
+
+    // A graph edit on the board marks it.
+    auto& chain = plugin.getProcChain();
+    chain.getProcStore().addProcessorCallback (chain.getProcStore().createProcByName ("Clean Gain"));
+    EXPECT_TRUE (ferrox::test::runMessageLoopUntil ([&] { return box.getText() == "Default*"; }, 2000)) << box.getText();
+    EXPECT_TRUE (presets.getIsDirty());
+
+    // So does a change of one of its processors' parameters, once the preset is clean again.
+    presets.setIsDirty (false);
+    EXPECT_TRUE (ferrox::test::runMessageLoopUntil ([&] { return box.getText() == "Default"; }, 2000)) << box.getText();
+    auto* processor = chain.getProcessors().front().get();
+    processor->getVTS().getParameter ("gain")->setValueNotifyingHost (0.8f);
+    EXPECT_TRUE (ferrox::test::runMessageLoopUntil ([&] { return box.getText() == "Default*"; }, 2000)) << box.getText();
+
+    // Loading a preset clears the mark.
+    plugin.setCurrentProgram (1);
+    const auto name = plugin.getProgramName (1);
+    EXPECT_TRUE (ferrox::test::runMessageLoopUntil ([&] { return box.getText() == name; }, 2000)) << box.getText();
+    EXPECT_FALSE (presets.getIsDirty());
+}

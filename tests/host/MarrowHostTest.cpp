@@ -137,12 +137,6 @@ TEST_F (MarrowHostTest, PresentsItsIdentity)
     EXPECT_EQ (types[0]->version, "1.2.0");
     EXPECT_EQ (types[0]->category, "Fx|Distortion");
     EXPECT_FALSE (types[0]->isInstrument);
-
-    // Hosts and validators list the one program by its name.
-    auto plugin = load();
-    ASSERT_NE (plugin, nullptr);
-    EXPECT_EQ (plugin->getNumPrograms(), 1);
-    EXPECT_EQ (plugin->getProgramName (0), "Default");
 }
 
 TEST_F (MarrowHostTest, ParametersHaveTheirIdsRangesAndDefaults)

@@ -73,6 +73,19 @@ inline juce::MemoryBlock withGraph (const juce::MemoryBlock& hostedState, const 
     return result;
 }
 
+/** Thrum's own state (its "state" element) inside the state the host keeps. */
+inline std::unique_ptr<juce::XmlElement> thrumStateOf (const juce::MemoryBlock& hostedState)
+{
+    const auto outer = juce::AudioProcessor::getXmlFromBinary (hostedState.getData(), (int) hostedState.getSize());
+    if (outer == nullptr || outer->getChildByName ("IComponent") == nullptr)
+        return nullptr;
+
+    juce::MemoryBlock stream;
+    if (! stream.fromBase64Encoding (outer->getChildByName ("IComponent")->getAllSubText()))
+        return nullptr;
+    return juce::AudioProcessor::getXmlFromBinary (stream.getData(), (int) stream.getSize());
+}
+
 inline float sineAt (int n, int channel) { return 0.25f * std::sin (0.03f * (float) n + 1.1f * (float) channel); }
 
 class ThrumHostTest : public ::testing::Test

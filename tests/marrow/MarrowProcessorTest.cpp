@@ -167,6 +167,10 @@ TEST_F (MarrowProcessorTest, HasItsParametersInOrder)
     EXPECT_EQ (processor.getName(), "Marrow");
     EXPECT_EQ (processor.getLatencySamples(), 0);
     EXPECT_TRUE (processor.hasEditor());
+
+    // Hosts list the one program, and validators want it named.
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "Default");
 }
 
 TEST_F (MarrowProcessorTest, AcceptsMatchingMonoOrStereoLayoutsOnly)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <thrum/core/gui/OpenGLHelper.h>
 
+#include <cstdlib>
+
 namespace
 {
 struct EditorWindow : juce::Component
@@ -141,4 +143,50 @@ TEST (OpenGLHelper, ClosingTheEditorDetachesAndStopsListening)
     EditorWindow next;
     helper.setComponent (&next);
     EXPECT_FALSE (helper.isAttached());
+}
+
+TEST (OpenGLHelper, WhereTheCheckCannotRunItSaysWhyAndNeverAttaches)
+{
+    // A host without a display: the check must not reach the driver (which
+    // crashes there) nor open its test window.
+    const juce::String display = std::getenv ("DISPLAY") != nullptr ? std::getenv ("DISPLAY") : "";
+    struct Case
+    {
+        const char* display;
+        juce::String reason;
+    };
+    const Case cases[] = {
+        { nullptr, "no X display" },
+        { "", "no X display" },
+        { ":98765", "no X display (\":98765\" cannot be opened)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.display == nullptr)
+            unsetenv ("DISPLAY");
+        else
+            setenv ("DISPLAY", c.display, 1);
+
+        ferrox::test::CapturingLogger log;
+        auto helper = ferrox::OpenGLHelper::createChecked();
+        if (display.isNotEmpty())
+            setenv ("DISPLAY", display.toRawUTF8(), 1);
+        else
+            unsetenv ("DISPLAY");
+
+        ASSERT_EQ (log.lines.size(), 2) << c.reason;
+        EXPECT_EQ (log.lines[0], "Attempting to check OpenGL stats...");
+        EXPECT_EQ (log.lines[1], "OpenGL is not available on this system: " + c.reason);
+        EXPECT_EQ (helper->openGLMajorVersion, 0);
+        EXPECT_EQ (helper->openGLMinorVersion, 0);
+        EXPECT_FALSE (helper->canAttach());
+
+        // Asked to use OpenGL all the same (a setting saved where it worked), it stays off.
+        helper->attach();
+        EditorWindow editor;
+        helper->setComponent (&editor);
+        EXPECT_FALSE (helper->isAttached()) << c.reason;
+        EXPECT_FALSE (helper->openGLContext.isAttached()) << c.reason;
+    }
 }
