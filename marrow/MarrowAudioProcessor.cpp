@@ -3,6 +3,7 @@
 #include "MarrowAudioProcessorEditor.h"
 
 #include <MarrowData.h>
+#include <thrum/core/state/NumberText.h>
 #include <thrum/core/state/StateXml.h>
 
 namespace
@@ -56,9 +57,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout MarrowAudioProcessor::create
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     const auto add = [&layout] (const char* id, const char* name, float minimum, float maximum, float defaultValue)
     {
+        // A host's text entry is read as JUCE reads numbers, but safely.
         layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
                                                                  juce::NormalisableRange<float> (minimum, maximum, 0.01f),
-                                                                 defaultValue));
+                                                                 defaultValue,
+                                                                 juce::AudioParameterFloatAttributes().withValueFromStringFunction (
+                                                                     [] (const juce::String& text) { return (float) ferrox::readNumber (text); })));
     };
     add ("drive", "Drive", 0.0f, 1.0f, 0.5f);
     add ("bass", "Bass", -8.0f, 8.0f, 0.0f);
@@ -245,6 +249,9 @@ void MarrowAudioProcessor::setStateInformation (const void* data, int sizeInByte
     const auto xml = ferrox::readStateXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameterState.state.getType()))
         return;
+
+    // The parameters read their values through JUCE's number reader.
+    ferrox::boundNumberTexts (*xml);
 
     parameterState.replaceState (juce::ValueTree::fromXml (*xml));
 

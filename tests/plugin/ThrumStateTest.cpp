@@ -1,6 +1,7 @@
 // Thrum's project state: its container and root element, what a restore
 // brings back, and which damaged states change nothing.
 #include <thrum/core/Preset.h>
+#include <thrum/core/state/NumberText.h>
 #include <thrum/plugin/ThrumPlugin.h>
 #include <thrum/graph/ProcessorChainStateHelper.h>
 #include <thrum/presets/PresetManager.h>
@@ -250,4 +251,44 @@ TEST (ThrumState, NonFiniteStoredParameterValuesAreLeftOut)
 
     restoreState (plugin, *root);
     EXPECT_FLOAT_EQ (inGain->getValue(), 0.3f);
+}
+
+TEST (ThrumState, NumbersWithOverflowingExponentsReadAsWhatTheyMean)
+{
+    // JUCE's number reader overflows on exponents beyond an int's range; a
+    // state may hold them anywhere a number goes.
+    Thrum plugin;
+    auto* inGain = parameter (plugin, "in_gain");
+    inGain->setValueNotifyingHost (0.3f);
+    auto root = saveState (plugin);
+
+    auto* parameters = root->getChildByName ("Parameters");
+    parameters->setAttribute ("zoom_level", "1.2e-99999999999");
+    for (auto* param : parameters->getChildIterator())
+        if (param->getStringAttribute ("id") == "in_gain")
+            param->setAttribute ("value", "1e99999999999");
+
+    auto* graph = root->getChildByName ("proc_chain");
+    graph->deleteAllChildElements();
+    auto* drive = graph->createNewChildElement ("Tube_Screamer")->createNewChildElement ("Parameters");
+    drive->setAttribute ("x_pos", "2.5e-77777777777");
+    drive->setAttribute ("y_pos", "0.25");
+    auto* gain = drive->createNewChildElement ("PARAM");
+    gain->setAttribute ("id", "gain");
+    gain->setAttribute ("value", "5e-88888888888");
+    drive->createNewChildElement ("circuit_elements")->setAttribute ("C2", "9.999999974752427e099999936253319e-11");
+
+    restoreState (plugin, *root);
+
+    // The global gain's value means infinity, which is no value: the current one stays.
+    EXPECT_FLOAT_EQ (inGain->getValue(), 0.3f);
+    EXPECT_EQ (ferrox::readNumber (plugin.paramTree.state.getProperty ("zoom_level").toString()), 0.0);
+
+    ASSERT_EQ (processorNames (plugin), juce::StringArray { "Tube Screamer" });
+    auto& processor = *plugin.getProcChain().getProcessors().front();
+    EXPECT_EQ (processor.getPosition(), (juce::Point<float> { 0.0f, 0.25f }));
+    EXPECT_EQ (processor.getVTS().getParameter ("gain")->convertFrom0to1 (processor.getVTS().getParameter ("gain")->getValue()), 0.0f);
+    ASSERT_NE (processor.getNetlist(), nullptr);
+    for (const auto& quantity : processor.getNetlist()->quantities)
+        EXPECT_TRUE (std::isfinite (quantity.value.load())) << quantity.name;
 }

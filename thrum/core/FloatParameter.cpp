@@ -2,6 +2,8 @@
 
 #include "ParamUtils.h"
 
+#include <thrum/core/state/NumberText.h>
+
 namespace ferrox
 {
 namespace
@@ -16,8 +18,12 @@ namespace
             attributes = attributes.withStringFromValueFunction ([toText = std::move (valueToText)] (float value, int)
                                                                  { return toText (value); });
 
+        // A host's text entry is outside input: without a reader of its own
+        // the parameter reads numbers as JUCE does, but safely.
         if (textToValue)
             attributes = attributes.withValueFromStringFunction (std::move (textToValue));
+        else
+            attributes = attributes.withValueFromStringFunction ([] (const juce::String& text) { return (float) readNumber (text); });
 
         return attributes;
     }

@@ -1,5 +1,7 @@
 #include "ParamUtils.h"
 
+#include <thrum/core/state/NumberText.h>
+
 #include <cmath>
 
 namespace
@@ -30,7 +32,7 @@ juce::String formatFrequency (float valueHz)
 
 float parseFrequencyText (const juce::String& text)
 {
-    const auto number = text.getFloatValue();
+    const auto number = (float) readNumber (text);
     if (text.getLastCharacter() == 'k' || text.endsWith ("kHz") || text.endsWith ("khz"))
         return number * 1000.0f;
 
@@ -44,7 +46,7 @@ juce::String formatPercent (float value)
 
 float parsePercentText (const juce::String& text)
 {
-    return text.getFloatValue() / 100.0f;
+    return (float) readNumber (text) / 100.0f;
 }
 
 juce::String formatGainDB (float valueDB)
@@ -63,7 +65,7 @@ juce::String formatTime (float valueMs)
 float parseTimeText (const juce::String& text)
 {
     const auto trimmed = text.trimEnd();
-    const auto number = trimmed.getFloatValue();
+    const auto number = (float) readNumber (trimmed);
 
     // formatTime switches to seconds at one second, so the unit must be read back.
     if (! trimmed.endsWith ("ms") && trimmed.endsWith ("s"))
@@ -84,7 +86,7 @@ juce::String formatTwoDecimals (float value)
 
 float parseFloatText (const juce::String& text)
 {
-    return text.getFloatValue();
+    return (float) readNumber (text);
 }
 
 float getCentreSkew (float minimum, float maximum, float centre) noexcept

@@ -2,6 +2,7 @@
 
 #include <thrum/core/ParameterLayout.h>
 #include <thrum/core/SharedObjects.h>
+#include <thrum/core/state/NumberText.h>
 
 #include <cmath>
 
@@ -278,10 +279,17 @@ std::unique_ptr<juce::XmlElement> BaseProcessor::toXML()
     return xml;
 }
 
-void BaseProcessor::fromXML (const juce::XmlElement* xml, const ferrox::Version&, bool loadPosition)
+void BaseProcessor::fromXML (const juce::XmlElement* storedXml, const ferrox::Version&, bool loadPosition)
 {
-    if (xml == nullptr || ! xml->hasTagName (vts.state.getType()))
+    if (storedXml == nullptr || ! storedXml->hasTagName (vts.state.getType()))
         return;
+
+    // Stored states come from outside: every number in them is made safe
+    // for JUCE's reader before the parameters, the position or the circuit
+    // values are read.
+    auto bounded = std::make_unique<juce::XmlElement> (*storedXml);
+    ferrox::boundNumberTexts (*bounded);
+    const auto* xml = bounded.get();
 
     // Assigned rather than replaced: replacing would also clear the undo
     // history, which processors share with the whole plug-in (a duplicated
@@ -325,8 +333,9 @@ void BaseProcessor::loadPositionFromXML (const juce::XmlElement* xml)
     if (xml == nullptr || ! xml->hasTagName (parametersTag))
         return;
 
-    editorPosition = { (float) xml->getDoubleAttribute (xPositionAttribute, 0.0),
-                       (float) xml->getDoubleAttribute (yPositionAttribute, 0.0) };
+    // A missing position reads as 0, as getDoubleAttribute's default would.
+    editorPosition = { (float) ferrox::readNumber (xml->getStringAttribute (xPositionAttribute)),
+                       (float) ferrox::readNumber (xml->getStringAttribute (yPositionAttribute)) };
 }
 
 //==============================================================================

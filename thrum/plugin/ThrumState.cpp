@@ -2,6 +2,7 @@
 #include "ThrumPlugin.h"
 
 #include <thrum/core/Preset.h>
+#include <thrum/core/state/NumberText.h>
 #include <thrum/core/state/StateXml.h>
 #include <thrum/graph/ParamForwardManager.h>
 #include <thrum/graph/ProcessorChainStateHelper.h>
@@ -22,14 +23,16 @@ constexpr const char* currentStateVersion = "1.3.0";
 constexpr int parameterInfoRefreshDelayMs = 500;
 
 /**
-    A copy of the stored parameters in which values that are not finite
-    numbers are replaced by the parameters' current values, so that a damaged
-    entry neither takes a NaN into the audio path nor resets the parameter.
+    A copy of the stored parameters that JUCE's parameters can read safely
+    (see boundNumberTexts), in which values that are not finite numbers are
+    replaced by the parameters' current values, so that a damaged entry
+    neither takes a NaN into the audio path nor resets the parameter.
 */
 std::unique_ptr<juce::XmlElement> withFiniteParameterValues (const juce::XmlElement& parameters,
                                                              juce::AudioProcessorValueTreeState& tree)
 {
     auto copy = std::make_unique<juce::XmlElement> (parameters);
+    ferrox::boundNumberTexts (*copy);
     for (auto* param = copy->getFirstChildElement(); param != nullptr;)
     {
         auto* next = param->getNextElement();
