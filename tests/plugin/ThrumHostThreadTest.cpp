@@ -1,19 +1,14 @@
 // What hosts do from threads of their own: construct the plug-in, select
 // programs, restore and save states, while audio runs and the message thread
 // goes on with its timers and the user's undo.
-#include <thrum/plugin/ThrumPlugin.h>
-#include <support/MessageLoop.h>
+#include "HostThreads.h"
 
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cmath>
 #include <random>
-#include <thread>
 
 namespace
 {
-constexpr int blockSize = 128;
+using ferrox::test::AudioThread;
+using ferrox::test::onHostThread;
 
 std::unique_ptr<juce::XmlElement> stateXml (Thrum& plugin)
 {
@@ -21,63 +16,6 @@ std::unique_ptr<juce::XmlElement> stateXml (Thrum& plugin)
     plugin.getStateInformation (block);
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
-
-/** Runs the work on a thread of its own while the message thread keeps running. */
-template <typename Work>
-void onHostThread (Work&& work)
-{
-    std::atomic<bool> done { false };
-    std::thread host ([&] {
-        work();
-        done = true;
-    });
-    EXPECT_TRUE (ferrox::test::runMessageLoopUntil ([&] { return done.load(); }, 60000));
-    host.join();
-}
-
-/** Plays a sine through the plug-in until stopped, as the host's audio thread does. */
-class AudioThread
-{
-public:
-    explicit AudioThread (Thrum& p) : plugin (p), thread ([this] { run(); }) {}
-
-    ~AudioThread()
-    {
-        stop = true;
-        thread.join();
-    }
-
-    bool allFinite() const { return finite.load(); }
-    int numBlocks() const { return blocks.load(); }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        for (int b = 0; ! stop.load(); ++b)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (ch, i, 0.5f * std::sin (0.05f * (float) (b * blockSize + i)));
-            {
-                const juce::ScopedLock lock (plugin.getCallbackLock());
-                if (! plugin.isSuspended())
-                    plugin.processBlock (buffer, midi);
-            }
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    if (! std::isfinite (buffer.getSample (ch, i)))
-                        finite = false;
-            ++blocks;
-        }
-    }
-
-    Thrum& plugin;
-    std::atomic<bool> stop { false }, finite { true };
-    std::atomic<int> blocks { 0 };
-    std::thread thread;
-};
 } // namespace
 
 TEST (ThrumHostThreadTest, AnInstanceMadeOnAHostThreadStartsWithTheDefaultGraphUnmodified)
@@ -111,7 +49,7 @@ TEST (ThrumHostThreadTest, AnInstanceMadeOnAHostThreadStartsWithTheDefaultGraphU
 TEST (ThrumHostThreadTest, ProgramChangesAndRestoresFromAHostThreadWhileAudioRunsAndTheUserUndoes)
 {
     Thrum plugin;
-    plugin.prepareToPlay (48000.0, blockSize);
+    plugin.prepareToPlay (48000.0, AudioThread::blockSize);
     ASSERT_GT (plugin.getNumPrograms(), 2);
 
     // Two states to restore: the factory programs 1 and 2 as saved projects.

@@ -5,6 +5,8 @@
 #include <thrum/graph/ProcessorStore.h>
 #include <support/MessageLoop.h>
 
+#include "HostThreads.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,7 +16,7 @@
 
 namespace
 {
-constexpr int blockSize = 128;
+constexpr int blockSize = ferrox::test::AudioThread::blockSize;
 
 class ThrumStateRestoreTest : public ::testing::Test
 {
@@ -59,48 +61,20 @@ TEST_F (ThrumStateRestoreTest, StatesRestoredOnAHostThreadWhileAudioRunsTakeEffe
     plugin.setStateInformation (empty.getData(), (int) empty.getSize());
     const auto split = stateOfChain ({ "Stereo Splitter", "Stereo Merger" });
 
-    std::atomic<bool> stop { false }, allFinite { true };
-    std::atomic<int> blocks { 0 };
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        for (int b = 0; ! stop.load(); ++b)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (ch, i, 0.5f * std::sin (0.05f * (float) (b * blockSize + i)));
-            {
-                const juce::ScopedLock lock (plugin.getCallbackLock());
-                if (! plugin.isSuspended())
-                    plugin.processBlock (buffer, midi);
-            }
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    if (! std::isfinite (buffer.getSample (ch, i)))
-                        allFinite = false;
-            ++blocks;
-        }
-    });
+    const ferrox::test::AudioThread audio (plugin);
 
     // The host's own thread restores; the graph is rebuilt on the message thread.
-    std::atomic<bool> restored { false };
-    std::thread host ([&] {
+    ferrox::test::onHostThread ([&] {
         for (int round = 0; round < 6; ++round)
         {
             const auto& state = round % 2 == 0 ? drive : split;
             plugin.setStateInformation (state.getData(), (int) state.getSize());
         }
-        restored = true;
     });
-    EXPECT_TRUE (ferrox::test::runMessageLoopUntil ([&] { return restored.load(); }, 60000));
-    host.join();
 
-    const auto blocksNow = blocks.load();
-    EXPECT_TRUE (ferrox::test::runMessageLoopUntil ([&] { return blocks.load() > blocksNow + 4; }, 60000));
-    stop = true;
-    audio.join();
-
-    EXPECT_TRUE (allFinite.load());
+    const auto blocksNow = audio.numBlocks();
+    EXPECT_TRUE (ferrox::test::runMessageLoopUntil ([&] { return audio.numBlocks() > blocksNow + 4; }, 60000));
+    EXPECT_TRUE (audio.allFinite());
     EXPECT_EQ (currentState(), split);
 }
 
