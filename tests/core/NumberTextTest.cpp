@@ -68,3 +68,38 @@ TEST (NumberText, AStoredTreeIsBoundedInEveryAttributeBelowIt)
     EXPECT_EQ (xml->getChildByName ("circuit_elements")->getStringAttribute ("C2"), "4.7e999999999");
     EXPECT_EQ (xml->getChildByName ("circuit_elements")->getStringAttribute ("R1"), "4700.0");
 }
+
+TEST (NumberText, IntegersReadAsJuceReadsThemWithoutItsNegationOverflow)
+{
+    struct Case
+    {
+        const char* text;
+        int value;
+    };
+    const Case cases[] = {
+        { "0", 0 }, { "17", 17 }, { " -3", -3 }, { "-0", 0 }, { "12abc", 12 }, { "", 0 }, { "x1", 0 },
+        { "2147483647", 2147483647 }, { "-2147483647", -2147483647 },
+        { "4294967297", 1 }, { "-4294967297", -1 }, // JUCE wraps around
+        { "-2147483648", std::numeric_limits<int>::min() }, { "-6442450944", std::numeric_limits<int>::min() },
+        { "2147483648", std::numeric_limits<int>::min() },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (ferrox::readInteger (c.text), c.value) << c.text;
+        if (c.value != std::numeric_limits<int>::min())
+            EXPECT_EQ (ferrox::readInteger (c.text), juce::String (c.text).getIntValue()) << c.text;
+    }
+
+    juce::XmlElement port ("port_0");
+    port.setAttribute ("connection_0", "-2147483648");
+    EXPECT_EQ (ferrox::readIntAttribute (port, "connection_0", 5), std::numeric_limits<int>::min());
+    EXPECT_EQ (ferrox::readIntAttribute (port, "connection_end_0", 5), 5);
+
+    // In a stored tree the text becomes one JUCE reads safely, a fraction kept.
+    juce::XmlElement size ("lastSize");
+    size.setAttribute ("width", "-2147483648");
+    size.setAttribute ("height", " -6442450944.5");
+    ferrox::boundNumberTexts (size);
+    EXPECT_EQ (size.getStringAttribute ("width"), "-2147483647");
+    EXPECT_EQ (size.getStringAttribute ("height"), " -2147483647.5");
+}

@@ -5,6 +5,7 @@
 #include <thrum/graph/ProcessorChainActionHelper.h>
 #include <thrum/graph/ProcessorChainActions.h>
 #include <thrum/graph/ProcessorStore.h>
+#include <thrum/core/state/NumberText.h>
 
 #include <optional>
 
@@ -284,8 +285,8 @@ void ProcessorChainStateHelper::loadProcessorState (const juce::XmlElement& elem
         const auto numCables = portElement->getNumAttributes() / 2;
         auto& pairs = ports[port];
         for (int k = 0; k < numCables; ++k)
-            pairs.emplace_back (portElement->getIntAttribute (connectionPrefix + juce::String (k), 0),
-                                portElement->getIntAttribute (connectionEndPrefix + juce::String (k), 0));
+            pairs.emplace_back (ferrox::readIntAttribute (*portElement, connectionPrefix + juce::String (k), 0),
+                                ferrox::readIntAttribute (*portElement, connectionEndPrefix + juce::String (k), 0));
     }
 
     pendingCables.try_emplace (startKey, std::move (ports));

@@ -147,5 +147,5 @@ void Thrum::restorePresetState (ferrox::PresetManager& presetManager, const juce
         return;
     }
 
-    presetManager.setIsDirty (presetState->getIntAttribute (presetDirtyAttribute, 0) != 0);
+    presetManager.setIsDirty (ferrox::readIntAttribute (*presetState, presetDirtyAttribute, 0) != 0);
 }

@@ -111,12 +111,72 @@ double readNumber (const juce::String& text)
     return withBoundedExponent (text).getDoubleValue();
 }
 
+namespace
+{
+/** The digits JUCE's integer reader takes, wrapped to 32 bits, whether a '-' stood before them, and where they are. */
+struct WrappedInteger
+{
+    std::uint32_t value = 0;
+    bool negative = false;
+    int digitsStart = 0, digitsEnd = 0;
+};
+
+WrappedInteger readWrappedInteger (const juce::String& text)
+{
+    WrappedInteger result;
+    auto p = text.getCharPointer();
+    while (p.isWhitespace())
+    {
+        ++p;
+        ++result.digitsStart;
+    }
+    result.negative = *p == '-';
+    if (result.negative)
+    {
+        ++p;
+        ++result.digitsStart;
+    }
+
+    result.digitsEnd = result.digitsStart;
+    for (auto c = *p; c >= '0' && c <= '9'; c = *++p, ++result.digitsEnd)
+        result.value = result.value * 10u + (std::uint32_t) (c - '0');
+    return result;
+}
+
+constexpr std::uint32_t intMinMagnitude = 0x80000000u;
+} // namespace
+
+int readInteger (const juce::String& text)
+{
+    const auto [value, negative, digitsStart, digitsEnd] = readWrappedInteger (text);
+    juce::ignoreUnused (digitsStart, digitsEnd);
+    if (value == intMinMagnitude)
+        return std::numeric_limits<int>::min();
+
+    // Two's complement, as JUCE's reader gives it where it is defined.
+    const auto wrapped = negative ? 0u - value : value;
+    return wrapped >= intMinMagnitude ? (int) (wrapped - intMinMagnitude) + std::numeric_limits<int>::min() : (int) wrapped;
+}
+
+int readIntAttribute (const juce::XmlElement& element, const juce::Identifier& name, int defaultValue)
+{
+    if (! element.hasAttribute (name.toString()))
+        return defaultValue;
+    return readInteger (element.getStringAttribute (name));
+}
+
 void boundNumberTexts (juce::XmlElement& element)
 {
     for (int i = 0; i < element.getNumAttributes(); ++i)
     {
         const auto& value = element.getAttributeValue (i);
-        if (auto bounded = withBoundedExponent (value); bounded != value)
+        auto bounded = withBoundedExponent (value);
+
+        // "-2147483648" and its wrapped kin: one above, which JUCE negates safely.
+        if (const auto integer = readWrappedInteger (bounded); integer.negative && integer.value == intMinMagnitude)
+            bounded = bounded.substring (0, integer.digitsStart) + "2147483647" + bounded.substring (integer.digitsEnd);
+
+        if (bounded != value)
             element.setAttribute (element.getAttributeName (i), bounded);
     }
 

@@ -24,9 +24,22 @@ juce::String withBoundedExponent (const juce::String& text);
 double readNumber (const juce::String& text);
 
 /**
-    Bounds the exponents of every attribute value of the element and of all
-    elements inside it: for a stored parameter tree, whose attribute values
-    are numbers or identifiers, before JUCE's parameters read it.
+    JUCE's reading of an integer text (String::getIntValue: the digits after
+    an optional '-', wrapping around), safe on any text: JUCE negates the
+    wrapped value as an int, which overflows for the texts whose digits wrap
+    to 2^31 ("-2147483648"); here those read as the int minimum.
+*/
+int readInteger (const juce::String& text);
+
+/** An integer attribute read with readInteger; defaultValue when the attribute is missing. */
+int readIntAttribute (const juce::XmlElement& element, const juce::Identifier& name, int defaultValue = 0);
+
+/**
+    Makes every attribute value of the element and of all elements inside it
+    safe for JUCE's readers: exponents bounded as above, and an integer text
+    whose negation would overflow JUCE's int reading given the nearest value
+    that does not. For a stored parameter tree, whose attribute values are
+    numbers or identifiers, before JUCE's parameters and values read it.
 */
 void boundNumberTexts (juce::XmlElement& element);
 } // namespace ferrox
