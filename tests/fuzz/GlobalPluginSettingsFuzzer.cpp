@@ -7,6 +7,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <cstdint>
 #include <unistd.h>
 
@@ -46,19 +47,34 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     for (const auto& aside : fixture.folder.findChildFiles (juce::File::findFiles, false, "*.bad*"))
         aside.deleteFile();
 
-    // Every registered setting still takes and returns values of its kind
-    // (each set writes the file, then the file is read back). The values
-    // alternate, so that each input changes every one of them.
-    static bool flip = false;
-    flip = ! flip;
-    const double zoom = flip ? 1.5 : 1.0;
-    const juce::String theme = flip ? "light" : "dark";
-    settings.setProperty ("default_zoom", zoom);
-    settings.setProperty ("show_tips", flip);
-    settings.setProperty ("theme", theme);
+    // Every registered setting still holds a value of its kind, and one of
+    // them (each in turn: every write is a whole file) takes a new value,
+    // which is written and read back whole.
+    FERROX_FUZZ_CHECK (std::isfinite (settings.getProperty<double> ("default_zoom")));
+    static int round = 0;
+    ++round;
+    const auto flip = (round / 3) % 2 == 0;
+    switch (round % 3)
+    {
+        case 0:
+            settings.setProperty ("default_zoom", flip ? 1.5 : 1.0);
+            FERROX_FUZZ_CHECK (settings.getProperty<double> ("default_zoom") == (flip ? 1.5 : 1.0));
+            break;
+        case 1:
+            settings.setProperty ("show_tips", flip);
+            FERROX_FUZZ_CHECK (settings.getProperty<bool> ("show_tips") == flip);
+            break;
+        default:
+            settings.setProperty ("theme", juce::String (flip ? "light" : "dark"));
+            FERROX_FUZZ_CHECK (settings.getProperty<juce::String> ("theme") == (flip ? "light" : "dark"));
+            break;
+    }
+    const auto zoom = settings.getProperty<double> ("default_zoom");
+    const auto tips = settings.getProperty<bool> ("show_tips");
+    const auto theme = settings.getProperty<juce::String> ("theme");
     FERROX_FUZZ_CHECK (settings.loadSettingsFromFile());
     FERROX_FUZZ_CHECK (settings.getProperty<double> ("default_zoom") == zoom);
-    FERROX_FUZZ_CHECK (settings.getProperty<bool> ("show_tips") == flip);
+    FERROX_FUZZ_CHECK (settings.getProperty<bool> ("show_tips") == tips);
     FERROX_FUZZ_CHECK (settings.getProperty<juce::String> ("theme") == theme);
     return 0;
 }
