@@ -14,7 +14,9 @@ set(FERROX_ASAN_TEST_EXECUTABLES
   thrum_processors_plugin_tests
   thrum_gui_editor_tests
   marrow_tests
-  tallow_tests)
+  tallow_tests
+  thrum_impulse_responses_tests
+  tools_impulse_responses_tests)
 
 # Left out of every checking build, one "<executable> <gtest pattern>" a
 # line, each with its reason.

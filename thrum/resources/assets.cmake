@@ -24,3 +24,23 @@ set(THRUM_RESOURCE_FILES
   schematics/tube_screamer_tone_schematic.svg
   schematics/zen_drive_schematic.svg
 )
+
+# Impulse responses: the cabinets of "Amp IRs" and the responses of "LoFi IRs",
+# named after their choices ("Cassette Speaker.wav" is
+# BinaryData::Cassette_Speaker_wav). Designed by tools/impulse_responses;
+# scripts/assets/impulse-responses.sh makes them again.
+list(APPEND THRUM_RESOURCE_FILES
+  impulse_responses/Fender.wav
+  impulse_responses/Marshall.wav
+  impulse_responses/Bogner.wav
+  impulse_responses/Bass.wav
+  "impulse_responses/Casio 1.wav"
+  "impulse_responses/Casio 2.wav"
+  "impulse_responses/Cassette Speaker.wav"
+  "impulse_responses/Toy Circuits.wav"
+  "impulse_responses/Toy Mic.wav"
+  "impulse_responses/Toy Speaker.wav"
+  "impulse_responses/Yamaha 1.wav"
+  "impulse_responses/Yamaha 2.wav"
+  "impulse_responses/Yamaha 3.wav"
+  "impulse_responses/Yamaha 4.wav")
