@@ -64,7 +64,7 @@ namespace
                 lowPass2 (6000.0, 0.7), lowPass2 (6800.0, 0.6), lowPass1 (8500.0) },
               3.0, 600.0, 2500.0, 8.0, 25.0, 60.0, 0.5 },
             // Closed bass cabinet of tens: lows reaching down to 40 Hz, a
-            // growl around 800 Hz, nothing much above 5 kHz.
+            // growl around 1.2 kHz, nothing much above 4 kHz.
             { "Bass", 30517u, 48000, 7635, bassCabinet, 22986,
               { highPass2 (38.0, 1.0), highPass1 (22.0), bell (60.0, 0.9, 7.0), bell (120.0, 1.2, 2.0), bell (450.0, 1.0, -2.5),
                 bell (1200.0, 1.5, 2.0), lowPass2 (2600.0, 0.8), lowPass2 (3200.0, 0.7), lowPass2 (4200.0, 0.6) },
