@@ -7,8 +7,15 @@ import json
 import os
 import random
 import struct
+import sys
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "corpus")
+
+# The model documents are laid out by the exporter the built-in models are written with.
+sys.dont_write_bytecode = True  # nothing written beside the sources
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "models"))
+import model_export  # noqa: E402
 
 
 def write(target, name, data):
@@ -30,38 +37,29 @@ def vector(rng, size, scale):
 
 def lstm_document(seed, inputs, units):
     rng = random.Random(seed)
-    return {
-        "model_data": {"model": "SimpleRNN", "input_size": inputs, "skip": 1, "output_size": 1,
-                       "unit_type": "LSTM", "num_layers": 1, "hidden_size": units, "bias_fl": True},
-        "state_dict": {
-            "rec.weight_ih_l0": matrix(rng, 4 * units, inputs, 0.5),
-            "rec.weight_hh_l0": matrix(rng, 4 * units, units, 0.2),
-            "rec.bias_ih_l0": vector(rng, 4 * units, 0.1),
-            "rec.bias_hh_l0": vector(rng, 4 * units, 0.1),
-            "lin.weight": matrix(rng, 1, units, 0.3),
-            "lin.bias": vector(rng, 1, 0.1),
-        },
-    }
+    rows = 4 * units
+    return model_export.lstm_model_document(
+        weight_ih=matrix(rng, rows, inputs, 0.5),
+        weight_hh=matrix(rng, rows, units, 0.2),
+        bias_ih=vector(rng, rows, 0.1),
+        bias_hh=vector(rng, rows, 0.1),
+        lin_weight=matrix(rng, 1, units, 0.3),
+        lin_bias=vector(rng, 1, 0.1),
+        model_data=model_export.model_header(inputs, units, skip=1))
 
 
 def gru_document(seed):
     rng = random.Random(seed)
-    return {"in_shape": [None, None, 1],
-            "layers": [{"type": "gru", "activation": "", "shape": [None, None, 8],
-                        "weights": [matrix(rng, 1, 24, 0.5), matrix(rng, 8, 24, 0.3), matrix(rng, 2, 24, 0.1)]},
-                       {"type": "dense", "shape": [None, None, 1],
-                        "weights": [matrix(rng, 8, 1, 0.5), vector(rng, 1, 0.1)]}]}
+    return model_export.gru_layer_list(matrix(rng, 1, 24, 0.5), matrix(rng, 8, 24, 0.3), matrix(rng, 2, 24, 0.1),
+                                       matrix(rng, 8, 1, 0.5), vector(rng, 1, 0.1), inputs=1, units=8,
+                                       gru_activation="")
 
 
 def triode_document(seed):
     rng = random.Random(seed)
     sizes = [(2, 8)] + [(8, 8)] * 4 + [(8, 2)]
-    layers = []
-    for i, (n_in, n_out) in enumerate(sizes):
-        last = i + 1 == len(sizes)
-        layers.append({"type": "dense", "activation": "" if last else "elu", "shape": [None, n_out],
-                       "weights": [matrix(rng, n_in, n_out, 0.5), vector(rng, n_out, 0.1)]})
-    return {"in_shape": [None, 2], "layers": layers}
+    layers = [(matrix(rng, n_in, n_out, 0.5), vector(rng, n_out, 0.1)) for n_in, n_out in sizes]
+    return model_export.dense_layer_list(layers, 2, leading_unknown=False)
 
 
 def hex_float(x):
