@@ -17,6 +17,9 @@ FERROX_TEST_PACKAGES=(
   xvfb xauth openbox libgl1-mesa-dri
 )
 
+# The checks that rerun the asset generators (python3, standard library only).
+FERROX_TEST_PACKAGES+=(python3)
+
 # ferrox_install_packages PKG...: installs whichever of the packages are missing.
 ferrox_install_packages() {
   local missing=()

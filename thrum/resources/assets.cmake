@@ -44,3 +44,26 @@ list(APPEND THRUM_RESOURCE_FILES
   "impulse_responses/Yamaha 2.wav"
   "impulse_responses/Yamaha 3.wav"
   "impulse_responses/Yamaha 4.wav")
+
+# Neural network models with designed weights, written by
+# scripts/assets/models.sh (tools/models/design_models.py).
+list(APPEND THRUM_RESOURCE_FILES
+  models/BluesJrAmp_VolKnob.json
+  models/MesaRecMini_ModernChannel_GainKnob.json
+  models/TS9_DriveKnob.json
+  models/ridir_ozod_model.json
+  models/junior_1_stage.json
+  models/zuro_vova_model_88_2k.json
+  models/zuro_vova_model_96k.json
+  models/fuzz_15.json
+  models/fuzz_2.json
+  models/fuzz_15_88.json
+  models/fuzz_2_88.json
+  models/centaur_0.json
+  models/centaur_25.json
+  models/centaur_50.json
+  models/centaur_75.json
+  models/centaur_100.json
+  models/boutique_bass_model_96k.json
+  models/boutique_bass_model_88_2k.json
+)

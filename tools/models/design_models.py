@@ -21,7 +21,8 @@ shape its processor reads.
   is shut and the reset gate open, so each unit gives tanh(D x + beta).
 - The triode network maps the two waves arriving at a triode's ports to the
   two it reflects, for a triode whose plate current follows a 3/2-power law
-  and whose grid conducts above 0 V (see design_triode).
+  and whose grid conducts above 0 V, in the stage it is made for (see
+  TriodeStage).
 
 The recurrent weights of the candidate gates get a small seeded random part:
 a weak coupling between the units, so that the files use every array of their
@@ -197,11 +198,17 @@ def lstm_clipper_document(units, lin_bias, inputs, hidden, skip, seed, coupling)
         model_data=model_export.model_header(inputs, hidden, skip))
 
 
-def conditioned_lstm(hidden, low_gain, high_gain, peak, beta, residual, seed, coupling=0.1):
-    """A two-input LSTM clipper of `hidden` units with as many drive steps as fit."""
+def conditioned_lstm(hidden, low_gain, high_gain, peak, beta, residual, seed, coupling=0.1, skip=None):
+    """
+    A two-input LSTM clipper of `hidden` units with as many drive steps as fit. The
+    header's "skip" (which no reader reads) says whether the model is residual,
+    unless given.
+    """
     steps = (hidden - (1 if residual else 0) - 1) // 2 + 1
     units, lin_bias = conditioned_clipper_units(geometric(low_gain, high_gain, steps), peak, beta, residual)
-    return lstm_clipper_document(units, lin_bias, 2, hidden, 1 if residual else 0, seed, coupling)
+    if skip is None:
+        skip = 1 if residual else 0
+    return lstm_clipper_document(units, lin_bias, 2, hidden, skip, seed, coupling)
 
 
 def unconditioned_lstm(hidden, gain, peak, beta, seed, coupling=0.1):
@@ -258,15 +265,40 @@ def gru_clipper(gain, clean, peak, beta, seed, units=8, coupling=0.1):
 TRIODE_MU = 100.0            # amplification factor
 TRIODE_PERVEANCE = 2.0e-6    # plate current K (mu Vgk + Vpk)^1.5, in A / V^1.5
 GRID_PERVEANCE = 1.5e-3      # grid current Kg Vgk^1.5 above 0 V, in A / V^1.5
-TRIODE_PORT_RESISTANCE = 1000.0  # the ports' resistance at the rate the network is made for (96 kHz)
+
+# The stage the network works in, at the rate it is made for.
+TRIODE_RATE = 96000.0
+TRIODE_PORT_RESISTANCE = 1000.0  # the triode ports' resistance at that rate
+
+
+def capacitor_resistance(farads, rate):
+    return 1.0 / (2.0 * rate * farads)
+
+
+def parallel(*resistances):
+    return 1.0 / sum(1.0 / r for r in resistances)
+
+
+def grid_network_resistance(rate):
+    """The grid network's port: source 1k parallel to 220 pF, then 10k, all parallel to 1M."""
+    return parallel(parallel(1.0e3, capacitor_resistance(220.0e-12, rate)) + 10.0e3, 1.0e6)
+
+
+def plate_network_resistance(rate):
+    """The plate network's port: the supply's 125k parallel to 22 nF, 470k || 22 pF and 22k in series."""
+    load = capacitor_resistance(22.0e-9, rate) + parallel(470.0e3, capacitor_resistance(22.0e-12, rate)) + 22.0e3
+    return parallel(125.0e3, load)
+
 
 # Offsets that keep carried values on the identity side of the ELU (powers of
 # two, so adding and removing them is exact up to the carried value's rounding).
-CARRY_A0, CARRY_A1, CARRY_B0, CARRY_B1, CARRY_S = 512.0, 1024.0, 512.0, 1024.0, 256.0
+CARRY_WAVE, CARRY_Y0, CARRY_Y1, CARRY_S = 64.0, 512.0, 1024.0, 256.0
 
-GRID_KNOTS = [0.0, 0.15, 0.4, 0.9, 2.0, 5.0]
-PLATE_KNOTS = [0.0, 1.0, 2.5, 5.0, 8.5, 13.0, 19.0, 26.0, 35.0, 46.0,
-               60.0, 77.0, 97.0, 121.0, 150.0, 186.0, 230.0, 285.0, 355.0, 445.0]
+# Knots of the grid's excess (on the grid's source voltage) and of the plate's
+# (on mu Vgk plus the plate's source voltage), in volts.
+GRID_KNOTS = [0.0, 0.3, 1.0, 3.0, 8.0, 20.0]
+PLATE_KNOTS = [0.0, 2.0, 5.0, 10.0, 17.0, 26.0, 37.0, 50.0, 66.0, 85.0,
+               107.0, 132.0, 160.0, 192.0, 228.0, 270.0, 318.0, 372.0, 435.0, 510.0]
 
 
 def elu_approx(x):
@@ -371,58 +403,82 @@ class DenseBuilder:
         return kernel, [n.bias for n in self.neurons]
 
 
-def triode_wave_functions(port_resistance=TRIODE_PORT_RESISTANCE):
+class TriodeStage:
     """
-    The grid's and the plate's excess functions of the triode at its ports.
-    Grid: the grid voltage V0 solves V0 + R Kg V0^1.5 = a0, so V0 = a0 - grid(a0).
-    Plate: with s = mu V0 + a1, the plate current Ip solves R Ip = plate(s), and the
-    reflected waves are b0 = 2 V0 - a0 and b1 = a1 - 2 R Ip.
+    What the triode network computes. The stage's adaptor gives the triode the
+    waves of the grid and plate networks alone: it leaves out the reflection of
+    the triode's own waves at its ports (that block of its scattering matrix is
+    taken as zero), so the network stands for the triode together with that
+    reflection. For a network port of resistance R the incoming wave is then
+    a = 2 Rt / (R + Rt) E, with E the network's open-circuit voltage (grid or
+    plate to cathode), and the triode must answer as if driven from E through R:
+
+    - grid: the grid voltage V0 solves V0 + Rg Kg V0^1.5 = Eg, the grid current
+      is Ig = (Eg - V0) / Rg, and the reflected wave y0 = V0 - Rt Ig;
+    - plate: with s = mu V0 + Ep, u = mu V0 + Vpk solves u + Rp K u^1.5 = s, the
+      plate current is Ip = (s - u) / Rp, and y1 = Vpk - Rt Ip = Ep - (Rp + Rt) Ip.
+
+    The cathode's port (its 47 uF bypass) is a fraction of an ohm, so the two
+    ports hardly couple through it and are taken apart.
     """
-    def grid(a0):
-        return excess_of_three_halves_law(a0, port_resistance * GRID_PERVEANCE)
 
-    def plate(s):
-        return excess_of_three_halves_law(s, port_resistance * TRIODE_PERVEANCE)
+    def __init__(self, rate=TRIODE_RATE):
+        self.rt = TRIODE_PORT_RESISTANCE
+        self.rg = grid_network_resistance(rate)
+        self.rp = plate_network_resistance(rate)
+        self.grid_scale = (self.rg + self.rt) / (2.0 * self.rt)    # Eg per unit of the grid wave
+        self.plate_scale = (self.rp + self.rt) / (2.0 * self.rt)   # Ep per unit of the plate wave
 
-    return grid, plate
+    def grid_excess(self, eg):
+        """Eg - V0, the source's drop through Rg (0 without grid current)."""
+        return excess_of_three_halves_law(eg, self.rg * GRID_PERVEANCE)
+
+    def plate_excess(self, s):
+        """Rp Ip as a function of s = mu V0 + Ep."""
+        return excess_of_three_halves_law(s, self.rp * TRIODE_PERVEANCE)
 
 
 def design_triode():
     """
-    The six dense layers (kernel input-major, bias) of the triode network, inputs
-    (a0 grid-cathode wave, a1 plate-cathode wave), outputs (b0, b1).
+    The six dense layers (kernel input-major, bias) of the triode network: inputs
+    the grid and plate waves from the adaptor, outputs the reflected waves y0, y1
+    (see TriodeStage).
 
-    Layer 1 carries a0 and a1 and forms six ramps of a0 (the grid's conduction);
-    layer 2 carries b0, s = mu V0 + a1 and a1, and forms five ramps of s; layers 3
-    to 5 carry b0 and s, take each layer's ramps off a1 on the way to b1, and form
-    five more ramps of s each; the last layer takes the remaining ramps off and
-    gives b0 and b1. Twenty ramps in all follow the plate's curve.
+    Layer 1 carries both waves and forms six ramps of Eg (the grid's conduction);
+    layer 2 carries y0, s = mu V0 + Ep and Ep (on its way to y1), and forms five
+    ramps of s; layers 3 to 5 carry y0 and s, take the ramps of the layer before
+    off y1, and form five more ramps each; the last layer takes the remaining
+    ramps off and gives y0 and y1. Twenty ramps in all follow the plate's curve.
     """
-    grid, plate = triode_wave_functions()
-    grid_ramps = ramp_fit(grid, GRID_KNOTS, 30.0)
-    plate_ramps = ramp_fit(plate, PLATE_KNOTS, 700.0)
+    stage = TriodeStage()
+    grid_ramps = ramp_fit(stage.grid_excess, GRID_KNOTS, 100.0)
+    plate_ramps = ramp_fit(stage.plate_excess, PLATE_KNOTS, 900.0)
     per_layer = 5
 
     layer = DenseBuilder(2)
-    a0 = layer.carry(Affine({0: 1.0}), CARRY_A0)
-    a1 = layer.carry(Affine({1: 1.0}), CARRY_A1)
+    grid_wave = layer.carry(Affine({0: 1.0}), CARRY_WAVE)
+    plate_wave = layer.carry(Affine({1: 1.0}), CARRY_WAVE)
+    eg = Affine({0: stage.grid_scale})
     grid_excess = Affine()
     for knot, (sharpness, weight) in zip(GRID_KNOTS, grid_ramps):
-        grid_excess = grid_excess.plus(layer.ramp(Affine({0: 1.0}), knot, sharpness), weight)
+        grid_excess = grid_excess.plus(layer.ramp(eg, knot, sharpness), weight)
     layers = [layer.weights()]
 
-    v0 = a0.plus(grid_excess, -1.0)
-    b0 = v0.plus(v0).plus(a0, -1.0)
-    s = a1.plus(v0, TRIODE_MU)
-    b1 = a1
+    eg = Affine().plus(grid_wave, stage.grid_scale)
+    ep = Affine().plus(plate_wave, stage.plate_scale)
+    v0 = eg.plus(grid_excess, -1.0)
+    y0 = v0.plus(grid_excess, -stage.rt / stage.rg)
+    s = ep.plus(v0, TRIODE_MU)
+    y1 = ep
+    plate_weight = -(stage.rp + stage.rt) / stage.rp
     knots = list(zip(PLATE_KNOTS, plate_ramps))
     while True:
         layer = DenseBuilder(8)
-        b0 = layer.carry(b0, CARRY_B0)
+        y0 = layer.carry(y0, CARRY_Y0)
         s_carried = layer.carry(s, CARRY_S)
-        b1 = layer.carry(b1, CARRY_B1)
+        y1 = layer.carry(y1, CARRY_Y1)
         for knot, (sharpness, weight) in knots[:per_layer]:
-            b1 = b1.plus(layer.ramp(s, knot, sharpness), -2.0 * weight)
+            y1 = y1.plus(layer.ramp(s, knot, sharpness), plate_weight * weight)
         knots = knots[per_layer:]
         layers.append(layer.weights())
         s = s_carried
@@ -430,8 +486,8 @@ def design_triode():
             break
 
     layer = DenseBuilder(8)
-    layer.output(b0)
-    layer.output(b1)
+    layer.output(y0)
+    layer.output(y1)
     layers.append(layer.weights())
     if len(layers) != 6:
         raise AssertionError("the triode network has six dense layers, not %d" % len(layers))
@@ -465,8 +521,9 @@ MODELS = [
     ("centaur_50.json", 603, lambda seed: gru_clipper(12.6, 0.38, 0.9, 0.05, seed)),
     ("centaur_75.json", 604, lambda seed: gru_clipper(31.8, 0.26, 0.9, 0.05, seed)),
     ("centaur_100.json", 605, lambda seed: gru_clipper(80.0, 0.15, 0.9, 0.05, seed)),
-    ("boutique_bass_model_88_2k.json", 501, lambda seed: conditioned_lstm(24, 1.0, 20.0, 0.85, 0.08, False, seed)),
-    ("boutique_bass_model_96k.json", 502, lambda seed: conditioned_lstm(24, 1.0, 20.0, 0.85, 0.08, False, seed)),
+    # The bass amplifier's processor uses the network's output alone, though its files say "skip" 1.
+    ("boutique_bass_model_88_2k.json", 501, lambda seed: conditioned_lstm(24, 1.0, 20.0, 0.85, 0.08, False, seed, skip=1)),
+    ("boutique_bass_model_96k.json", 502, lambda seed: conditioned_lstm(24, 1.0, 20.0, 0.85, 0.08, False, seed, skip=1)),
 ]
 
 
