@@ -42,7 +42,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import model_export  # noqa: E402
 
 TANH_ONE = math.tanh(1.0)
-GATE_OPEN = 20.0   # a gate bias that saturates the logistic to 1 (and -20 to 0) in single precision
+GATE_OPEN = 20.0   # a gate bias whose logistic is 1 in single precision (and 2e-9 for -20: shut)
 MASK64 = (1 << 64) - 1
 
 

@@ -11,11 +11,15 @@ the document as nested dicts and lists (key order as written):
 - dense_layer_list: a layer list of dense layers with their activations,
   optionally after the "unknown" input placeholder that exports begin with.
 
+lstm_document_from_torch, gru_from_torch and dense_from_torch take a PyTorch
+model's parameters (LSTM gate rows input, forget, cell, output; GRU gate rows
+reset, update, new; Linear weights output-major) to these layouts.
+
 dumps() turns a document into text with one fixed layout, every weight written
 as the shortest decimal that reads back as its nearest 32-bit float (the
 precision the readers keep), so that the same weights give the same bytes on
-every machine. Weights may be given as
-lists, tuples or anything with tolist() (numpy arrays, torch tensors).
+every machine. Weights may be given as lists, tuples or anything with tolist()
+(numpy arrays, torch tensors).
 
 Only the standard library is used.
 """
@@ -118,6 +122,17 @@ def lstm_model_document(weight_ih, weight_hh, bias_ih, bias_hh, lin_weight, lin_
     }
 
 
+def lstm_document_from_torch(state_dict, model_data):
+    """
+    lstm_model_document from a PyTorch state dict of an LSTM module named "rec" and
+    a Linear module named "lin" (tensors or lists under PyTorch's own keys).
+    """
+    return lstm_model_document(
+        weight_ih=state_dict["rec.weight_ih_l0"], weight_hh=state_dict["rec.weight_hh_l0"],
+        bias_ih=state_dict["rec.bias_ih_l0"], bias_hh=state_dict["rec.bias_hh_l0"],
+        lin_weight=state_dict["lin.weight"], lin_bias=state_dict["lin.bias"], model_data=model_data)
+
+
 def gru_layer(kernel, recurrent_kernel, bias, inputs, units, activation=None):
     """
     A "gru" layer entry: kernel I x 3U, recurrent_kernel U x 3U, bias 2 x 3U (row 0
@@ -189,6 +204,11 @@ def gru_from_torch(weight_ih, weight_hh, bias_ih, bias_hh):
         return [list(column) for column in zip(*rows)]
 
     return (transpose(reorder(weight_ih)), transpose(reorder(weight_hh)), [reorder(bias_ih), reorder(bias_hh)])
+
+
+def dense_from_torch(weight, bias):
+    """A PyTorch Linear layer's (weight O x I, bias O) as a layer list's (kernel I x O, bias O)."""
+    return [list(column) for column in zip(*_plain(weight))], list(_plain(bias))
 
 
 def _is_number(value):
