@@ -16,10 +16,21 @@ set(THRUM_RESOURCE_FILES
   icons/cog-solid.svg
   icons/magnifying-glass-minus-solid.svg
   icons/magnifying-glass-plus-solid.svg
+  # The netlist viewer's circuit drawings, written by tools/schematics
+  # (scripts/assets/schematics-and-images.sh).
+  schematics/bass_cleaner_schematic.svg
+  schematics/bassman_tone_schematic.svg
+  schematics/baxandall_eq_schematic.svg
+  schematics/centaur_schematic.svg
+  schematics/cry_baby_schematic.svg
+  schematics/expandora_schematic.svg
   schematics/hot_cake_schematic.svg
   schematics/king_of_tone_schematic.svg
+  schematics/muff_tone_schematic.svg
   schematics/mxr_distortion_schematic.svg
+  schematics/phase90_schematic.svg
   schematics/proco_rat_schematic.svg
+  schematics/treble_booster_schematic.svg
   schematics/tube_screamer_drive_schematic.svg
   schematics/tube_screamer_tone_schematic.svg
   schematics/zen_drive_schematic.svg

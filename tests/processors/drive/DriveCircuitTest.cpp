@@ -288,7 +288,8 @@ void expectSchematicLabelsEveryQuantity()
     const auto list = Circuit::makeNetlist (circuits);
     ASSERT_NE (list.schematicSVG, nullptr);
     const std::string svg (list.schematicSVG, (size_t) list.schematicSVGSize);
-    EXPECT_EQ (svg.rfind ("<svg", 0), 0u);
+    // UTF-8 with a byte-order mark, as every embedded schematic is.
+    EXPECT_EQ (svg.rfind ("\xef\xbb\xbf<svg", 0), 0u);
     for (const auto& q : list.quantities)
         EXPECT_NE (svg.find (">" + q.name + "<"), std::string::npos) << q.name;
 }
