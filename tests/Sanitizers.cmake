@@ -16,7 +16,9 @@ set(FERROX_ASAN_TEST_EXECUTABLES
   marrow_tests
   tallow_tests
   thrum_impulse_responses_tests
-  tools_impulse_responses_tests)
+  tools_impulse_responses_tests
+  tools_schematics_tests
+  tools_textures_tests)
 
 # Left out of every checking build, one "<executable> <gtest pattern>" a
 # line, each with its reason.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <BinaryData.h>
 #include <TestResources.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <iterator>
@@ -135,4 +137,57 @@ TEST (EmbeddedResources, ProgramCatalogueFindsEachOfItsNamesAndNothingElse)
         EXPECT_EQ (BinaryData::getNamedResource (name, size), nullptr) << name;
         EXPECT_EQ (size, 0);
     }
+}
+
+TEST (EmbeddedResources, ProgramCatalogueHoldsTheIconsSchematicsAndImages)
+{
+    // The groups of the shipped catalogue that are made in this repository's
+    // drawings and generators, by resource name.
+    const char* const names[] = {
+        "PowerButton_svg", "info_svg", "swap_svg", "undosolid_png", "redosolid_png", "LeftArrow_svg", "RightArrow_svg", "xsolid_svg",
+        "cogsolid_svg", "magnifyingglassminussolid_svg", "magnifyingglassplussolid_svg", "arrowupsolid_svg",
+        "bass_cleaner_schematic_svg", "bassman_tone_schematic_svg", "baxandall_eq_schematic_svg", "centaur_schematic_svg",
+        "cry_baby_schematic_svg", "expandora_schematic_svg", "hot_cake_schematic_svg", "king_of_tone_schematic_svg",
+        "muff_tone_schematic_svg", "mxr_distortion_schematic_svg", "phase90_schematic_svg", "proco_rat_schematic_svg",
+        "treble_booster_schematic_svg", "tube_screamer_drive_schematic_svg", "tube_screamer_tone_schematic_svg", "zen_drive_schematic_svg",
+        "bluebrickwalltexture_jpeg",
+    };
+
+    const auto* const listBegin = BinaryData::namedResourceList;
+    const auto* const listEnd = BinaryData::namedResourceList + BinaryData::namedResourceListSize;
+    for (const auto* name : names)
+    {
+        int size = 0;
+        EXPECT_NE (BinaryData::getNamedResource (name, size), nullptr) << name;
+        EXPECT_GT (size, 0) << name;
+        EXPECT_NE (std::find_if (listBegin, listEnd, [&] (const char* n) { return std::strcmp (n, name) == 0; }), listEnd) << name;
+    }
+}
+
+TEST (EmbeddedResources, KnobPointerArrowParsesAndTakesTheKnobsColour)
+{
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource ("arrowupsolid_svg", size);
+    ASSERT_NE (data, nullptr);
+    const auto xml = juce::parseXML (juce::String::createStringFromData (data, size));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("viewBox"), "0 0 384 512");
+
+    auto drawable = juce::Drawable::createFromSVG (*xml);
+    ASSERT_NE (drawable, nullptr);
+    EXPECT_TRUE (juce::Rectangle<float> (0.0f, 0.0f, 384.0f, 512.0f).contains (drawable->getDrawableBounds()));
+    // The optical knobs recolour the pointer by replacing its black: it must be drawn in exactly that colour.
+    EXPECT_TRUE (drawable->replaceColour (juce::Colours::black, juce::Colours::gold));
+    EXPECT_FALSE (drawable->replaceColour (juce::Colours::black, juce::Colours::gold)) << "no black is left";
+}
+
+TEST (EmbeddedResources, BrickWallTextureDecodesAtItsSize)
+{
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource ("bluebrickwalltexture_jpeg", size);
+    ASSERT_NE (data, nullptr);
+    const auto image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 936);
+    EXPECT_EQ (image.getHeight(), 612);
 }

@@ -16,6 +16,8 @@ set(THRUM_RESOURCE_FILES
   icons/cog-solid.svg
   icons/magnifying-glass-minus-solid.svg
   icons/magnifying-glass-plus-solid.svg
+  # The optical processors' knob pointer, recoloured from its black.
+  icons/arrow-up-solid.svg
   # The netlist viewer's circuit drawings, written by tools/schematics
   # (scripts/assets/schematics-and-images.sh).
   schematics/bass_cleaner_schematic.svg
@@ -34,6 +36,8 @@ set(THRUM_RESOURCE_FILES
   schematics/tube_screamer_drive_schematic.svg
   schematics/tube_screamer_tone_schematic.svg
   schematics/zen_drive_schematic.svg
+  # The optical processors' editor background, written by tools/textures.
+  images/blue-brick-wall-texture.jpeg
 )
 
 # Impulse responses: the cabinets of "Amp IRs" and the responses of "LoFi IRs",

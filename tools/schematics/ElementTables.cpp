@@ -1,7 +1,5 @@
 #include "ElementTables.h"
 
-#include "PendingNetlists.h"
-
 #include <BinaryData.h>
 #include <thrum/processors/ProcessorRegistry.h>
 
@@ -9,9 +7,8 @@
 
 namespace schematic
 {
-std::vector<Element> findElementTable (const std::string& processorName, const std::string& resourceName)
+std::vector<Element> findElementTable (const std::string& processorName, const std::string& resourceName, const PendingNetlists& pending)
 {
-    const auto& pending = getPendingNetlists();
     const auto pendingTable = pending.find (processorName);
     const auto& registry = getProcessorRegistry();
     const auto entry = registry.find (juce::String (processorName));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PendingNetlists.h"
+
 #include <thrum/core/CircuitQuantity.h>
 
 #include <string>
@@ -19,12 +21,13 @@ struct Element
     shows with the embedded drawing resourceName, from the one place that
     holds them: the processor's own netlist when the registry has the
     processor (created through its factory), else the generator's table of
-    circuits still to be built (PendingNetlists). Empty for a circuit
-    without editable values.
+    circuits still to be built (getPendingNetlists, or the tables given).
+    Empty for a circuit without editable values.
 
     Throws std::runtime_error when the two sources disagree about who holds
     the table: a built processor that still has a pending table, a built
     processor that shows another drawing, or a circuit with neither.
 */
-std::vector<Element> findElementTable (const std::string& processorName, const std::string& resourceName);
+std::vector<Element> findElementTable (const std::string& processorName, const std::string& resourceName,
+                                       const PendingNetlists& pending = getPendingNetlists());
 } // namespace schematic

@@ -287,11 +287,11 @@ Sheet zenDrive()
     s.point ("F1", 148, 265);
     s.point ("F2", 148, 310);
     s.point ("F3", 148, 360);
-    s.point ("O", 255, 195);
-    s.point ("O1", 255, 265);
-    s.point ("O2", 255, 310);
-    s.point ("O3", 255, 360);
-    s.point ("OUT", 255, 130);
+    s.point ("O", 250, 195);
+    s.point ("O1", 250, 265);
+    s.point ("O2", 250, 310);
+    s.point ("O3", 250, 360);
+    s.point ("OUT", 250, 130);
 
     s.terminal ("IN", "IN", Side::above);
     s.part (C, "C3", "IN", "P");
@@ -312,7 +312,7 @@ Sheet zenDrive()
     s.part (C, "C4", "F2", "O2");
     s.part (D, "D1/D2", "F3", "O3");
 
-    s.point ("L", 280, 195);
+    s.point ("L", 285, 195);
     s.wire ({ "O", "L" });
     toGround (s, R, "RL", "L", 260, Side::left);
     s.wire ({ "O", "OUT" });
@@ -328,17 +328,17 @@ Sheet procoRat()
     s.point ("IN", 20, 80);
     s.point ("J", 80, 80);
     s.point ("P", 140, 80);
-    s.point ("N", 165, 110);
-    s.point ("L2", 200, 110);
-    s.point ("FB", 235, 110);
-    s.point ("F1", 235, 205);
-    s.point ("F2", 235, 260);
+    s.point ("N", 170, 110);
+    s.point ("L2", 205, 110);
+    s.point ("FB", 240, 110);
+    s.point ("F1", 240, 205);
+    s.point ("F2", 240, 260);
     s.point ("O", 350, 95);
     s.point ("O1", 350, 205);
     s.point ("O2", 350, 260);
     s.point ("M", 400, 95);
     s.point ("K", 440, 95);
-    s.point ("OUT", 470, 95);
+    s.point ("OUT", 465, 95);
 
     s.terminal ("IN", "IN", Side::above);
     s.part (C, "C1", "IN", "J");
@@ -398,7 +398,7 @@ Sheet hotCake()
     seriesToGround (s, C, "C7", R, "R7", "F1", 295, 350, Side::left);
 
     s.wire ({ "U1.out", "O" });
-    s.part (R, "R5", "O", "FB");
+    s.part (R, "R5", "O", "FB", Side::left);
     s.part (R, "R6", "O", "G1");
     s.wire ({ "G1", "G" });
     toGround (s, C, "C6", "G1", 150);
@@ -813,7 +813,7 @@ Sheet centaur()
     s.point ("O1b", 610, 210);
     s.wire ({ "P2", "U1.+" });
     s.wire ({ "U1.-", "FBj", "N1" });
-    parallelColumns (s, "AL", 420, 450, 120, 180, R, "R11", C, "C7");
+    parallelColumns (s, "AL", 420, 445, 120, 180, R, "R11", C, "C7");
     s.wire ({ "N1", "AL.1" });
     seriesToGround (s, R, "R10", VR, "R_gainB", "AL.3", 240, 305, Side::left);
     s.wire ({ "FBj", "F1", "F2" });

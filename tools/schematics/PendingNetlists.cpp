@@ -8,9 +8,9 @@ constexpr auto resistance = netlist::CircuitQuantity::Type::Resistance;
 constexpr auto capacitance = netlist::CircuitQuantity::Type::Capacitance;
 } // namespace
 
-const std::map<std::string, std::vector<PendingQuantity>>& getPendingNetlists()
+const PendingNetlists& getPendingNetlists()
 {
-    static const std::map<std::string, std::vector<PendingQuantity>> tables {
+    static const PendingNetlists tables {
         { "Bass Cleaner",
           {
               { "R4", 3300.0f, 100.0f, 100000.0f, resistance },

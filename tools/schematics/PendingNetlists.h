@@ -31,5 +31,6 @@ struct PendingQuantity
 
     A circuit that is drawn but has no editable values has an empty table.
 */
-const std::map<std::string, std::vector<PendingQuantity>>& getPendingNetlists();
+using PendingNetlists = std::map<std::string, std::vector<PendingQuantity>>;
+const PendingNetlists& getPendingNetlists();
 } // namespace schematic

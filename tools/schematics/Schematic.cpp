@@ -1,7 +1,9 @@
 #include "Schematic.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <stdexcept>
 
@@ -31,10 +33,28 @@ std::string escape (const std::string& text)
     return out;
 }
 
-/** Characters of UTF-8 text (the bytes that do not continue a character). */
-int characterCount (const std::string& text)
+/**
+    A generous estimate of a text's width at the drawings' 11-unit font, in
+    tenths of a unit: wide enough for the common sans-serif faces, so that
+    labels that pass the layout check stay apart on other systems too.
+*/
+int estimatedWidthTenths (const std::string& text)
 {
-    return (int) std::count_if (text.begin(), text.end(), [] (char c) { return ((unsigned char) c & 0xc0) != 0x80; });
+    int tenths = 0;
+    for (const auto c : text)
+    {
+        if (((unsigned char) c & 0xc0) == 0x80)
+            continue; // continues a UTF-8 character
+        if (std::strchr ("mwMW", c) != nullptr)
+            tenths += 100;
+        else if (std::strchr ("ijl1/.,: ", c) != nullptr)
+            tenths += 40;
+        else if (std::isupper ((unsigned char) c) || std::isdigit ((unsigned char) c) || c == '+' || c == '_')
+            tenths += 75;
+        else
+            tenths += 65;
+    }
+    return tenths;
 }
 
 int sign (int v)
@@ -170,8 +190,7 @@ void Sheet::addSegment (Point a, Point b)
 
 void Sheet::addText (int x, int y, const std::string& text, const char* anchor)
 {
-    // An estimate of the text's extent at 11 units: wide enough for capitals and digits.
-    const auto w = (characterCount (text) * 13 + 1) / 2;
+    const auto w = (estimatedWidthTenths (text) + 9) / 10;
     const auto left = anchor == std::string ("middle") ? x - w / 2 : anchor == std::string ("end") ? x - w : x;
     texts.push_back ({ x, y, text, anchor, { left, y - 9, left + w, y + 2 } });
 }

@@ -17,12 +17,6 @@
 
 namespace
 {
-/** Processors log as they are built; drawing schematics is not worth a line each. */
-struct SilentLogger : juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
 bool renderPreview (const std::string& svgPath, const juce::File& folder)
 {
     const juce::File svgFile (svgPath);
@@ -52,14 +46,8 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    // The processors that hold the netlists are created through the registry, which needs JUCE running.
     const juce::ScopedJuceInitialiser_GUI juce;
-    SilentLogger silentLogger;
-    juce::Logger::setCurrentLogger (&silentLogger);
-    struct LoggerReset
-    {
-        ~LoggerReset() { juce::Logger::setCurrentLogger (nullptr); }
-    } loggerReset;
-
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     if (! folder.createDirectory())
     {
