@@ -2,12 +2,12 @@
 
 // The layouts of the embedded schematics, one function a drawing. Each
 // places the circuit's nodes on the sheet and draws its parts between
-// them; the labels of editable components are their netlist names, which
-// drawSchematic checks against the circuit's element table, and the labels
-// of fixed parts (pots, diodes, supplies) name them as the processors'
-// descriptions do. Signals run left to right, ground symbols hang at the
-// bottom of their branches, and feedback networks sit above or below the
-// op-amp they close. Only circuits with an op-amp draw one.
+// them. Editable components are labelled with their netlist names, which
+// drawSchematic checks against the circuit's element table; fixed parts
+// (pots, diodes, supplies, transistors) carry the names their circuits'
+// descriptions use, or none. Signals run left to right, ground symbols hang
+// at the bottom of their branches, and feedback networks sit above or below
+// the op-amp they close. Only circuits with an op-amp draw one.
 
 namespace schematic
 {
@@ -646,7 +646,12 @@ Sheet phase90()
     return s;
 }
 
-/** Crying Child: the two-transistor wah, Q1's feedback through the inductor L1, the pedal pot between the output and Q2. */
+/**
+    Crying Child: the two-transistor wah, Q1's feedback through the inductor
+    L1, the pedal pot between the output and Q2. The wah edits no values, so
+    no netlist names its parts: they are numbered in the order of the wah
+    model's element tables (resistors R1 to R10, capacitors C1 to C5).
+*/
 Sheet cryBaby()
 {
     Sheet s (640, 440);
