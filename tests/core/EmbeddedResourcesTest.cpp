@@ -139,20 +139,31 @@ TEST (EmbeddedResources, ProgramCatalogueFindsEachOfItsNamesAndNothingElse)
     }
 }
 
-TEST (EmbeddedResources, ProgramCatalogueHoldsTheIconsSchematicsAndImages)
+TEST (EmbeddedResources, ProgramCatalogueHoldsEveryShippedAssetAndNothingElse)
 {
-    // The groups of the shipped catalogue that are made in this repository's
-    // drawings and generators, by resource name.
+    // By group; the factory presets are a catalogue of their own (FactoryPresetTexts).
     const char* const names[] = {
+        // Editor icons and the optical knobs' pointer.
         "PowerButton_svg", "info_svg", "swap_svg", "undosolid_png", "redosolid_png", "LeftArrow_svg", "RightArrow_svg", "xsolid_svg",
         "cogsolid_svg", "magnifyingglassminussolid_svg", "magnifyingglassplussolid_svg", "arrowupsolid_svg",
+        // Circuit schematics.
         "bass_cleaner_schematic_svg", "bassman_tone_schematic_svg", "baxandall_eq_schematic_svg", "centaur_schematic_svg",
         "cry_baby_schematic_svg", "expandora_schematic_svg", "hot_cake_schematic_svg", "king_of_tone_schematic_svg",
         "muff_tone_schematic_svg", "mxr_distortion_schematic_svg", "phase90_schematic_svg", "proco_rat_schematic_svg",
         "treble_booster_schematic_svg", "tube_screamer_drive_schematic_svg", "tube_screamer_tone_schematic_svg", "zen_drive_schematic_svg",
+        // The optical editors' background.
         "bluebrickwalltexture_jpeg",
+        // Cabinet and lo-fi impulse responses.
+        "Fender_wav", "Marshall_wav", "Bogner_wav", "Bass_wav", "Casio_1_wav", "Casio_2_wav", "Cassette_Speaker_wav", "Toy_Circuits_wav",
+        "Toy_Mic_wav", "Toy_Speaker_wav", "Yamaha_1_wav", "Yamaha_2_wav", "Yamaha_3_wav", "Yamaha_4_wav",
+        // Neural models.
+        "BluesJrAmp_VolKnob_json", "MesaRecMini_ModernChannel_GainKnob_json", "TS9_DriveKnob_json", "ridir_ozod_model_json",
+        "junior_1_stage_json", "zuro_vova_model_88_2k_json", "zuro_vova_model_96k_json", "fuzz_15_json", "fuzz_2_json", "fuzz_15_88_json",
+        "fuzz_2_88_json", "centaur_0_json", "centaur_25_json", "centaur_50_json", "centaur_75_json", "centaur_100_json",
+        "boutique_bass_model_96k_json", "boutique_bass_model_88_2k_json",
     };
 
+    EXPECT_EQ (BinaryData::namedResourceListSize, (int) std::size (names));
     const auto* const listBegin = BinaryData::namedResourceList;
     const auto* const listEnd = BinaryData::namedResourceList + BinaryData::namedResourceListSize;
     for (const auto* name : names)
