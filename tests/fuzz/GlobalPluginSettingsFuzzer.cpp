@@ -1,6 +1,11 @@
-// The settings file as the user or another instance may leave it: any bytes.
-// Whatever the file holds, the registered settings keep a value of their own
-// kind, and what the settings write back is read back whole.
+// The settings file as the user or another instance may leave it: any bytes,
+// found when an instance starts or read again while it runs. Whatever the
+// file holds, the registered settings keep a value of their own kind, and
+// what the settings write back is read back whole.
+//
+// Every input gets settings of its own: settings keep every key they have
+// ever read, so settings shared by all inputs would grow with every input,
+// and the run would slow down and depend on the inputs before.
 #include "support/FuzzCheck.h"
 
 #include <thrum/core/GlobalPluginSettings.h>
@@ -15,15 +20,14 @@ namespace
 {
 struct SettingsFixture
 {
-    SettingsFixture()
+    SettingsFixture() { folder.createDirectory(); }
+    ~SettingsFixture() { folder.deleteRecursively(); }
+
+    /** Registers the settings the checks use, as the plug-in's parts do. */
+    static void registerSettings (ferrox::GlobalPluginSettings& settings)
     {
-        folder.createDirectory();
-        // A period no fuzz run reaches: the file is read when the input asks.
-        settings.initialise (file, 1 << 30);
         settings.addProperties ({ { "default_zoom", 1.0 }, { "show_tips", true }, { "theme", "dark" } });
     }
-
-    ~SettingsFixture() { folder.deleteRecursively(); }
 
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     // In memory where the system has a RAM folder: every input writes the file a few times.
@@ -31,17 +35,35 @@ struct SettingsFixture
                                                                 : juce::File::getSpecialLocation (juce::File::tempDirectory))
                             .getChildFile ("ferrox-fuzz-settings-" + juce::String ((int) ::getpid()));
     juce::File file = folder.getChildFile (".plugin_settings.json");
-    ferrox::GlobalPluginSettings settings;
 };
+
+/** A period no fuzz run reaches: the file is read only when the input asks. */
+constexpr int noWatch = 1 << 30;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     static SettingsFixture fixture;
-    auto& settings = fixture.settings;
+    static int round = 0;
+    ++round;
 
-    FERROX_FUZZ_CHECK (fixture.file.replaceWithData (data, size));
-    settings.loadSettingsFromFile();
+    ferrox::GlobalPluginSettings settings;
+    if (round % 2 == 0)
+    {
+        // The file as an instance finds it when it starts.
+        FERROX_FUZZ_CHECK (fixture.file.replaceWithData (data, size));
+        settings.initialise (fixture.file, noWatch);
+        SettingsFixture::registerSettings (settings);
+    }
+    else
+    {
+        // The file as the user or another instance changes it while this one runs.
+        fixture.file.deleteFile();
+        settings.initialise (fixture.file, noWatch);
+        SettingsFixture::registerSettings (settings);
+        FERROX_FUZZ_CHECK (fixture.file.replaceWithData (data, size));
+        settings.loadSettingsFromFile();
+    }
 
     // Files that could not be used were moved aside; the fuzzer makes many.
     for (const auto& aside : fixture.folder.findChildFiles (juce::File::findFiles, false, "*.bad*"))
@@ -51,8 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     // them (each in turn: every write is a whole file) takes a new value,
     // which is written and read back whole.
     FERROX_FUZZ_CHECK (std::isfinite (settings.getProperty<double> ("default_zoom")));
-    static int round = 0;
-    ++round;
     const auto flip = (round / 3) % 2 == 0;
     switch (round % 3)
     {
