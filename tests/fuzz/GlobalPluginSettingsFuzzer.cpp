@@ -18,9 +18,23 @@
 
 namespace
 {
+/** A period no fuzz run reaches: the file is read only when the input asks. */
+constexpr int noWatch = 1 << 30;
+
 struct SettingsFixture
 {
-    SettingsFixture() { folder.createDirectory(); }
+    SettingsFixture()
+    {
+        folder.createDirectory();
+
+        // Settings start JUCE's timer thread, which joins JUCE's list of
+        // objects deleted at shutdown. Started here, while the fixture is
+        // being made, that list outlives the fixture, whose runtime empties it
+        // at exit.
+        ferrox::GlobalPluginSettings first;
+        first.initialise (file, noWatch);
+    }
+
     ~SettingsFixture() { folder.deleteRecursively(); }
 
     /** Registers the settings the checks use, as the plug-in's parts do. */
@@ -36,9 +50,6 @@ struct SettingsFixture
                             .getChildFile ("ferrox-fuzz-settings-" + juce::String ((int) ::getpid()));
     juce::File file = folder.getChildFile (".plugin_settings.json");
 };
-
-/** A period no fuzz run reaches: the file is read only when the input asks. */
-constexpr int noWatch = 1 << 30;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
