@@ -59,3 +59,17 @@ FERROX_VALIDATOR_PACKAGES=(
   libasound2 libbrotli1 libflac12 libfreetype6 libjpeg62-turbo libogg0 libpng16-16
   libvorbis0a libvorbisenc2 libvorbisfile3 xvfb xauth openbox
 )
+
+# ferrox_build_asset_tools TARGET...: builds the asset generators named into
+# build/assets (the folder scripts/assets/ steps share), configuring it with
+# the asset tools on when needed. FERROX_ASSET_JOBS limits the parallel jobs.
+ferrox_build_asset_tools() {
+  local build=build/assets
+  if [ -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -DFERROX_BUILD_ASSET_TOOLS=ON >/dev/null
+  else
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERROX_BUILD_ASSET_TOOLS=ON >/dev/null
+  fi
+  cmake --build "$build" --parallel "${FERROX_ASSET_JOBS:-$(ferrox_jobs)}" --target "$@"
+}
+

@@ -12,11 +12,6 @@ source scripts/common.sh
 ferrox_install_packages "${FERROX_BUILD_PACKAGES[@]}"
 
 build=build/assets
-if [ -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" >/dev/null
-else
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build" --parallel "$(ferrox_jobs)" --target design_impulse_responses
+ferrox_build_asset_tools design_impulse_responses
 
 "$build/tools/impulse_responses/design_impulse_responses" thrum/resources/impulse_responses marrow/resources

@@ -16,12 +16,7 @@ source scripts/common.sh
 ferrox_install_packages "${FERROX_BUILD_PACKAGES[@]}"
 
 build=build/assets
-if [ -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -DFERROX_BUILD_ASSET_TOOLS=ON >/dev/null
-else
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERROX_BUILD_ASSET_TOOLS=ON >/dev/null
-fi
-cmake --build "$build" --parallel "${FERROX_ASSET_JOBS:-$(ferrox_jobs)}" --target draw_schematics make_brick_texture
+ferrox_build_asset_tools draw_schematics make_brick_texture
 
 "$build/tools/schematics/draw_schematics" thrum/resources/schematics
 "$build/tools/textures/make_brick_texture" thrum/resources/images/blue-brick-wall-texture.jpeg
