@@ -20,7 +20,7 @@ declare -A bundles=(
 names=(Thrum Marrow Tallow)
 
 # The bundles write their settings and logs under this home, not the user's.
-home="$build/validator-home"
+home="$PWD/$build/validator-home"
 logs="$build/validator-logs"
 mkdir -p "$home" "$logs"
 failed=0
@@ -67,7 +67,7 @@ else
   run_logged "pluginval Thrum, no window manager" without_window_manager "${pluginval[@]}" --validate "${bundles[Thrum]}"
 
   # The list leaves out every test but "Parameter thread safety".
-  only_thread_safety=tests/validators/pluginval-only-parameter-thread-safety.txt
+  only_thread_safety="$PWD/tests/validators/pluginval-only-parameter-thread-safety.txt"
   run_logged "pluginval Thrum, parameter thread safety x20" with_window_manager "${pluginval[@]}" --repeat 20 \
     --disabled-tests "$only_thread_safety" --validate "${bundles[Thrum]}"
 fi
