@@ -20,7 +20,7 @@ declare -A bundles=(
 names=(Thrum Marrow Tallow)
 
 # The bundles write their settings and logs under this home, not the user's.
-home="$PWD/$build/validator-home"
+home="$(cd "$build" && pwd)/validator-home"
 logs="$build/validator-logs"
 mkdir -p "$home" "$logs"
 failed=0
