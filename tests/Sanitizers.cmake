@@ -9,8 +9,10 @@ set(FERROX_ASAN_TEST_EXECUTABLES
   thrum_core_tests
   thrum_graph_tests
   thrum_plugin_tests
+  thrum_processors_common_tests
   thrum_processors_utility_tests
   thrum_processors_drive_tests
+  thrum_processors_tone_tests
   thrum_processors_plugin_tests
   thrum_gui_editor_tests
   marrow_tests

@@ -14,7 +14,7 @@
 #include <thrum/processors/drive/MXRDistortion.h>
 #include <thrum/processors/drive/MouseDrive.h>
 #include <thrum/processors/drive/TubeScreamer.h>
-#include <thrum/processors/drive/TubeScreamerTone.h>
+#include <thrum/processors/tone/TubeScreamerTone.h>
 #include <thrum/processors/drive/ZenDrive.h>
 
 const ProcessorRegistry& getProcessorRegistry()

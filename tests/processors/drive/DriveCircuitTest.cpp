@@ -7,7 +7,7 @@
 #include <thrum/processors/drive/KingOfToneOverdrive.h>
 #include <thrum/processors/drive/MXRDistWDF.h>
 #include <thrum/processors/drive/MouseDriveWDF.h>
-#include <thrum/processors/drive/TubeScreamerToneWDF.h>
+#include <thrum/processors/tone/TubeScreamerToneWDF.h>
 #include <thrum/processors/drive/TubeScreamerWDF.h>
 #include <thrum/processors/drive/ZenDriveWDF.h>
 
@@ -15,6 +15,7 @@
 
 using namespace ferrox;
 using namespace ferrox::drive;
+using namespace ferrox::tone;
 
 namespace
 {

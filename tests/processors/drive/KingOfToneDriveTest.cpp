@@ -33,7 +33,7 @@ TEST (KingOfToneDrive, ModeChangeWarmsUpOverLaterCallbacksWithoutAllocating)
 
     setParam (proc, "mode", 0.0f);
     // A second of silence at a bounded share per callback: 24 shares, the last one in a block that plays.
-    const auto shares = (48000 + ferrox::drive::SpreadWarmUp::samplesPerCallback - 1) / ferrox::drive::SpreadWarmUp::samplesPerCallback;
+    const auto shares = (48000 + ferrox::processors::SpreadWarmUp::samplesPerCallback - 1) / ferrox::processors::SpreadWarmUp::samplesPerCallback;
     int mutedBlocks = 0;
     const auto tone = sineBlock (2, 512, 0.1f);
     juce::AudioBuffer<float> block (2, 512);

@@ -2,7 +2,7 @@
 
 #include <thrum/core/ParamUtils.h>
 
-#include "WarmUp.h"
+#include <thrum/processors/common/WarmUp.h>
 
 namespace
 {
@@ -49,7 +49,7 @@ Flapjack::Flapjack (juce::UndoManager* undoManager)
 
 void Flapjack::prepare (double sampleRate, int samplesPerBlock)
 {
-    const auto maxBlockSize = juce::jmax (samplesPerBlock, ferrox::drive::warmUpBlockSize);
+    const auto maxBlockSize = juce::jmax (samplesPerBlock, ferrox::processors::warmUpBlockSize);
     driveSmooth.prepare (sampleRate, maxBlockSize);
     presenceSmooth.prepare (sampleRate, maxBlockSize);
     lowCutSmooth.prepare (sampleRate, maxBlockSize);
@@ -63,7 +63,7 @@ void Flapjack::prepare (double sampleRate, int samplesPerBlock)
     outputGain.smoothing.process (outputGain.gain, 1);
     outputGain.smoothing.setRampLengthSeconds (0.05);
 
-    ferrox::drive::warmUpOnSilence (warmUpBuffer, 12000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, 12000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void Flapjack::processAudio (juce::AudioBuffer<float>& buffer)

@@ -6,7 +6,7 @@
 #include <thrum/core/SmoothedGain.h>
 #include <thrum/graph/BaseProcessor.h>
 
-#include "FirstOrderHighPass.h"
+#include <thrum/processors/common/FirstOrderHighPass.h>
 #include "FlapjackWDF.h"
 
 /** "Flapjack": an op-amp overdrive with drive, presence, low-cut and level, in three clipping characters. */
@@ -21,7 +21,7 @@ public:
     void processAudio (juce::AudioBuffer<float>& buffer) override;
 
     [[nodiscard]] const ferrox::drive::FlapjackWDF& getCircuit (int channel) const { return circuits[(size_t) channel]; }
-    [[nodiscard]] const ferrox::drive::FirstOrderHighPass& getHighPass() const noexcept { return highPass; }
+    [[nodiscard]] const ferrox::processors::FirstOrderHighPass& getHighPass() const noexcept { return highPass; }
 
 private:
     [[nodiscard]] int getModeIndex() const noexcept { return modeParam->getIndex(); }
@@ -34,7 +34,7 @@ private:
     std::array<ferrox::drive::FlapjackWDF, 2> circuits;
     ferrox::SmoothedGain outputGain;
 
-    ferrox::drive::FirstOrderHighPass highPass;
+    ferrox::processors::FirstOrderHighPass highPass;
 
     juce::AudioBuffer<float> warmUpBuffer;
 

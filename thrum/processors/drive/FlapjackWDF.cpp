@@ -2,6 +2,8 @@
 
 #include <BinaryData.h>
 
+using namespace ferrox::processors;
+
 namespace ferrox::drive
 {
 netlist::CircuitQuantityList FlapjackWDF::makeNetlist (std::array<FlapjackWDF, 2>& circuits)

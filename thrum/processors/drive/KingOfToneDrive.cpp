@@ -3,7 +3,9 @@
 #include <BinaryData.h>
 #include <thrum/core/ParamUtils.h>
 
-#include "CircuitNetlist.h"
+#include <thrum/processors/common/CircuitNetlist.h>
+
+using namespace ferrox::processors;
 
 namespace
 {

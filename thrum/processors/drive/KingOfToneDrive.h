@@ -6,7 +6,7 @@
 
 #include "KingOfToneOverdrive.h"
 #include "KingOfToneSections.h"
-#include "WarmUp.h"
+#include <thrum/processors/common/WarmUp.h>
 
 /**
     "Tone King": the two drive stages of an overdrive pedal. The first stage
@@ -60,7 +60,7 @@ private:
     std::array<ferrox::drive::KingOfToneClipper, 2> clippers;
 
     juce::AudioBuffer<float> warmUpBuffer;
-    ferrox::drive::SpreadWarmUp spreadWarmUp;
+    ferrox::processors::SpreadWarmUp spreadWarmUp;
     DCBlocker dcBlocker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KingOfToneDrive)

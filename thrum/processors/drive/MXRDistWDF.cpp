@@ -2,6 +2,8 @@
 
 #include <BinaryData.h>
 
+using namespace ferrox::processors;
+
 namespace ferrox::drive
 {
 netlist::CircuitQuantityList MXRDistWDF::makeNetlist (std::array<MXRDistWDF, 2>& circuits)

@@ -2,7 +2,7 @@
 
 #include "TubeScreamerWDF.h"
 
-#include "CircuitNetlist.h"
+#include <thrum/processors/common/CircuitNetlist.h>
 
 namespace ferrox::drive
 {

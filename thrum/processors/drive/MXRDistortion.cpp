@@ -2,7 +2,7 @@
 
 #include <thrum/core/ParamUtils.h>
 
-#include "WarmUp.h"
+#include <thrum/processors/common/WarmUp.h>
 
 namespace
 {
@@ -40,14 +40,14 @@ void MXRDistortion::prepare (double sampleRate, int samplesPerBlock)
         circuit.setDistortion (distParam->getCurrentValue());
     }
 
-    const auto maxBlockSize = juce::jmax (samplesPerBlock, ferrox::drive::warmUpBlockSize);
+    const auto maxBlockSize = juce::jmax (samplesPerBlock, ferrox::processors::warmUpBlockSize);
     dcBlocker.prepare (sampleRate, maxBlockSize);
 
     gain.prepare ({ sampleRate, (juce::uint32) maxBlockSize, 2 });
     gain.setRampDurationSeconds (0.01);
 
     // Fixed-size passes: the bias supply charges the coupling capacitors even for a block size of 0.
-    ferrox::drive::warmUpOnSilence (warmUpBuffer, 15000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, 15000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void MXRDistortion::processAudio (juce::AudioBuffer<float>& buffer)

@@ -2,7 +2,7 @@
 
 #include <thrum/core/ParamUtils.h>
 
-#include "WarmUp.h"
+#include <thrum/processors/common/WarmUp.h>
 
 namespace
 {
@@ -35,7 +35,7 @@ MouseDrive::MouseDrive (juce::UndoManager* undoManager)
 void MouseDrive::prepare (double sampleRate, int samplesPerBlock)
 {
     // Sized for the fixed warm-up passes too, so a block size of 0 still warms up.
-    const auto maxBlockSize = juce::jmax (samplesPerBlock, ferrox::drive::warmUpBlockSize);
+    const auto maxBlockSize = juce::jmax (samplesPerBlock, ferrox::processors::warmUpBlockSize);
     distortionSmooth.prepare (sampleRate, maxBlockSize);
     for (auto& circuit : circuits)
         circuit.prepare ((float) sampleRate);
@@ -49,7 +49,7 @@ void MouseDrive::prepare (double sampleRate, int samplesPerBlock)
     highPass.setCorner (15.0f, (float) sampleRate);
 
     // Charge the coupling capacitors to the 4.5 V bias before the first real block.
-    ferrox::drive::warmUpOnSilence (warmUpBuffer, 40000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, 40000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void MouseDrive::processAudio (juce::AudioBuffer<float>& buffer)

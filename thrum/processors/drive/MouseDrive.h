@@ -5,7 +5,7 @@
 #include <thrum/core/SmoothedGain.h>
 #include <thrum/graph/BaseProcessor.h>
 
-#include "FirstOrderHighPass.h"
+#include <thrum/processors/common/FirstOrderHighPass.h>
 #include "MouseDriveWDF.h"
 
 /** "Mouse Drive": the clipping stage of a distortion pedal, with a smoothed volume and a 15 Hz high-pass. */
@@ -21,14 +21,14 @@ public:
 
     [[nodiscard]] const ferrox::drive::MouseDriveWDF& getCircuit (int channel) const { return circuits[(size_t) channel]; }
 
-    [[nodiscard]] const ferrox::drive::FirstOrderHighPass& getHighPass() const noexcept { return highPass; }
+    [[nodiscard]] const ferrox::processors::FirstOrderHighPass& getHighPass() const noexcept { return highPass; }
 
 private:
     ferrox::SmoothedBufferValue<float, juce::ValueSmoothingTypes::Multiplicative> distortionSmooth;
     ferrox::FloatParameter* volumeParam = nullptr;
     std::array<ferrox::drive::MouseDriveWDF, 2> circuits;
     ferrox::SmoothedGain outputGain;
-    ferrox::drive::FirstOrderHighPass highPass;
+    ferrox::processors::FirstOrderHighPass highPass;
     juce::AudioBuffer<float> warmUpBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MouseDrive)

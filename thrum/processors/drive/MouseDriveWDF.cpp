@@ -2,6 +2,8 @@
 
 #include <BinaryData.h>
 
+using namespace ferrox::processors;
+
 namespace ferrox::drive
 {
 netlist::CircuitQuantityList MouseDriveWDF::makeNetlist (std::array<MouseDriveWDF, 2>& circuits)

@@ -2,7 +2,7 @@
 
 #include <thrum/core/ParamUtils.h>
 
-#include "WarmUp.h"
+#include <thrum/processors/common/WarmUp.h>
 
 namespace
 {
@@ -46,10 +46,10 @@ void TubeScreamer::prepare (double sampleRate, int samplesPerBlock)
         circuit.resetControls (taper, numDiodesParam->getCurrentValue(), Is);
     }
 
-    dcBlocker.prepare (sampleRate, juce::jmax (samplesPerBlock, ferrox::drive::warmUpBlockSize));
+    dcBlocker.prepare (sampleRate, juce::jmax (samplesPerBlock, ferrox::processors::warmUpBlockSize));
 
     // Fixed-size passes, so the coupling capacitors and the DC blocker settle even for a block size of 0.
-    ferrox::drive::warmUpOnSilence (warmUpBuffer, 10000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, 10000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void TubeScreamer::processAudio (juce::AudioBuffer<float>& buffer)

@@ -2,6 +2,8 @@
 
 #include <BinaryData.h>
 
+using namespace ferrox::processors;
+
 namespace ferrox::drive
 {
 netlist::CircuitQuantityList TubeScreamerWDF::makeNetlist (std::array<TubeScreamerWDF, 2>& circuits)

@@ -4,7 +4,7 @@
 #include <thrum/dsp/WDF.h>
 #include <thrum/dsp/WDFRtypeSolver.h>
 
-#include "CircuitNetlist.h"
+#include <thrum/processors/common/CircuitNetlist.h>
 
 namespace ferrox::drive
 {

@@ -2,7 +2,7 @@
 
 #include <thrum/core/ParamUtils.h>
 
-#include "WarmUp.h"
+#include <thrum/processors/common/WarmUp.h>
 
 namespace
 {
@@ -44,10 +44,10 @@ void ZenDrive::prepare (double sampleRate, int samplesPerBlock)
         setCircuitParameters (circuit);
     }
 
-    dcBlocker.prepare (sampleRate, juce::jmax (samplesPerBlock, ferrox::drive::warmUpBlockSize));
+    dcBlocker.prepare (sampleRate, juce::jmax (samplesPerBlock, ferrox::processors::warmUpBlockSize));
 
     // Fixed-size passes, so the bias reaches the coupling capacitors even for a block size of 0.
-    ferrox::drive::warmUpOnSilence (warmUpBuffer, 20000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, 20000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
     warmUpBuffer.setSize (0, 0);
 }
 

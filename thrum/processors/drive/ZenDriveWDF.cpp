@@ -2,6 +2,8 @@
 
 #include <BinaryData.h>
 
+using namespace ferrox::processors;
+
 namespace ferrox::drive
 {
 netlist::CircuitQuantityList ZenDriveWDF::makeNetlist (std::array<ZenDriveWDF, 2>& circuits)

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-namespace ferrox::drive
+namespace ferrox::processors
 {
 /**
     First-order high-pass at the output of the drive models (it removes what
@@ -36,4 +36,4 @@ struct FirstOrderHighPass
         }
     }
 };
-} // namespace ferrox::drive
+} // namespace ferrox::processors

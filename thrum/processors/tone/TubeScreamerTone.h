@@ -17,12 +17,12 @@ public:
     void processAudio (juce::AudioBuffer<float>& buffer) override;
 
     /** The channels' circuits, exposed so that tests can see what a block changed. */
-    [[nodiscard]] const ferrox::drive::TubeScreamerToneWDF& getCircuit (int channel) const { return circuits[(size_t) channel]; }
+    [[nodiscard]] const ferrox::tone::TubeScreamerToneWDF& getCircuit (int channel) const { return circuits[(size_t) channel]; }
 
 private:
     ferrox::FloatParameter* toneParam = nullptr;
     std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, 2> toneSmooth;
-    std::array<ferrox::drive::TubeScreamerToneWDF, 2> circuits;
+    std::array<ferrox::tone::TubeScreamerToneWDF, 2> circuits;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TubeScreamerTone)
 };

@@ -4,7 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-namespace ferrox::drive
+namespace ferrox::processors
 {
 /**
     Block size of the silent passes that let bias and coupling capacitors
@@ -73,4 +73,4 @@ public:
 private:
     int remaining = 0;
 };
-} // namespace ferrox::drive
+} // namespace ferrox::processors

@@ -2,7 +2,9 @@
 
 #include <BinaryData.h>
 
-namespace ferrox::drive
+using namespace ferrox::processors;
+
+namespace ferrox::tone
 {
 netlist::CircuitQuantityList TubeScreamerToneWDF::makeNetlist (std::array<TubeScreamerToneWDF, 2>& circuits)
 {
@@ -18,4 +20,4 @@ netlist::CircuitQuantityList TubeScreamerToneWDF::makeNetlist (std::array<TubeSc
     } };
     return makeCircuitNetlist (circuits, entries, BinaryData::tube_screamer_tone_schematic_svg, BinaryData::tube_screamer_tone_schematic_svgSize);
 }
-} // namespace ferrox::drive
+} // namespace ferrox::tone

@@ -4,9 +4,9 @@
 #include <thrum/dsp/WDF.h>
 #include <thrum/dsp/WDFRtypeSolver.h>
 
-#include "CircuitNetlist.h"
+#include <thrum/processors/common/CircuitNetlist.h>
 
-namespace ferrox::drive
+namespace ferrox::tone
 {
 /**
     Tone and output section of the Tube Screamer: an R-C low-pass into the
@@ -79,4 +79,4 @@ public:
     */
     wdft::ResistiveVoltageSourceT<float> biasSupply { 10.0e3f };
 };
-} // namespace ferrox::drive
+} // namespace ferrox::tone

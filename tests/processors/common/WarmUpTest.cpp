@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <thrum/processors/drive/WarmUp.h>
+#include <thrum/processors/common/WarmUp.h>
 
-using namespace ferrox::drive;
+using namespace ferrox::processors;
 
 namespace
 {

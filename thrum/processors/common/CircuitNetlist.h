@@ -4,7 +4,7 @@
 
 #include <thrum/core/CircuitQuantity.h>
 
-namespace ferrox::drive
+namespace ferrox::processors
 {
 /** One entry of a circuit's netlist table: its limits and the element it writes, in each channel's circuit. */
 template <typename Circuit>
@@ -49,4 +49,4 @@ netlist::CircuitQuantityList makeCircuitNetlist (std::array<Circuit, NumChannels
 
 constexpr auto resistance = netlist::CircuitQuantity::Type::Resistance;
 constexpr auto capacitance = netlist::CircuitQuantity::Type::Capacitance;
-} // namespace ferrox::drive
+} // namespace ferrox::processors

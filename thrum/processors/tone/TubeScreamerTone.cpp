@@ -24,7 +24,7 @@ TubeScreamerTone::TubeScreamerTone (juce::UndoManager* undoManager)
     uiOptions.description = "Virtual analog emulation of the Tube Screamer tone circuit.";
     uiOptions.authors = juce::StringArray { "Ferrox Audio" };
 
-    netlist = std::make_unique<netlist::CircuitQuantityList> (ferrox::drive::TubeScreamerToneWDF::makeNetlist (circuits));
+    netlist = std::make_unique<netlist::CircuitQuantityList> (ferrox::tone::TubeScreamerToneWDF::makeNetlist (circuits));
 }
 
 void TubeScreamerTone::prepare (double sampleRate, int /*samplesPerBlock*/)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <thrum/processors/drive/TubeScreamerTone.h>
+#include <thrum/processors/tone/TubeScreamerTone.h>
 
 #include <support/AllocationCounter.h>
 
