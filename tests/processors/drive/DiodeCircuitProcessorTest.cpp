@@ -216,7 +216,8 @@ TYPED_TEST (DiodeCircuitProcessorTest, ClippingLevelFollowsTheThermalVoltageLaw)
             if (x > 0.0f || std::is_same_v<TypeParam, DiodeClipper>)
             {
                 // Nearly in proportion to n: the logarithm of the current falls a little as the level rises.
-                EXPECT_GT (std::abs (measured) / previousLevel, 0.9 * (double) numDiodes / previousDiodes) << "more diodes in series clip later";
+                EXPECT_GT (std::abs (measured) / previousLevel, 0.9 * (double) numDiodes / previousDiodes)
+                    << "more diodes in series clip later";
                 previousLevel = std::abs (measured);
                 previousDiodes = (double) numDiodes;
             }
@@ -260,8 +261,7 @@ TYPED_TEST (DiodeCircuitProcessorTest, DiodeChangeDuringACutoffRampWaitsForItsEn
     auto reference = TestFixture::make ({});
     const auto tone = drive_test::sineBlock (1, 120, 0.5f);
 
-    auto play = [&tone] (TypeParam& proc)
-    {
+    auto play = [&tone] (TypeParam& proc) {
         auto block = tone;
         proc.processAudio (block);
         return block;
@@ -315,13 +315,16 @@ TYPED_TEST (DiodeCircuitProcessorTest, PrepareAppliesTheChosenDiodeType)
 /** Hard inputs at the controls' extremes: the output stays finite and within what a passive RC network can give. */
 TYPED_TEST (DiodeCircuitProcessorTest, TortureInputsGiveFiniteBoundedOutput)
 {
-    const auto fill = [] (juce::AudioBuffer<float>& buffer, int kind, juce::Random& random)
-    {
+    const auto fill = [] (juce::AudioBuffer<float>& buffer, int kind, juce::Random& random) {
         for (int n = 0; n < buffer.getNumSamples(); ++n)
         {
-            const auto x = kind == 0 ? ((n / 240) % 2 == 0 ? 1.0f : -1.0f)        // full-scale 100 Hz square
-                : kind == 1          ? 10.0f * (random.nextFloat() * 2.0f - 1.0f) // +-10 noise
-                                     : std::array { 0.0f, 10.0f, -10.0f, 0.0f }[(size_t) (4 * n / buffer.getNumSamples())]; // DC steps
+            auto x = 0.0f;
+            if (kind == 0)
+                x = (n / 240) % 2 == 0 ? 1.0f : -1.0f; // full-scale 100 Hz square
+            else if (kind == 1)
+                x = 10.0f * (random.nextFloat() * 2.0f - 1.0f); // +-10 noise
+            else
+                x = std::array { 0.0f, 10.0f, -10.0f, 0.0f }[(size_t) (4 * n / buffer.getNumSamples())]; // DC steps
             buffer.setSample (0, n, x);
             buffer.setSample (1, n, -x);
         }

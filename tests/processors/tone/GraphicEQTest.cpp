@@ -169,8 +169,7 @@ TEST (GraphicEQTest, GainMovesRampOverFiftyMilliseconds)
 /** Each channel has its own state: a mono block leaves the second channel's filters at rest. */
 TEST (GraphicEQTest, ChannelsKeepSeparateState)
 {
-    const auto makeEQ = []
-    {
+    const auto makeEQ = [] {
         auto eq = std::make_unique<GraphicEQ>();
         setGain (*eq, 0, 12.0f);
         setGain (*eq, 4, -9.0f);
@@ -179,8 +178,7 @@ TEST (GraphicEQTest, ChannelsKeepSeparateState)
     };
 
     juce::Random random (3);
-    const auto noise = [&random] (int channels)
-    {
+    const auto noise = [&random] (int channels) {
         juce::AudioBuffer<float> b (channels, 512);
         for (int ch = 0; ch < channels; ++ch)
             for (int n = 0; n < 512; ++n)
