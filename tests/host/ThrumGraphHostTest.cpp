@@ -2,6 +2,8 @@
 // carries a graph is restored as a DAW restores it, and the graph plays.
 #include "ThrumHostFixture.h"
 
+#include <complex>
+
 using namespace ferrox::test;
 
 namespace
@@ -107,7 +109,7 @@ TEST_F (ThrumGraphHostTest, PlaysAnInvertingGain)
 TEST_F (ThrumGraphHostTest, PlaysEachDriveModel)
 {
     prepare (2);
-    for (const auto* name : { "Tube Screamer", "TS-Tone", "Distortion Plus", "Tone King", "Yen Drive", "Mouse Drive", "Flapjack" })
+    for (const auto* name : { "Tube Screamer", "TS-Tone", "Distortion Plus", "Tone King", "Yen Drive", "Mouse Drive", "Flapjack", "Diode Clipper", "Diode Rectifier" })
     {
         SCOPED_TRACE (name);
         restoreGraph (seriesGraph ({ name }));
@@ -128,6 +130,29 @@ TEST_F (ThrumGraphHostTest, PlaysEachDriveModel)
         EXPECT_GT (energy, 1.0e-4);
         EXPECT_GT (difference, 1.0e-4) << "the model changed the tone";
     }
+}
+
+/** A restored Graphic EQ with its 220 Hz band at +12 dB lifts the test tone (0.03 rad per sample) as its peaking response says. */
+TEST_F (ThrumGraphHostTest, PlaysARestoredGraphicEQ)
+{
+    restoreGraph ("<proc_chain><Graphic_EQ><Parameters><PARAM id=\"gain_1\" value=\"12\"/></Parameters>"
+                  "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Graphic_EQ>"
+                  "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input><Output><Parameters/></Output></proc_chain>");
+    EXPECT_TRUE (boundForwardingNames().contains ("Graphic EQ: 220")) << boundForwardingNames().joinIntoString (", ").toStdString();
+
+    setFromText ("mono_mode", "Stereo");
+    setFromText ("os_factor", "1x");
+    prepare (2);
+    run (2, 40);
+    const auto output = run (2, 20);
+
+    // |H| of the peaking prototype through the bilinear transform, Q = 2 at 12 dB.
+    const auto G = std::pow (10.0, 12.0 / 20.0);
+    const auto omega = std::tan (0.015) / std::tan (juce::MathConstants<double>::pi * 220.0 / sampleRate);
+    const std::complex<double> s { 0.0, omega };
+    const auto expectedDB = juce::Decibels::gainToDecibels (std::abs ((s * s + s * G / 2.0 + 1.0) / (s * s + s / 2.0 + 1.0)));
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (rms (output, ch, 0) / (0.25 / std::sqrt (2.0))), expectedDB, 0.1) << "channel " << ch;
 }
 
 /** The graph, its parameters and the bindings survive a save and a restore into a fresh instance. */

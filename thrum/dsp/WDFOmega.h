@@ -163,11 +163,12 @@ namespace detail
 } // namespace detail
 
 /**
-    log2 (x) for x > 0: the exponent read from the bits plus a cubic in the
-    mantissa m in [1, 2).
+    log2 (x) for x > 0: the exponent read from the bits plus a polynomial
+    mantissaPolynomial (m) in the mantissa m in [1, 2), which must approximate
+    log2 (m).
 */
-template <typename V>
-inline V log2Approx (V x) noexcept
+template <typename V, typename MantissaPolynomial>
+inline V log2ApproxWith (V x, MantissaPolynomial mantissaPolynomial) noexcept
 {
     using T = detail::ScalarType<V>;
     using Bits = detail::FloatBits<T>;
@@ -182,23 +183,33 @@ inline V log2Approx (V x) noexcept
     constexpr auto zeroExponent = Bits::bias << Bits::mantissaBits;
     const auto mantissa = detail::fromBits<V> ((bits & IntV (mantissaMask)) | IntV (zeroExponent));
 
-    const auto l3 = V ((T) 0.1640425613334452);
-    const auto l2 = V ((T) -1.098865286222744);
-    const auto l1 = V ((T) 3.148297929334117);
-    const auto l0 = V ((T) -2.213475204444817);
+    return mantissaPolynomial (mantissa) + exponent;
+}
 
-    return mantissa * mantissa * (mantissa * l3 + l2) + (mantissa * l1 + l0) + exponent;
+/** log2 (x) for x > 0 with a cubic in the mantissa. */
+template <typename V>
+inline V log2Approx (V x) noexcept
+{
+    using T = detail::ScalarType<V>;
+    return log2ApproxWith (x, [] (V m) {
+        const auto l3 = V ((T) 0.1640425613334452);
+        const auto l2 = V ((T) -1.098865286222744);
+        const auto l1 = V ((T) 3.148297929334117);
+        const auto l0 = V ((T) -2.213475204444817);
+        return m * m * (m * l3 + l2) + (m * l1 + l0);
+    });
 }
 
 /**
-    2^t: a cubic in the fraction times a power of two built in the exponent
+    2^t: a polynomial fractionPolynomial (f) in the fraction f in [0, 1],
+    which must approximate 2^f, times a power of two built in the exponent
     bits. The argument is clamped to [-126, largest normal exponent], so that
     the exponent field stays valid: below the range the result is at most
     2^-126 (0 in float), above it the largest power of two the type holds,
     never an infinity or a wrapped sign bit.
 */
-template <typename V>
-inline V pow2Approx (V t) noexcept
+template <typename V, typename FractionPolynomial>
+inline V pow2ApproxWith (V t, FractionPolynomial fractionPolynomial) noexcept
 {
     using T = detail::ScalarType<V>;
     constexpr auto maxExponent = (T) detail::FloatBits<T>::bias;
@@ -213,11 +224,20 @@ inline V pow2Approx (V t) noexcept
     const auto n = detail::select (t < V ((T) 0), ceilT - one, floorT);
     const auto f = t - n;
 
-    const auto p3 = V ((T) 0.07944154167983575);
-    const auto p2 = V ((T) 0.2274112777602189);
-    const auto p1 = V ((T) 0.6931471805599453);
+    return fractionPolynomial (f) * detail::exactPowerOfTwo (n);
+}
 
-    return (f * f * (f * p3 + p2) + (f * p1 + V ((T) 1))) * detail::exactPowerOfTwo (n);
+/** 2^t with a cubic in the fraction. */
+template <typename V>
+inline V pow2Approx (V t) noexcept
+{
+    using T = detail::ScalarType<V>;
+    return pow2ApproxWith (t, [] (V f) {
+        const auto p3 = V ((T) 0.07944154167983575);
+        const auto p2 = V ((T) 0.2274112777602189);
+        const auto p1 = V ((T) 0.6931471805599453);
+        return f * f * (f * p3 + p2) + (f * p1 + V ((T) 1));
+    });
 }
 
 /** exp (y) through the power-of-two approximation. */

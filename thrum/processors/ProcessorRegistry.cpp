@@ -9,11 +9,14 @@
 #include <thrum/processors/utility/StereoMerger.h>
 #include <thrum/processors/utility/StereoSplitter.h>
 #include <thrum/processors/utility/Tuner.h>
+#include <thrum/processors/drive/DiodeClipper.h>
+#include <thrum/processors/drive/DiodeRectifier.h>
 #include <thrum/processors/drive/Flapjack.h>
 #include <thrum/processors/drive/KingOfToneDrive.h>
 #include <thrum/processors/drive/MXRDistortion.h>
 #include <thrum/processors/drive/MouseDrive.h>
 #include <thrum/processors/drive/TubeScreamer.h>
+#include <thrum/processors/tone/GraphicEQ.h>
 #include <thrum/processors/tone/TubeScreamerTone.h>
 #include <thrum/processors/drive/ZenDrive.h>
 
@@ -31,8 +34,11 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Stereo Merger", makeStoreEntry<StereoMerger> (ProcessorCategory::Utility, 2, 1) },
         { "Stereo Splitter", makeStoreEntry<StereoSplitter> (ProcessorCategory::Utility, 1, 2) },
         { "Tuner", makeStoreEntry<Tuner> (ProcessorCategory::Utility, 1, 0) },
+        { "Diode Clipper", makeStoreEntry<DiodeClipper> (ProcessorCategory::Drive, 1, 1) },
+        { "Diode Rectifier", makeStoreEntry<DiodeRectifier> (ProcessorCategory::Drive, 1, 1) },
         { "Distortion Plus", makeStoreEntry<MXRDistortion> (ProcessorCategory::Drive, 1, 1) },
         { "Flapjack", makeStoreEntry<Flapjack> (ProcessorCategory::Drive, 1, 1) },
+        { "Graphic EQ", makeStoreEntry<GraphicEQ> (ProcessorCategory::Tone, 1, 1) },
         { "Mouse Drive", makeStoreEntry<MouseDrive> (ProcessorCategory::Drive, 1, 1) },
         { "TS-Tone", makeStoreEntry<TubeScreamerTone> (ProcessorCategory::Tone, 1, 1) },
         { "Tone King", makeStoreEntry<KingOfToneDrive> (ProcessorCategory::Drive, 1, 1) },

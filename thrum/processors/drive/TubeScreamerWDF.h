@@ -6,6 +6,8 @@
 
 #include <thrum/processors/common/CircuitNetlist.h>
 
+#include "DiodeTypes.h"
+
 namespace ferrox::drive
 {
 /**
@@ -41,17 +43,8 @@ public:
         return 500000.0f * (std::pow (10.0f, gain) - 1.0f) / 9.0f + minFeedbackResistance;
     }
 
-    /** Saturation current of the "diode" choice: "GZ34", "1N34", "1N4148"; anything else 1 nA. */
-    static float diodeSaturationCurrent (int index)
-    {
-        switch (index)
-        {
-            case 0: return 2.52e-9f;
-            case 1: return 2.0e-10f;
-            case 2: return 2.64e-9f;
-            default: return 1.0e-9f;
-        }
-    }
+    /** Saturation current of the "diode" choice. */
+    static float diodeSaturationCurrent (int index) { return drive::diodeSaturationCurrent (index); }
 
     /** Gives the capacitive elements the sample rate, clears their states and sets 10 ms control ramps. */
     void prepare (float sampleRate)
