@@ -81,20 +81,16 @@ Batch lookup (const ShapeTable<Size>& table, Batch v) noexcept
 {
     constexpr auto half = (float) ((Size - 1) / 2);
     const auto p = Batch (half) * v + Batch (half);
-    const auto k = xsimd::floor (xsimd::max (xsimd::min (p, Batch ((float) (Size - 2))), Batch (0.0f)));
-    const auto frac = p - k;
+    // Truncation is floor here: the limited position is never negative.
+    const auto k = xsimd::batch_cast<std::int32_t> (xsimd::max (xsimd::min (p, Batch ((float) (Size - 2))), Batch (0.0f)));
+    const auto frac = p - xsimd::batch_cast<float> (k);
 
-    alignas (16) float index[laneCount];
-    alignas (16) float lower[laneCount];
-    alignas (16) float upper[laneCount];
+    alignas (16) std::int32_t index[laneCount];
     k.store_aligned (index);
-    for (int lane = 0; lane < laneCount; ++lane)
-    {
-        const auto i = (size_t) index[lane];
-        lower[lane] = table[i];
-        upper[lane] = table[i + 1];
-    }
-    return (Batch (1.0f) - frac) * Batch::load_aligned (lower) + frac * Batch::load_aligned (upper);
+    const auto at = [&] (int lane, size_t offset) { return table[(size_t) index[lane] + offset]; };
+    const Batch lower (_mm_setr_ps (at (0, 0), at (1, 0), at (2, 0), at (3, 0)));
+    const Batch upper (_mm_setr_ps (at (0, 1), at (1, 1), at (2, 1), at (3, 1)));
+    return (Batch (1.0f) - frac) * lower + frac * upper;
 }
 
 float sine (float t, float cycles) noexcept { return std::sin ((t * pi) * cycles); }
