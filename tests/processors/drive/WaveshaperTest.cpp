@@ -218,7 +218,11 @@ TEST (Waveshaper, BuffersOfThreeOrMoreChannelsPassUnchanged)
     }
 }
 
-/** The harshest inputs through every shape at both ends of the drive: nothing but finite samples. */
+/**
+    The harshest inputs through every shape at both ends of the drive: nothing
+    but finite samples, and no allocation, not even where a shape builds its
+    table on its first block.
+*/
 TEST (Waveshaper, TortureSignalsStayFiniteForEveryShape)
 {
     constexpr int length = 4096;
@@ -250,7 +254,7 @@ TEST (Waveshaper, TortureSignalsStayFiniteForEveryShape)
                 for (int ch = 0; ch < 2; ++ch)
                     for (int n = 0; n < length; ++n)
                         buffer.setSample (ch, n, signal (n, ch));
-                proc.processAudio (buffer);
+                EXPECT_EQ (ferrox::test::countAllocations ([&] { proc.processAudioBlock (buffer); }), 0);
                 for (int ch = 0; ch < 2; ++ch)
                     for (int n = 0; n < length; ++n)
                         ASSERT_TRUE (std::isfinite (buffer.getSample (ch, n))) << "channel " << ch << ", sample " << n;
