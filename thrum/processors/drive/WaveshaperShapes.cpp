@@ -72,9 +72,10 @@ ShapeTable<Size> makeTable (Function&& f)
 }
 
 /**
-    Linear interpolation in a table for inputs in [-1, 1]. The index is limited
-    with the input first, so a NaN lands on the last segment (and comes out NaN
-    through the fraction) instead of reading outside the table.
+    Linear interpolation in a table for inputs in [-1, 1]. The position goes
+    first into the limits (SSE's min and max return their second operand for a
+    NaN), so a NaN input reads the last segment and comes out NaN through the
+    fraction, instead of reading outside the table.
 */
 template <size_t Size>
 Batch lookup (const ShapeTable<Size>& table, Batch v) noexcept
@@ -112,7 +113,7 @@ float truncateMantissa (float t) noexcept
 class NoiseEngine
 {
 public:
-    /** Uniform on [lo, hi) in single precision. */
+    /** Uniform between lo and hi, in single precision. */
     float uniform (float lo, float hi) noexcept
     {
         state = (48271u * state) % 2147483647u;
