@@ -16,6 +16,7 @@
 #include <thrum/processors/drive/MXRDistortion.h>
 #include <thrum/processors/drive/MouseDrive.h>
 #include <thrum/processors/drive/TubeScreamer.h>
+#include <thrum/processors/drive/Waveshaper.h>
 #include <thrum/processors/tone/GraphicEQ.h>
 #include <thrum/processors/tone/TubeScreamerTone.h>
 #include <thrum/processors/drive/ZenDrive.h>
@@ -43,6 +44,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "TS-Tone", makeStoreEntry<TubeScreamerTone> (ProcessorCategory::Tone, 1, 1) },
         { "Tone King", makeStoreEntry<KingOfToneDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Tube Screamer", makeStoreEntry<TubeScreamer> (ProcessorCategory::Drive, 1, 1) },
+        { "Waveshaper", makeStoreEntry<Waveshaper> (ProcessorCategory::Drive, 1, 1) },
         { "Yen Drive", makeStoreEntry<ZenDrive> (ProcessorCategory::Drive, 1, 1) },
     };
     return registry;
