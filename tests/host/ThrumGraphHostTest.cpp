@@ -107,7 +107,8 @@ TEST_F (ThrumGraphHostTest, PlaysAnInvertingGain)
 TEST_F (ThrumGraphHostTest, PlaysEachDriveModel)
 {
     prepare (2);
-    for (const auto* name : { "Tube Screamer", "TS-Tone", "Distortion Plus", "Tone King", "Yen Drive", "Mouse Drive", "Flapjack" })
+    for (const auto* name : { "Tube Screamer", "TS-Tone", "Distortion Plus", "Tone King", "Yen Drive", "Mouse Drive", "Flapjack",
+                              "Amp IRs", "LoFi IRs" })
     {
         SCOPED_TRACE (name);
         restoreGraph (seriesGraph ({ name }));

@@ -75,18 +75,11 @@ juce::AudioBuffer<float> makeProbeSignal (double sampleRate)
 TEST (AmpIRs, NewInstanceHasFenderAndTheBuiltInList)
 {
     AmpIRs proc;
-    EXPECT_EQ (proc.getName(), "Amp IRs");
-    EXPECT_EQ (proc.getCategory(), ProcessorCategory::Tone);
-    EXPECT_EQ (proc.getUIOptions().backgroundColour.getARGB(), 0xff179595u);
-    EXPECT_EQ (proc.getUIOptions().powerColour.getARGB(), 0xffff0000u);
-    EXPECT_EQ (proc.getUIOptions().description, "A collection of impulse responses from guitar cabinets.");
-    EXPECT_EQ (proc.getUIOptions().authors, juce::StringArray { "Ferrox Audio" });
+    expectIdentity (proc, "Amp IRs", 0xff179595u, 0xffff0000u, "A collection of impulse responses from guitar cabinets.");
 
     EXPECT_EQ (AmpIRs::getIRNames(), (juce::StringArray { "Fender", "Marshall", "Bogner", "Bass", "Custom" }));
     EXPECT_EQ (AmpIRs::getCustomIRIndex(), 4);
     EXPECT_EQ (irIndex (proc), 0);
-    EXPECT_FLOAT_EQ (proc.getVTS().getRawParameterValue ("gain")->load(), 0.0f);
-    EXPECT_FLOAT_EQ (proc.getVTS().getRawParameterValue ("mix")->load(), 1.0f);
     EXPECT_EQ (proc.getCurrentIRIndex(), 0);
     EXPECT_EQ (proc.getCurrentIRName(), "Fender");
     EXPECT_FALSE (hasCustomAttributes (proc));

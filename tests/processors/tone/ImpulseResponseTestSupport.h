@@ -11,6 +11,19 @@
 
 namespace ferrox::test
 {
+/** The store name, category and UI options that both impulse-response processors have in their own colours. */
+inline void expectIdentity (BaseProcessor& proc, const juce::String& name, juce::uint32 background, juce::uint32 power, const juce::String& description)
+{
+    EXPECT_EQ (proc.getName(), name);
+    EXPECT_EQ (proc.getCategory(), ProcessorCategory::Tone);
+    EXPECT_EQ (proc.getUIOptions().backgroundColour.getARGB(), background);
+    EXPECT_EQ (proc.getUIOptions().powerColour.getARGB(), power);
+    EXPECT_EQ (proc.getUIOptions().description, description);
+    EXPECT_EQ (proc.getUIOptions().authors, juce::StringArray { "Ferrox Audio" });
+    EXPECT_FLOAT_EQ (proc.getVTS().getRawParameterValue ("gain")->load(), 0.0f);
+    EXPECT_FLOAT_EQ (proc.getVTS().getRawParameterValue ("mix")->load(), 1.0f);
+}
+
 inline void setPlainValue (BaseProcessor& proc, const juce::String& id, float plainValue)
 {
     auto* param = proc.getVTS().getParameter (id);

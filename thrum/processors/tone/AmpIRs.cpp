@@ -1,9 +1,6 @@
 #include "AmpIRs.h"
 
-#include <thrum/core/ParamUtils.h>
 #include <thrum/core/gui/ErrorMessageView.h>
-
-#include <BinaryData.h>
 
 namespace
 {
@@ -20,22 +17,6 @@ const juce::Identifier legacyFileAttribute { "ir_file" };
 constexpr auto customDataVersion = ferrox::Version (1, 1, 4);
 
 const juce::String loadFailureTitle { "Unable to load IR!" };
-
-ParameterList createParameterLayout()
-{
-    ParameterList params;
-    createOnOffParameter (params, true);
-    params.push_back (makeIRParameter (irTag, AmpIRs::getIRNames(), 0));
-    ferrox::ParamUtils::createGainDBParameter (params, juce::ParameterID { gainTag, 0 }, "Gain", -18.0f, 18.0f, 0.0f, -1000.0f);
-    ferrox::ParamUtils::createPercentParameter (params, juce::ParameterID { mixTag, 0 }, "Mix", 1.0f);
-    return params;
-}
-
-/** "Fender" is embedded as "Fender_wav". */
-juce::String getResourceName (const juce::String& irName)
-{
-    return irName.replaceCharacter (' ', '_') + "_wav";
-}
 
 juce::String invalidStreamMessage (const juce::File& file)
 {
@@ -87,19 +68,11 @@ int AmpIRs::getCustomIRIndex()
 }
 
 AmpIRs::AmpIRs (juce::UndoManager* undoManager)
-    : BaseProcessor ("Amp IRs", createParameterLayout(), undoManager),
+    : BaseProcessor ("Amp IRs", ferrox::tone::createIRProcessorLayout (getIRNames()), undoManager),
+      irData (ferrox::tone::findEmbeddedIRs (juce::StringArray (getIRNames().begin(), getIRNames().size() - 1))), // all but "Custom"
       irPath (getConvolutionMessageQueue())
 {
     formatManager.registerBasicFormats();
-
-    const auto& names = getIRNames();
-    for (int index = 0; index < names.size() - 1; ++index)
-    {
-        int numBytes = 0;
-        const auto* data = BinaryData::getNamedResource (getResourceName (names[index]).toRawUTF8(), numBytes);
-        jassert (data != nullptr);
-        irData[names[index]] = { data, (size_t) numBytes };
-    }
 
     getVTS().addParameterListener (irTag, this);
     mixParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter (mixTag));

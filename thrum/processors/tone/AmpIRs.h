@@ -7,10 +7,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "IRProcessorCommon.h"
 #include "ImpulseResponsePath.h"
 
 #include <atomic>
-#include <unordered_map>
 
 /**
     "Amp IRs": the cabinet of the board. The signal is convolved with one of
@@ -80,12 +80,6 @@ public:
     juce::AudioFormatManager formatManager;
 
 private:
-    struct EmbeddedIR
-    {
-        const void* data = nullptr;
-        size_t numBytes = 0;
-    };
-
     void selectBuiltInIR (int index);
     void applyPendingSelection();
     void reportLoadFailure (const juce::String& message, juce::Component* parentComponent);
@@ -97,7 +91,7 @@ private:
     ferrox::FloatParameter* mixParam = nullptr;
     ferrox::FloatParameter* gainParam = nullptr;
     juce::AudioParameterChoice* irParam = nullptr;
-    std::unordered_map<juce::String, EmbeddedIR> irData;
+    ferrox::tone::EmbeddedIRMap irData;
     ferrox::tone::ImpulseResponsePath irPath;
 
     // The current response; written on the message thread only.

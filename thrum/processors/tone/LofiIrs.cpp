@@ -1,30 +1,10 @@
 #include "LofiIrs.h"
 
-#include <thrum/core/ParamUtils.h>
-
-#include <BinaryData.h>
-
 namespace
 {
 const juce::String irTag { "ir" };
 const juce::String gainTag { "gain" };
 const juce::String mixTag { "mix" };
-
-ParameterList createParameterLayout()
-{
-    ParameterList params;
-    createOnOffParameter (params, true);
-    params.push_back (makeIRParameter (irTag, LofiIrs::getIRNames(), 0));
-    ferrox::ParamUtils::createGainDBParameter (params, juce::ParameterID { gainTag, 0 }, "Gain", -18.0f, 18.0f, 0.0f, -1000.0f);
-    ferrox::ParamUtils::createPercentParameter (params, juce::ParameterID { mixTag, 0 }, "Mix", 1.0f);
-    return params;
-}
-
-/** "Toy Mic" is embedded as "Toy_Mic_wav". */
-juce::String getResourceName (const juce::String& irName)
-{
-    return irName.replaceCharacter (' ', '_') + "_wav";
-}
 } // namespace
 
 const juce::StringArray& LofiIrs::getIRNames()
@@ -35,17 +15,10 @@ const juce::StringArray& LofiIrs::getIRNames()
 }
 
 LofiIrs::LofiIrs (juce::UndoManager* undoManager)
-    : BaseProcessor ("LoFi IRs", createParameterLayout(), undoManager),
+    : BaseProcessor ("LoFi IRs", ferrox::tone::createIRProcessorLayout (getIRNames()), undoManager),
+      irData (ferrox::tone::findEmbeddedIRs (getIRNames())),
       irPath (getConvolutionMessageQueue())
 {
-    for (const auto& name : getIRNames())
-    {
-        int numBytes = 0;
-        const auto* data = BinaryData::getNamedResource (getResourceName (name).toRawUTF8(), numBytes);
-        jassert (data != nullptr);
-        irData[name] = { data, (size_t) numBytes };
-    }
-
     mixParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter (mixTag));
     gainParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter (gainTag));
     jassert (mixParam != nullptr && gainParam != nullptr);

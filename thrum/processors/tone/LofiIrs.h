@@ -3,9 +3,8 @@
 #include <thrum/core/FloatParameter.h>
 #include <thrum/graph/BaseProcessor.h>
 
+#include "IRProcessorCommon.h"
 #include "ImpulseResponsePath.h"
-
-#include <unordered_map>
 
 /**
     "LoFi IRs": the signal convolved with one of ten short embedded responses
@@ -35,15 +34,9 @@ public:
     [[nodiscard]] float getLevelCorrectionDB() const noexcept { return irPath.getLevelCorrectionDB(); }
 
 private:
-    struct EmbeddedIR
-    {
-        const void* data = nullptr;
-        size_t numBytes = 0;
-    };
-
     ferrox::FloatParameter* mixParam = nullptr;
     ferrox::FloatParameter* gainParam = nullptr;
-    std::unordered_map<juce::String, EmbeddedIR> irData;
+    ferrox::tone::EmbeddedIRMap irData;
     ferrox::tone::ImpulseResponsePath irPath;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LofiIrs)
