@@ -455,6 +455,9 @@ TEST (AmpIRs, IRChangedOffTheMessageThreadIsFinishedOnTheMessageThread)
     audioThread.join();
 
     EXPECT_EQ (allocations, 0);
+    juce::AudioBuffer<float> block (2, blockSize);
+    block.clear();
+    EXPECT_EQ (countAllocations ([&] { proc->processAudioBlock (block); }), 0) << "handing the embedded response over";
     EXPECT_TRUE (signalThreads.empty()) << "nothing of the bookkeeping ran on the audio thread";
     ASSERT_TRUE (runMessageLoopUntil ([&] { return proc->getCurrentIRIndex() == 3; }));
     EXPECT_EQ (proc->getCurrentIRName(), "Bass");
@@ -514,4 +517,48 @@ TEST (AmpIRs, FactoryPresetDesignsLoadTheirBuiltInResponse)
         }
     }
     EXPECT_EQ (found, 17);
+}
+
+/** Loads asked for between two blocks reach the convolution with the next block; the newest one plays. */
+TEST (AmpIRs, TheNewestOfSeveralLoadsBetweenBlocksPlays)
+{
+    const auto bytes = makeWavBytes (makeTestIR (44100.0, 1), 44100.0);
+    const auto impulseResponseOf = [] (AmpIRs& proc)
+    {
+        settle (proc, 48000.0, blockSize);
+        juce::AudioBuffer<float> signal (2, 9600);
+        signal.clear();
+        signal.setSample (0, 0, 1.0f);
+        signal.setSample (1, 0, 1.0f);
+        render (proc, signal, blockSize);
+        return signal;
+    };
+    const auto expectSame = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        for (int n = 0; n < a.getNumSamples(); ++n)
+            ASSERT_NEAR (a.getSample (0, n), b.getSample (0, n), 1.0e-6f) << "sample " << n;
+    };
+
+    auto customOnly = makePrepared (48000.0);
+    customOnly->loadIRFromStream (streamOf (bytes), "Cab", {}, nullptr);
+    const auto custom = impulseResponseOf (*customOnly);
+
+    auto bognerOnly = makePrepared (48000.0);
+    setPlainValue (*bognerOnly, "ir", 2.0f);
+    const auto bogner = impulseResponseOf (*bognerOnly);
+
+    auto customThenBogner = makePrepared (48000.0);
+    customThenBogner->loadIRFromStream (streamOf (bytes), "Cab", {}, nullptr);
+    setPlainValue (*customThenBogner, "ir", 2.0f);
+    expectSame (impulseResponseOf (*customThenBogner), bogner);
+
+    auto bognerThenCustom = makePrepared (48000.0);
+    setPlainValue (*bognerThenCustom, "ir", 2.0f);
+    bognerThenCustom->loadIRFromStream (streamOf (bytes), "Cab", {}, nullptr);
+
+    // The block that hands the decoded response over allocates nothing.
+    juce::AudioBuffer<float> block (2, blockSize);
+    block.clear();
+    EXPECT_EQ (countAllocations ([&] { bognerThenCustom->processAudioBlock (block); }), 0);
+    expectSame (impulseResponseOf (*bognerThenCustom), custom);
 }

@@ -62,14 +62,17 @@ inline void waitForLoader (BaseProcessor& proc)
 }
 
 /**
-    Lets a processor take up the responses queued so far and finish its
+    Lets a processor take up the responses asked for so far and finish its
     change-over (JUCE fades 50 ms between responses, the gain ramps 10 ms),
-    on silence, so that nothing of the earlier signal is left inside.
+    on silence, so that nothing of the earlier signal is left inside. The
+    first block hands the requests to the loader.
 */
 inline void settle (BaseProcessor& proc, double sampleRate, int blockSize, int numChannels = 2)
 {
-    waitForLoader (proc);
     juce::AudioBuffer<float> block (numChannels, blockSize);
+    block.clear();
+    proc.processAudioBlock (block);
+    waitForLoader (proc);
     for (int done = 0; done < (int) (0.2 * sampleRate); done += blockSize)
     {
         block.clear();

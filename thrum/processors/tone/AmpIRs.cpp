@@ -120,7 +120,7 @@ void AmpIRs::parameterChanged (const juce::String& parameterID, float newValue)
     if (ir == irData.end())
         return;
 
-    irPath.loadEmbeddedIR (ir->second.data, ir->second.numBytes);
+    irPath.loadEmbeddedIR (ir->second);
     pendingIndex.store (index);
 
     // When the queue is full, the actions already in it read the newest index.
@@ -160,7 +160,7 @@ void AmpIRs::selectBuiltInIR (int index)
     irChanged();
 
     const juce::ScopedLock lock (loadLock);
-    irPath.loadEmbeddedIR (ir->second.data, ir->second.numBytes);
+    irPath.loadEmbeddedIR (ir->second);
 }
 
 void AmpIRs::setIRParameterIndex (int index)

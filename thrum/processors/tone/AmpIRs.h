@@ -23,10 +23,12 @@
 
     Threads: "ir" may change on any thread. On the message thread a change is
     handled at once; elsewhere (host automation, forwarding parameters on the
-    audio thread) only the embedded response is handed to the convolution,
-    which neither locks nor allocates, and the rest of the change (current
-    name, file, dropping the custom data, irChanged) follows on the message
-    thread. Custom loads and state restores run on the message thread.
+    audio thread) only the embedded response is asked for, which neither
+    locks nor allocates, and the rest of the change (current name, file,
+    dropping the custom data, irChanged) follows on the message thread.
+    Custom loads and state restores run on the message thread. Every
+    response reaches the convolution with the next block (see
+    ImpulseResponsePath).
 */
 class AmpIRs : public BaseProcessor,
                public juce::AudioProcessorValueTreeState::Listener

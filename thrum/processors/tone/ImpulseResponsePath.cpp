@@ -33,6 +33,8 @@ void ImpulseResponsePath::prepare (double sampleRate, int samplesPerBlock)
     currentRate.store (sampleRate);
     levelCorrectionDB.store (getLevelCorrectionDB (currentIRRate.load(), sampleRate));
 
+    // The convolution's prepare builds what was asked for before it.
+    handOverPendingIR();
     convolution.prepare ({ sampleRate, (juce::uint32) samplesPerBlock, 2 });
 
     gain.prepare ({ sampleRate, (juce::uint32) samplesPerBlock, 2 });
@@ -51,22 +53,62 @@ void ImpulseResponsePath::process (juce::AudioBuffer<float>& buffer, float mix, 
     mixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, mix));
     gain.setGainDecibels (gainDB + levelCorrectionDB.load());
 
+    handOverPendingIR();
+
     mixer.pushDrySamples (block);
     convolution.process (context);
     gain.process (context);
     mixer.mixWetSamples (block);
 }
 
-void ImpulseResponsePath::loadEmbeddedIR (const void* data, size_t numBytes) noexcept
+void ImpulseResponsePath::loadEmbeddedIR (const EmbeddedIR& ir) noexcept
 {
     setIRRate (builtInIRRate);
-    convolution.loadImpulseResponse (data, numBytes, Convolution::Stereo::yes, Convolution::Trim::yes, 0, Convolution::Normalise::yes);
+    pendingEmbeddedTicket.store (++nextTicket);
+    pendingEmbedded.store (&ir);
 }
 
 void ImpulseResponsePath::loadIRBuffer (juce::AudioBuffer<float>&& ir, double irRate)
 {
     jassert (irRate > 0.0);
     setIRRate (irRate);
-    convolution.loadImpulseResponse (std::move (ir), irRate, Convolution::Stereo::yes, Convolution::Trim::yes, Convolution::Normalise::yes);
+
+    // A request not yet taken is freed here, outside the lock.
+    juce::AudioBuffer<float> replaced;
+    {
+        const juce::SpinLock::ScopedLockType lock (pendingBufferLock);
+        std::swap (replaced, pendingBuffer);
+        pendingBuffer = std::move (ir);
+        pendingBufferRate = irRate;
+        pendingBufferTicket = ++nextTicket;
+    }
 }
+
+void ImpulseResponsePath::handOverPendingIR() noexcept
+{
+    const juce::SpinLock::ScopedTryLockType lock (pendingBufferLock);
+    if (! lock.isLocked())
+        return; // a buffer is being put in: next block
+
+    const auto embeddedTicket = pendingEmbeddedTicket.load();
+    const auto* embedded = pendingEmbedded.exchange (nullptr);
+
+    if (pendingBufferTicket != 0 && (embedded == nullptr || pendingBufferTicket > embeddedTicket))
+    {
+        // Moved into JUCE's inline command: nothing is allocated or freed here.
+        convolution.loadImpulseResponse (std::move (pendingBuffer), pendingBufferRate, Convolution::Stereo::yes,
+                                         Convolution::Trim::yes, Convolution::Normalise::yes);
+        pendingBuffer = juce::AudioBuffer<float>();
+        pendingBufferTicket = 0;
+        return;
+    }
+
+    if (embedded != nullptr)
+    {
+        pendingBufferTicket = 0; // older than the embedded choice; freed by the next buffer request or the path
+        convolution.loadImpulseResponse (embedded->data, embedded->numBytes, Convolution::Stereo::yes, Convolution::Trim::yes, 0,
+                                         Convolution::Normalise::yes);
+    }
+}
+
 } // namespace ferrox::tone

@@ -6,6 +6,13 @@
 
 namespace ferrox::tone
 {
+/** An audio file embedded in the plug-in. */
+struct EmbeddedIR
+{
+    const void* data = nullptr;
+    size_t numBytes = 0;
+};
+
 /**
     The signal path of the impulse-response processors: one zero-latency
     convolution on the process-wide loader queue, an output gain with a 10 ms
@@ -18,9 +25,12 @@ namespace ferrox::tone
     the square root of the rate at which it is sampled. Built-in responses
     count as sampled at builtInIRRate whatever their files say.
 
-    The loaders only queue work for JUCE's loader thread; the pointer form
-    neither locks nor allocates on the calling thread (JUCE keeps the command
-    inline), so it may be called from the audio thread.
+    Loading: JUCE's convolution must not be loaded while another thread runs
+    its process, so a request (from any thread for an embedded file, from the
+    message thread for a decoded buffer) waits in a mailbox that the
+    processing thread empties at the start of the next block, or the next
+    prepare. Handing a request over neither locks nor allocates; the response
+    is then built on JUCE's loader thread. The newest request wins.
 */
 class ImpulseResponsePath
 {
@@ -40,10 +50,10 @@ public:
     /** One block in place: dry kept, convolved, gain applied, mixed back. mix is clamped to 0..1. */
     void process (juce::AudioBuffer<float>& buffer, float mix, float gainDB) noexcept;
 
-    /** Queues an embedded audio file (which must outlive the path); real-time safe. */
-    void loadEmbeddedIR (const void* data, size_t numBytes) noexcept;
+    /** Asks for an embedded audio file (which must outlive the path); any thread, real-time safe. */
+    void loadEmbeddedIR (const EmbeddedIR& ir) noexcept;
 
-    /** Queues a decoded response sampled at irRate (which must be positive). */
+    /** Asks for a decoded response sampled at irRate (which must be positive); message thread. */
     void loadIRBuffer (juce::AudioBuffer<float>&& ir, double irRate);
 
     /** The correction in dB for a response sampled at irRate played at processingRate. */
@@ -58,6 +68,9 @@ public:
 private:
     void setIRRate (double irRate) noexcept;
 
+    /** Hands the newest waiting request to the convolution; the processing thread only. */
+    void handOverPendingIR() noexcept;
+
     juce::dsp::Convolution convolution;
     juce::dsp::Gain<float> gain;
     juce::dsp::DryWetMixer<float> stereoMixer;
@@ -66,6 +79,15 @@ private:
     std::atomic<double> currentRate { 48000.0 };
     std::atomic<double> currentIRRate { builtInIRRate };
     std::atomic<float> levelCorrectionDB { 0.0f };
+
+    // The mailbox. Tickets order the two kinds of request.
+    std::atomic<juce::uint64> nextTicket { 0 };
+    std::atomic<const EmbeddedIR*> pendingEmbedded { nullptr };
+    std::atomic<juce::uint64> pendingEmbeddedTicket { 0 };
+    juce::SpinLock pendingBufferLock;
+    juce::AudioBuffer<float> pendingBuffer;
+    double pendingBufferRate = 0.0;
+    juce::uint64 pendingBufferTicket = 0; // 0: none waiting
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImpulseResponsePath)
 };

@@ -52,7 +52,7 @@ void LofiIrs::parameterChanged (const juce::String& parameterID, float newValue)
 
     const auto ir = irData.find (names.getReference (index));
     if (ir != irData.end())
-        irPath.loadEmbeddedIR (ir->second.data, ir->second.numBytes);
+        irPath.loadEmbeddedIR (ir->second);
 }
 
 void LofiIrs::prepare (double sampleRate, int samplesPerBlock)
