@@ -195,6 +195,12 @@ TEST (AmpIRs, CustomChosenByAutomationChangesNothing)
     EXPECT_EQ (proc->getCurrentIRIndex(), 2);
     EXPECT_EQ (proc->getCurrentIRName(), "Bogner");
     EXPECT_FALSE (hasCustomAttributes (*proc));
+
+    // Its state keeps the choice as it is, with nothing to load.
+    AmpIRs restored;
+    restored.fromXML (proc->toXML().get(), ferrox::Version (1, 3, 0), false);
+    EXPECT_EQ (irIndex (restored), AmpIRs::getCustomIRIndex());
+    EXPECT_EQ (restored.getCurrentIRName(), "Fender");
 }
 
 /** Load a generated file, save, delete the file, restore elsewhere: the custom response plays as before. */

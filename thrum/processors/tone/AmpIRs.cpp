@@ -291,16 +291,10 @@ void AmpIRs::fromXML (const juce::XmlElement* xml, const ferrox::Version& versio
     for (const auto& attribute : { customNameAttribute, customDataAttribute, customFileAttribute, legacyFileAttribute })
         getVTS().state.removeProperty (attribute, nullptr);
 
-    const auto* customBefore = customData.get();
     if (version >= customDataVersion)
         restoreCustomIR (*xml);
     else
         restoreLegacyIRFile (*xml);
-
-    // A restored "Custom" that loaded nothing would show "Custom" while the
-    // response held before plays, and be saved so.
-    if (irParam->getIndex() == getCustomIRIndex() && (customData == nullptr || customData.get() == customBefore))
-        fallBackToFirstIR();
 }
 
 void AmpIRs::restoreCustomIR (const juce::XmlElement& xml)
@@ -331,9 +325,19 @@ void AmpIRs::restoreCustomIR (const juce::XmlElement& xml)
 
 void AmpIRs::restoreLegacyIRFile (const juce::XmlElement& xml)
 {
-    const auto file = fileFromStoredPath (xml.getStringAttribute (legacyFileAttribute));
-    if (! file.existsAsFile())
+    const auto path = xml.getStringAttribute (legacyFileAttribute);
+    if (path.isEmpty())
         return;
+
+    // A named file that is gone loads nothing and says nothing; a "Custom"
+    // choice would then be shown (and saved) while another response plays.
+    const auto file = fileFromStoredPath (path);
+    if (! file.existsAsFile())
+    {
+        if (irParam->getIndex() == getCustomIRIndex())
+            fallBackToFirstIR();
+        return;
+    }
 
     // Older states only name a file, whose bytes go into every later save.
     juce::Logger::writeToLog ("Loading legacy IR file: " + file.getFullPathName());
