@@ -109,7 +109,8 @@ TEST_F (ThrumGraphHostTest, PlaysAnInvertingGain)
 TEST_F (ThrumGraphHostTest, PlaysEachDriveModel)
 {
     prepare (2);
-    for (const auto* name : { "Tube Screamer", "TS-Tone", "Distortion Plus", "Tone King", "Yen Drive", "Mouse Drive", "Flapjack", "Diode Clipper", "Diode Rectifier", "Waveshaper" })
+    for (const auto* name : { "Tube Screamer", "TS-Tone", "Distortion Plus", "Tone King", "Yen Drive", "Mouse Drive", "Flapjack",
+                              "Diode Clipper", "Diode Rectifier", "Waveshaper", "Amp IRs", "LoFi IRs" })
     {
         SCOPED_TRACE (name);
         restoreGraph (seriesGraph ({ name }));

@@ -18,6 +18,8 @@
 #include <thrum/processors/drive/TubeScreamer.h>
 #include <thrum/processors/drive/Waveshaper.h>
 #include <thrum/processors/tone/GraphicEQ.h>
+#include <thrum/processors/tone/AmpIRs.h>
+#include <thrum/processors/tone/LofiIrs.h>
 #include <thrum/processors/tone/TubeScreamerTone.h>
 #include <thrum/processors/drive/ZenDrive.h>
 
@@ -41,6 +43,8 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Flapjack", makeStoreEntry<Flapjack> (ProcessorCategory::Drive, 1, 1) },
         { "Graphic EQ", makeStoreEntry<GraphicEQ> (ProcessorCategory::Tone, 1, 1) },
         { "Mouse Drive", makeStoreEntry<MouseDrive> (ProcessorCategory::Drive, 1, 1) },
+        { "Amp IRs", makeStoreEntry<AmpIRs> (ProcessorCategory::Tone, 1, 1) },
+        { "LoFi IRs", makeStoreEntry<LofiIrs> (ProcessorCategory::Tone, 1, 1) },
         { "TS-Tone", makeStoreEntry<TubeScreamerTone> (ProcessorCategory::Tone, 1, 1) },
         { "Tone King", makeStoreEntry<KingOfToneDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Tube Screamer", makeStoreEntry<TubeScreamer> (ProcessorCategory::Drive, 1, 1) },
