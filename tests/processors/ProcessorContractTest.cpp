@@ -363,13 +363,11 @@ TEST_P (ProcessorContract, PreparedAgainAtAnotherRateItSettlesAsAFreshInstance)
         SCOPED_TRACE (describe (change.first) + " then " + describe (change.second));
         const auto& second = change.second;
 
-        ProcessorBench again (storeName());
-        again.prepare (change.first.sampleRate, change.first.blockSize);
+        ProcessorBench again (storeName(), change.first.sampleRate, change.first.blockSize);
         expectHealthy (play (again, again.makeInputs (TestSignal::Noise, change.first.numChannels, runLength (change.first.blockSize))));
         again.prepare (second.sampleRate, second.blockSize);
 
-        ProcessorBench fresh (storeName());
-        fresh.prepare (second.sampleRate, second.blockSize);
+        ProcessorBench fresh (storeName(), second.sampleRate, second.blockSize);
 
         const auto numSamples = (int) (playedSeconds * second.sampleRate);
         const auto compared = (int) (comparedSeconds * second.sampleRate);

@@ -93,14 +93,16 @@ public:
     bool arrived = false;
 };
 
-ProcessorBench::ProcessorBench (const juce::String& storeName)
+ProcessorBench::ProcessorBench (const juce::String& storeName, double initialSampleRate, int initialBlockSize)
     : host (makeGlobalParameters()),
       store (&undoManager, getProcessorRegistry()),
       chain (store, host.vts, presets, [] (int) {})
 {
-    // 1x: the processors run at the rate the bench is prepared at.
+    // 1x: the processors run at the rate the bench is prepared at. The graph
+    // prepares every processor it takes in at its own rate.
     host.setPlainValue ("os_factor", 0.0f);
     midi.ensureSize (reservedMidiBytes);
+    prepare (initialSampleRate, initialBlockSize);
 
     auto made = store.createProcByName (storeName);
     if (made == nullptr)

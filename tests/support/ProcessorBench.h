@@ -55,8 +55,7 @@ enum class TestSignal
     what the graph and the processor allocate.
 
     Usage:
-        ProcessorBench bench ("Clean Gain");
-        bench.prepare (48000.0, 512);
+        ProcessorBench bench ("Clean Gain", 48000.0, 512);
         bench.setParameter ("gain", 6.0f);
         const auto outputs = bench.run (bench.makeInputs (TestSignal::Sine, 2, 4800));
         // outputs[0] holds output port 0's 4800 samples
@@ -64,8 +63,13 @@ enum class TestSignal
 class ProcessorBench
 {
 public:
-    /** Makes the processor through the registry's store; a name the registry does not know throws std::invalid_argument. */
-    explicit ProcessorBench (const juce::String& storeName);
+    /**
+        Makes the processor through the registry's store into a graph
+        prepared at this rate and block size, so the processor's first
+        prepare is at them (and the bench is ready to run). A name the
+        registry does not know throws std::invalid_argument.
+    */
+    explicit ProcessorBench (const juce::String& storeName, double sampleRate = 48000.0, int blockSize = 512);
     ~ProcessorBench();
 
     [[nodiscard]] BaseProcessor& processor() noexcept { return *proc; }
@@ -84,9 +88,8 @@ public:
 
     //==============================================================================
     /**
-        Prepares the graph (and so the processor) at this rate and block size,
-        as the plug-in's prepareToPlay does at 1x. Allocates; may be called
-        again at another rate.
+        Prepares the graph (and so the processor) again, at this rate and
+        block size, as the plug-in's prepareToPlay does at 1x. Allocates.
     */
     void prepare (double sampleRate, int blockSize);
 
