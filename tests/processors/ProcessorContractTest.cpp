@@ -128,8 +128,10 @@ struct ContractException
 {
     const char* storeName;
     const char* reason;
-    /** The type's own bypass, in place of bypassByPortTypes. */
+    /** The type's own bypass (a copy of the ports' signals in another order, or delayed by a latency), in place of bypassByPortTypes. */
     BypassRule bypass = nullptr;
+    /** How loud a generator may be on silence, in place of defaultSilenceBound. */
+    float silenceBound = defaultSilenceBound;
 };
 
 const ContractException exceptions[] = {
@@ -254,6 +256,12 @@ protected:
         const auto* exception = findException (storeName());
         return exception != nullptr && exception->bypass != nullptr ? exception->bypass : &bypassByPortTypes;
     }
+
+    float silenceBound() const
+    {
+        const auto* exception = findException (storeName());
+        return exception != nullptr ? exception->silenceBound : defaultSilenceBound;
+    }
 };
 
 TEST_P (ProcessorContract, SilenceGivesFiniteBoundedOutputWithoutAllocating)
@@ -264,7 +272,7 @@ TEST_P (ProcessorContract, SilenceGivesFiniteBoundedOutputWithoutAllocating)
         SCOPED_TRACE (describe (layout));
         bench.prepare (layout.sampleRate, layout.blockSize);
         expectHealthy (play (bench, bench.makeInputs (TestSignal::Silence, layout.numChannels, runLength (layout.blockSize))),
-                       defaultSilenceBound);
+                       silenceBound());
     }
 }
 
@@ -418,7 +426,7 @@ TEST_P (ProcessorContract, EveryParameterAtItsExtremesKeepsTheOutputFinite)
             playLoud ({ 48000.0, 512, 2 });
         }
 
-    // All together, at the other rates and block sizes.
+    // All together (switched on, so the processing runs), at the other rates and block sizes.
     struct Together
     {
         const char* what;
@@ -431,6 +439,7 @@ TEST_P (ProcessorContract, EveryParameterAtItsExtremesKeepsTheOutputFinite)
         const juce::String what (together.what);
         SCOPED_TRACE ("every parameter at a " + what + " value");
         setAll ([&] (juce::RangedAudioParameter*) { return what == "minimum" ? 0.0f : what == "maximum" ? 1.0f : random.nextFloat(); });
+        bench.setBypassed (false);
         playLoud (together.layout);
     }
 }

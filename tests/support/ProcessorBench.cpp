@@ -180,11 +180,14 @@ const juce::AudioBuffer<float>* ProcessorBench::signalFor (int port) const noexc
 
 void ProcessorBench::process (const Signals& inputs, int startSample, int numSamples)
 {
-    jassert (blockSize > 0 && ! inputs.empty());
+    if (inputs.empty())
+        throw std::invalid_argument ("a block needs at least the signal that enters the graph");
     const auto& entry = inputs.front();
     if (numSamples < 0)
         numSamples = entry.getNumSamples() - startSample;
-    jassert (numSamples > 0 && numSamples <= blockSize && startSample + numSamples <= entry.getNumSamples());
+    if (numSamples <= 0 || numSamples > blockSize || startSample < 0 || startSample + numSamples > entry.getNumSamples())
+        throw std::invalid_argument ("a block of " + std::to_string (numSamples) + " samples from " + std::to_string (startSample)
+                                     + " does not fit the signals or the prepared block size");
 
     currentInputs = &inputs;
     currentStart = startSample;
@@ -223,7 +226,8 @@ const juce::AudioBuffer<float>& ProcessorBench::getOutput (int port) const
 
 Signals ProcessorBench::run (const Signals& inputs)
 {
-    jassert (blockSize > 0 && ! inputs.empty());
+    if (inputs.empty())
+        throw std::invalid_argument ("a run needs at least the signal that enters the graph");
     const auto total = inputs.front().getNumSamples();
     const auto numOutputs = proc->getNumOutputs();
 

@@ -109,8 +109,8 @@ public:
     /**
         Runs one block through the graph: numSamples samples of every input
         signal from startSample on (numSamples -1: to the end of signal 0).
-        The block must not be longer than the prepared block size, and there
-        must be at least signal 0. Allocates nothing.
+        A block longer than the prepared block size, or without signal 0,
+        throws std::invalid_argument. Allocates nothing.
     */
     void process (const Signals& inputs, int startSample = 0, int numSamples = -1);
 
