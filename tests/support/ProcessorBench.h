@@ -39,10 +39,12 @@ enum class TestSignal
     - every output port has a probe that copies what the port publishes; the
       first audio output also goes to the output processor;
     - a processor without inputs is a modulation source: the graph runs it
-      before the input processor, through its output cables.
+      before the input processor, because a cable leaves its modulation
+      output.
 
-    A test prepares the bench, sets parameters, and runs blocks with process()
-    or whole signals with run(); getOutput() reads any port after a block.
+    A test makes the bench at a rate and block size (prepare() changes them),
+    sets parameters, and runs blocks with process() or whole signals with
+    run(); getOutput() reads any port after a block.
     Signals are given per input port: signal 0 enters the graph at the input
     processor (one channel runs the graph in mono, two in stereo; for a
     processor without inputs it is the block the graph runs it with); signal p
@@ -74,13 +76,11 @@ public:
 
     [[nodiscard]] BaseProcessor& processor() noexcept { return *proc; }
 
-    /** The processor as its own class; the class must be the one the registry makes. */
+    /** The processor as its own class; another class than the one the registry makes throws std::bad_cast. */
     template <typename ProcessorType>
     [[nodiscard]] ProcessorType& processorAs()
     {
-        auto* typed = dynamic_cast<ProcessorType*> (proc);
-        jassert (typed != nullptr);
-        return *typed;
+        return dynamic_cast<ProcessorType&> (*proc);
     }
 
     [[nodiscard]] int getNumInputs() const noexcept { return proc->getNumInputs(); }
