@@ -9,6 +9,7 @@ set(FERROX_ASAN_TEST_EXECUTABLES
   thrum_core_tests
   thrum_graph_tests
   thrum_plugin_tests
+  thrum_processor_registry_tests
   thrum_processors_common_tests
   thrum_processors_utility_tests
   thrum_processors_drive_tests

@@ -3,11 +3,11 @@
 #include <thrum/processors/drive/DiodeClipper.h>
 #include <thrum/processors/drive/DiodeRectifier.h>
 
-#include "DriveTestSupport.h"
+#include <support/ProcessorBench.h>
 
 namespace
 {
-using drive_test::setParam;
+using ferrox::test::setParameter;
 
 constexpr double fs = 48000.0;
 constexpr double C1 = 4.7e-8;
@@ -62,7 +62,7 @@ struct DiodeCircuitProcessorTest : ::testing::Test
     {
         auto proc = std::make_unique<Processor>();
         for (const auto& [id, value] : params)
-            setParam (*proc, id, value);
+            setParameter (*proc, id, value);
         proc->prepareProcessing (rate, 512);
         return proc;
     }
@@ -233,8 +233,8 @@ TYPED_TEST (DiodeCircuitProcessorTest, ControlsRampOverTenMilliseconds)
         SCOPED_TRACE (rate);
         const auto rampLength = (int) std::floor (0.01 * rate);
         auto proc = TestFixture::make ({}, rate);
-        setParam (*proc, "cutoff", 500.0f);
-        setParam (*proc, "num_diodes", 3.0f);
+        setParameter (*proc, "cutoff", 500.0f);
+        setParameter (*proc, "num_diodes", 3.0f);
 
         const auto expectedR = [] (double f) { return 1.0 / (juce::MathConstants<double>::twoPi * f * C1); };
         juce::AudioBuffer<float> sample (1, 1);
@@ -259,7 +259,7 @@ TYPED_TEST (DiodeCircuitProcessorTest, DiodeChangeDuringACutoffRampWaitsForItsEn
 {
     auto changed = TestFixture::make ({});
     auto reference = TestFixture::make ({});
-    const auto tone = drive_test::sineBlock (1, 120, 0.5f);
+    const auto tone = ferrox::test::sineBlock (1, 120, 0.5f);
 
     auto play = [&tone] (TypeParam& proc) {
         auto block = tone;
@@ -273,8 +273,8 @@ TYPED_TEST (DiodeCircuitProcessorTest, DiodeChangeDuringACutoffRampWaitsForItsEn
     }
 
     for (auto* proc : { changed.get(), reference.get() })
-        setParam (*proc, "cutoff", 1200.0f);
-    setParam (*changed, "diode", 1.0f);
+        setParameter (*proc, "cutoff", 1200.0f);
+    setParameter (*changed, "diode", 1.0f);
 
     // The ramp is 480 samples at 48 kHz: exactly four blocks of 120.
     for (int block = 0; block < 4; ++block)
@@ -299,9 +299,9 @@ TYPED_TEST (DiodeCircuitProcessorTest, PrepareAppliesTheChosenDiodeType)
     auto germanium = TestFixture::make ({ { "diode", 1.0f } });
     auto standard = TestFixture::make ({});
     for (auto* proc : { germanium.get(), standard.get() })
-        setParam (*proc, "cutoff", 1200.0f);
+        setParameter (*proc, "cutoff", 1200.0f);
 
-    auto a = drive_test::sineBlock (1, 480, 0.5f);
+    auto a = ferrox::test::sineBlock (1, 480, 0.5f);
     auto b = a;
     germanium->processAudio (a);
     standard->processAudio (b);
@@ -363,7 +363,7 @@ TYPED_TEST (DiodeCircuitProcessorTest, TortureInputsGiveFiniteBoundedOutput)
 TYPED_TEST (DiodeCircuitProcessorTest, MonoBlockLeavesTheSecondCircuitAlone)
 {
     auto proc = TestFixture::make ({});
-    auto buffer = drive_test::sineBlock (1, 512, 0.5f);
+    auto buffer = ferrox::test::sineBlock (1, 512, 0.5f);
     proc->processAudio (buffer);
     EXPECT_NE (proc->getCircuit (0).C1.wdf.a, 0.0f);
     EXPECT_EQ (proc->getCircuit (1).C1.wdf.a, 0.0f);

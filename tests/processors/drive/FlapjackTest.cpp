@@ -2,13 +2,13 @@
 
 #include <thrum/processors/drive/Flapjack.h>
 
-#include "DriveTestSupport.h"
+#include <support/ProcessorBench.h>
 #include <support/AllocationCounter.h>
 
 namespace
 {
-using drive_test::setParam;
-using drive_test::sineBlock;
+using ferrox::test::setParameter;
+using ferrox::test::sineBlock;
 
 TEST (Flapjack, IdentityAndNetlistOrder)
 {
@@ -26,7 +26,7 @@ TEST (Flapjack, IdentityAndNetlistOrder)
 TEST (Flapjack, WarmUpLeavesTheCircuitAtItsBiasAndLevelZeroIsSilence)
 {
     Flapjack proc;
-    setParam (proc, "level", 0.0f);
+    setParameter (proc, "level", 0.0f);
     proc.prepareProcessing (48000.0, 0);
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_NEAR (ferrox::wdft::voltage (proc.getCircuit (ch).C2), 4.836629f, 0.01f);
@@ -42,8 +42,8 @@ TEST (Flapjack, DistortsMoreWithDriveInEveryModeWithoutAllocating)
     {
         auto distortion = [mode] (float drive) {
             Flapjack proc;
-            setParam (proc, "drive", drive);
-            setParam (proc, "mode", (float) mode);
+            setParameter (proc, "drive", drive);
+            setParameter (proc, "mode", (float) mode);
             proc.prepareProcessing (48000.0, 4800);
             auto buffer = sineBlock (1, 4800, 0.05f);
             EXPECT_EQ (ferrox::test::countAllocations ([&] { proc.processAudio (buffer); }), 0);

@@ -2,13 +2,13 @@
 
 #include <thrum/processors/drive/KingOfToneDrive.h>
 
-#include "DriveTestSupport.h"
+#include <support/ProcessorBench.h>
 #include <support/AllocationCounter.h>
 
 namespace
 {
-using drive_test::setParam;
-using drive_test::sineBlock;
+using ferrox::test::setParameter;
+using ferrox::test::sineBlock;
 
 TEST (KingOfToneDrive, IdentityAndNetlist)
 {
@@ -31,7 +31,7 @@ TEST (KingOfToneDrive, ModeChangeWarmsUpOverLaterCallbacksWithoutAllocating)
     proc.prepareProcessing (48000.0, 512);
     EXPECT_FALSE (proc.isWarmingUp());
 
-    setParam (proc, "mode", 0.0f);
+    setParameter (proc, "mode", 0.0f);
     // A second of silence at a bounded share per callback: 24 shares, the last one in a block that plays.
     const auto shares = (48000 + ferrox::processors::SpreadWarmUp::samplesPerCallback - 1) / ferrox::processors::SpreadWarmUp::samplesPerCallback;
     int mutedBlocks = 0;
@@ -61,8 +61,8 @@ TEST (KingOfToneDrive, EveryModeIsFiniteAndOverdriveDistortsMoreWithDrive)
 {
     auto distortion = [] (float mode, float drive, int blockSize) {
         KingOfToneDrive proc;
-        setParam (proc, "mode", mode);
-        setParam (proc, "drive", drive);
+        setParameter (proc, "mode", mode);
+        setParameter (proc, "drive", drive);
         proc.prepareProcessing (48000.0, blockSize);
         auto buffer = sineBlock (1, 4800, 0.02f);
         juce::AudioBuffer<float> stereo (2, 4800);
@@ -84,7 +84,7 @@ TEST (KingOfToneDrive, DriveChangeRampsOverTwentyFiveMilliseconds)
 {
     KingOfToneDrive proc;
     proc.prepareProcessing (48000.0, 512);
-    setParam (proc, "drive", 1.0f);
+    setParameter (proc, "drive", 1.0f);
     auto block = sineBlock (2, 1199, 0.1f);
     proc.processAudio (block);
     EXPECT_TRUE (proc.getDriveSmoother (0).isSmoothing());

@@ -2,13 +2,13 @@
 
 #include <thrum/processors/drive/MXRDistortion.h>
 
-#include "DriveTestSupport.h"
+#include <support/ProcessorBench.h>
 #include <support/AllocationCounter.h>
 
 namespace
 {
-using drive_test::setParam;
-using drive_test::sineBlock;
+using ferrox::test::setParameter;
+using ferrox::test::sineBlock;
 
 TEST (MXRDistortion, IdentityAndNetlist)
 {
@@ -22,14 +22,14 @@ TEST (MXRDistortion, IdentityAndNetlist)
 TEST (MXRDistortion, LevelZeroIsSilenceAndLevelRampsOverTenMilliseconds)
 {
     MXRDistortion proc;
-    setParam (proc, "level", 0.0f);
+    setParameter (proc, "level", 0.0f);
     proc.prepareProcessing (48000.0, 0);
     auto silent = sineBlock (2, 512, 0.5f);
     proc.processAudio (silent);
     EXPECT_EQ (silent.getMagnitude (0, 512), 0.0f);
 
     // A step of the level: still ramping at sample 479, at the new gain from 480 on.
-    setParam (proc, "level", 1.0f);
+    setParameter (proc, "level", 1.0f);
     auto block = sineBlock (1, 960, 0.5f);
     proc.processAudio (block);
     EXPECT_LT (block.getMagnitude (0, 0, 48), 0.5f * block.getMagnitude (0, 480, 480));
@@ -40,10 +40,10 @@ TEST (MXRDistortion, DistortsMoreWithDistortionAndStaysAllocationFree)
 {
     auto distortion = [] (float d) {
         MXRDistortion proc;
-        setParam (proc, "dist", d);
-        setParam (proc, "level", 1.0f);
+        setParameter (proc, "dist", d);
+        setParameter (proc, "level", 1.0f);
         proc.prepareProcessing (48000.0, 4800);
-        return drive_test::distortionOfTone (proc, 0.05f);
+        return ferrox::test::distortionOfTone (proc, 0.05f);
     };
     EXPECT_GT (distortion (1.0f), 1.5 * distortion (0.0f));
 }
@@ -51,6 +51,6 @@ TEST (MXRDistortion, DistortsMoreWithDistortionAndStaysAllocationFree)
 TEST (MXRDistortion, MonoBlockLeavesTheSecondCircuitAlone)
 {
     MXRDistortion proc;
-    drive_test::expectMonoLeavesSecondCircuit (proc);
+    ferrox::test::expectMonoLeavesSecondCircuit (proc);
 }
 } // namespace

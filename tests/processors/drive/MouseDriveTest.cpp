@@ -2,13 +2,13 @@
 
 #include <thrum/processors/drive/MouseDrive.h>
 
-#include "DriveTestSupport.h"
+#include <support/ProcessorBench.h>
 #include <support/AllocationCounter.h>
 
 namespace
 {
-using drive_test::setParam;
-using drive_test::sineBlock;
+using ferrox::test::setParameter;
+using ferrox::test::sineBlock;
 
 TEST (MouseDrive, IdentityAndHighPassCoefficients)
 {
@@ -46,7 +46,7 @@ TEST (MouseDrive, WarmUpEndsForAnyBlockSizeAndPlaysAtTheVolumeGain)
 TEST (MouseDrive, VolumeBelowOnePercentIsSilence)
 {
     MouseDrive proc;
-    setParam (proc, "volume", 0.0f);
+    setParameter (proc, "volume", 0.0f);
     proc.prepareProcessing (48000.0, 512);
     auto buffer = sineBlock (2, 512, 0.5f);
     proc.processAudio (buffer);
@@ -57,7 +57,7 @@ TEST (MouseDrive, DistortsMoreWithDistortionAndStaysAllocationFree)
 {
     auto distortion = [] (float d) {
         MouseDrive proc;
-        setParam (proc, "distortion", d);
+        setParameter (proc, "distortion", d);
         proc.prepareProcessing (48000.0, 4800);
         auto buffer = sineBlock (1, 4800, 0.05f);
         EXPECT_EQ (ferrox::test::countAllocations ([&] { proc.processAudio (buffer); }), 0);

@@ -2,13 +2,13 @@
 
 #include <thrum/processors/drive/TubeScreamer.h>
 
-#include "DriveTestSupport.h"
+#include <support/ProcessorBench.h>
 #include <support/AllocationCounter.h>
 
 namespace
 {
-using drive_test::setParam;
-using drive_test::sineBlock;
+using ferrox::test::setParameter;
+using ferrox::test::sineBlock;
 
 TEST (TubeScreamer, IdentityParametersAndNetlist)
 {
@@ -26,9 +26,9 @@ TEST (TubeScreamer, IdentityParametersAndNetlist)
 TEST (TubeScreamer, PrepareTakesTheControlsWithoutARamp)
 {
     TubeScreamer proc;
-    setParam (proc, "gain", 1.0f);
-    setParam (proc, "num_diodes", 3.0f);
-    setParam (proc, "diode", 2.0f);
+    setParameter (proc, "gain", 1.0f);
+    setParameter (proc, "num_diodes", 3.0f);
+    setParameter (proc, "diode", 2.0f);
     proc.prepareProcessing (48000.0, 512);
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -44,7 +44,7 @@ TEST (TubeScreamer, GainChangeRampsOverTenMilliseconds)
 {
     TubeScreamer proc;
     proc.prepareProcessing (48000.0, 512);
-    setParam (proc, "gain", 1.0f);
+    setParameter (proc, "gain", 1.0f);
     auto block = sineBlock (2, 479, 0.1f);
     proc.processAudio (block);
     EXPECT_TRUE (proc.getCircuit (0).isSmoothing());
@@ -58,9 +58,9 @@ TEST (TubeScreamer, WarmUpEndsForAnyBlockSizeAndDistortsMoreWithGain)
 {
     auto distortion = [] (float gain, int blockSize) {
         TubeScreamer proc;
-        setParam (proc, "gain", gain);
+        setParameter (proc, "gain", gain);
         proc.prepareProcessing (48000.0, blockSize);
-        return drive_test::distortionOfTone (proc, 0.02f);
+        return ferrox::test::distortionOfTone (proc, 0.02f);
     };
     EXPECT_GT (distortion (1.0f, 0), 1.5 * distortion (0.0f, 512));
 }
@@ -68,6 +68,6 @@ TEST (TubeScreamer, WarmUpEndsForAnyBlockSizeAndDistortsMoreWithGain)
 TEST (TubeScreamer, MonoBlockLeavesTheSecondCircuitAlone)
 {
     TubeScreamer proc;
-    drive_test::expectMonoLeavesSecondCircuit (proc);
+    ferrox::test::expectMonoLeavesSecondCircuit (proc);
 }
 } // namespace

@@ -2,11 +2,11 @@
 
 #include <thrum/processors/drive/Waveshaper.h>
 
-#include "DriveTestSupport.h"
+#include <support/ProcessorBench.h>
 
 namespace
 {
-using drive_test::setParam;
+using ferrox::test::setParameter;
 using ferrox::drive::numShapes;
 using ferrox::drive::shapeNames;
 
@@ -82,24 +82,24 @@ TEST (Waveshaper, LayoutIdentityAndTheStoredOrderOfTheShapes)
 TEST (Waveshaper, ASwitchedShapeStartsFromSilenceHistory)
 {
     Waveshaper switched;
-    setParam (switched, "drive", 12.0f);
+    setParameter (switched, "drive", 12.0f);
     switched.prepareProcessing (48000.0, 512);
 
     for (const auto& [from, to] : { std::pair { fullWave, softRectifier }, { softRectifier, softHarmonic2 }, { softHarmonic2, westCoastFold } })
     {
         SCOPED_TRACE (shapeNames[from] + " -> " + shapeNames[to]);
-        setParam (switched, "shape", (float) from);
+        setParameter (switched, "shape", (float) from);
         auto before = testSignal (2, 512, 0.8f, from);
         switched.processAudio (before);
 
         Waveshaper fresh;
-        setParam (fresh, "drive", 12.0f);
-        setParam (fresh, "shape", (float) to);
+        setParameter (fresh, "drive", 12.0f);
+        setParameter (fresh, "shape", (float) to);
         fresh.prepareProcessing (48000.0, 512);
 
         auto a = testSignal (2, 512, 0.8f, to);
         auto b = a;
-        setParam (switched, "shape", (float) to);
+        setParameter (switched, "shape", (float) to);
         switched.processAudio (a);
         fresh.processAudio (b);
         for (int ch = 0; ch < 2; ++ch)
@@ -116,8 +116,8 @@ TEST (Waveshaper, StereoIsTwoMonoRunsLaneByLane)
         Waveshaper stereo, left, right;
         for (auto* proc : { &stereo, &left, &right })
         {
-            setParam (*proc, "drive", 9.0f);
-            setParam (*proc, "shape", (float) shape);
+            setParameter (*proc, "drive", 9.0f);
+            setParameter (*proc, "shape", (float) shape);
             proc->prepareProcessing (48000.0, 1024);
         }
         auto both = testSignal (2, 1024, 0.7f, shape);
@@ -135,8 +135,8 @@ TEST (Waveshaper, StereoIsTwoMonoRunsLaneByLane)
 TEST (Waveshaper, MonoKeepsTheOtherLanesRunningOnSilence)
 {
     Waveshaper proc;
-    setParam (proc, "drive", 0.0f);
-    setParam (proc, "shape", (float) softHarmonic2);
+    setParameter (proc, "drive", 0.0f);
+    setParameter (proc, "shape", (float) softHarmonic2);
     proc.prepareProcessing (48000.0, 4800);
 
     juce::AudioBuffer<float> mono (1, 4800);
@@ -174,11 +174,11 @@ TEST (Waveshaper, DriveStepsRampOverFiftyMilliseconds)
     {
         SCOPED_TRACE (rate);
         Waveshaper proc;
-        setParam (proc, "shape", (float) hard);
+        setParameter (proc, "shape", (float) hard);
         proc.prepareProcessing (rate, 512);
         EXPECT_NEAR (gainsOf (proc, 16).back(), 1.0, 1.0e-6) << "prepare starts no ramp";
 
-        setParam (proc, "drive", 30.0f);
+        setParameter (proc, "drive", 30.0f);
         const auto ramp = gainsOf (proc, steps + 10);
         const auto target = std::pow (10.0, 1.5);
         const auto step = (target - 1.0) / steps;
@@ -190,12 +190,12 @@ TEST (Waveshaper, DriveStepsRampOverFiftyMilliseconds)
     }
 
     Waveshaper proc;
-    setParam (proc, "shape", (float) hard);
+    setParameter (proc, "shape", (float) hard);
     proc.prepareProcessing (48000.0, 512);
-    setParam (proc, "drive", 30.0f);
+    setParameter (proc, "drive", 30.0f);
     const auto firstHalf = gainsOf (proc, 1200);
     const auto from = firstHalf.back();
-    setParam (proc, "drive", -6.0f);
+    setParameter (proc, "drive", -6.0f);
     const auto second = gainsOf (proc, 2400);
     const auto target = std::pow (10.0, -0.3);
     EXPECT_NEAR (second[0], from + (target - from) / 2400.0, 1.0e-3);
@@ -206,7 +206,7 @@ TEST (Waveshaper, DriveStepsRampOverFiftyMilliseconds)
 TEST (Waveshaper, BuffersOfThreeOrMoreChannelsPassUnchanged)
 {
     Waveshaper proc;
-    setParam (proc, "drive", 30.0f);
+    setParameter (proc, "drive", 30.0f);
     proc.prepareProcessing (48000.0, 256);
     for (const auto channels : { 3, 4 })
     {
@@ -247,8 +247,8 @@ TEST (Waveshaper, TortureSignalsStayFiniteForEveryShape)
             {
                 SCOPED_TRACE (shapeNames[shape] + ", " + name + ", drive " + juce::String (drive));
                 Waveshaper proc;
-                setParam (proc, "drive", drive);
-                setParam (proc, "shape", (float) shape);
+                setParameter (proc, "drive", drive);
+                setParameter (proc, "shape", (float) shape);
                 proc.prepareProcessing (48000.0, length);
                 juce::AudioBuffer<float> buffer (2, length);
                 for (int ch = 0; ch < 2; ++ch)

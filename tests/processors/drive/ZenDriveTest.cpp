@@ -2,13 +2,13 @@
 
 #include <thrum/processors/drive/ZenDrive.h>
 
-#include "DriveTestSupport.h"
+#include <support/ProcessorBench.h>
 #include <support/AllocationCounter.h>
 
 namespace
 {
-using drive_test::setParam;
-using drive_test::sineBlock;
+using ferrox::test::setParameter;
+using ferrox::test::sineBlock;
 
 TEST (ZenDrive, IdentityAndNetlist)
 {
@@ -22,15 +22,15 @@ TEST (ZenDrive, IdentityAndNetlist)
 TEST (ZenDrive, ControlsRampOverTwentyMilliseconds)
 {
     ZenDrive proc;
-    setParam (proc, "voice", 0.0f);
-    setParam (proc, "gain", 0.0f);
+    setParameter (proc, "voice", 0.0f);
+    setParameter (proc, "gain", 0.0f);
     proc.prepareProcessing (48000.0, 512);
     // The warm-up (40 passes of 512) outlasts the ramps that prepare starts.
     EXPECT_FALSE (proc.getCircuit (0).isSmoothing());
     EXPECT_FLOAT_EQ (proc.getCircuit (0).voiceSmooth.getCurrentValue(), 1.0f);
     EXPECT_FLOAT_EQ (proc.getCircuit (0).gainSmooth.getCurrentValue(), 0.001f);
 
-    setParam (proc, "gain", 1.0f);
+    setParameter (proc, "gain", 1.0f);
     auto block = sineBlock (2, 959, 0.1f);
     proc.processAudio (block);
     EXPECT_TRUE (proc.getCircuit (0).isSmoothing());
@@ -44,9 +44,9 @@ TEST (ZenDrive, WarmUpEndsForAnyBlockSizeAndDistortsMoreWithGain)
 {
     auto distortion = [] (float gain, int blockSize) {
         ZenDrive proc;
-        setParam (proc, "gain", gain);
+        setParameter (proc, "gain", gain);
         proc.prepareProcessing (48000.0, blockSize);
-        return drive_test::distortionOfTone (proc, 0.1f);
+        return ferrox::test::distortionOfTone (proc, 0.1f);
     };
     EXPECT_GT (distortion (1.0f, 0), 1.5 * distortion (0.0f, 512));
 }
@@ -54,6 +54,6 @@ TEST (ZenDrive, WarmUpEndsForAnyBlockSizeAndDistortsMoreWithGain)
 TEST (ZenDrive, MonoBlockLeavesTheSecondCircuitAlone)
 {
     ZenDrive proc;
-    drive_test::expectMonoLeavesSecondCircuit (proc);
+    ferrox::test::expectMonoLeavesSecondCircuit (proc);
 }
 } // namespace

@@ -1,4 +1,4 @@
-#include "UtilityTestHelpers.h"
+#include <support/ProcessorBench.h>
 
 #include <thrum/processors/utility/Oscilloscope.h>
 #include <thrum/processors/utility/ScopeComp.h>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace utility_test;
+using namespace ferrox::test;
 
 TEST (AnalyserProcessorsTest, StereoInputIsAnalysedAsItsScaledSum)
 {

@@ -1,10 +1,10 @@
-#include "UtilityTestHelpers.h"
+#include <support/ProcessorBench.h>
 
 #include <thrum/processors/utility/CleanGain.h>
 
 #include <gtest/gtest.h>
 
-using namespace utility_test;
+using namespace ferrox::test;
 
 namespace
 {
@@ -36,17 +36,17 @@ TEST (CleanGainTest, FadesInOverTenMillisecondsThenPassesUnchanged)
 TEST (CleanGainTest, ExtendSwitchesToTheExtendedGainWithARamp)
 {
     CleanGain gain (nullptr);
-    setPlain (gain, "gain", 18.0f);
+    setParameter (gain, "gain", 18.0f);
     gain.prepare (48000.0, 1024);
     runOnes (gain, 1, 1024);
     EXPECT_NEAR (runOnes (gain, 1, 16).getSample (0, 15), juce::Decibels::decibelsToGain (18.0f), 1.0e-4f);
 
-    setPlain (gain, "extend", 1.0f);
+    setParameter (gain, "extend", 1.0f);
     const auto ramp = runOnes (gain, 1, 1024);
     EXPECT_GT (ramp.getSample (0, 0), 1.0f);
     EXPECT_FLOAT_EQ (ramp.getSample (0, 479), 1.0f); // 0 dB after 480 samples
 
-    setPlain (gain, "gain_extended", -60.0f);
+    setParameter (gain, "gain_extended", -60.0f);
     runOnes (gain, 1, 1024);
     const auto silent = runOnes (gain, 1, 64);
     EXPECT_EQ (silent.getMagnitude (0, 0, 64), 0.0f);
@@ -62,7 +62,7 @@ TEST (CleanGainTest, InvertFlipsPolarityThroughZeroAndRecolours)
 
     int colourChanges = 0;
     gain.uiOptionsChanged.connect ([&] { ++colourChanges; });
-    setPlain (gain, "invert", 1.0f);
+    setParameter (gain, "invert", 1.0f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // the attachment forwards asynchronously
     EXPECT_EQ (gain.getUIOptions().powerColour, juce::Colour { 0xFFFF0000 });
     EXPECT_EQ (colourChanges, 1);
@@ -71,7 +71,7 @@ TEST (CleanGainTest, InvertFlipsPolarityThroughZeroAndRecolours)
     EXPECT_NEAR (flip.getSample (0, 239), 0.0f, 1.0e-5f); // halfway through the 480-sample ramp
     EXPECT_FLOAT_EQ (flip.getSample (0, 479), -1.0f);
 
-    setPlain (gain, "invert", 0.0f);
+    setParameter (gain, "invert", 0.0f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (gain.getUIOptions().powerColour, juce::Colour { 0xFFFFFF00 });
 }

@@ -1,4 +1,4 @@
-#include "UtilityTestHelpers.h"
+#include <support/ProcessorBench.h>
 
 #include <thrum/core/gui/ModulatableSlider.h>
 #include <thrum/processors/utility/CleanGain.h>
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace utility_test;
+using namespace ferrox::test;
 
 namespace
 {
@@ -108,8 +108,8 @@ TEST_F (CleanGainComponentTest, KnobsAreAttachedToTheirParameters)
     EXPECT_DOUBLE_EQ (extendedKnob->getMinimum(), -60.0);
     EXPECT_DOUBLE_EQ (extendedKnob->getMaximum(), 30.0);
 
-    setPlain (processor, "gain", 6.0f);
-    setPlain (processor, "gain_extended", -24.0f);
+    setParameter (processor, "gain", 6.0f);
+    setParameter (processor, "gain_extended", -24.0f);
     EXPECT_NEAR (gainKnob->getValue(), 6.0, 1.0e-4);
     EXPECT_NEAR (extendedKnob->getValue(), -24.0, 1.0e-4);
 
@@ -128,18 +128,18 @@ TEST_F (CleanGainComponentTest, ShowsTheKnobThatExtendSelects)
     EXPECT_FALSE (extendedKnob->isVisible());
     EXPECT_EQ (slider.getName(), "Gain");
 
-    setPlain (processor, "extend", 1.0f);
+    setParameter (processor, "extend", 1.0f);
     EXPECT_FALSE (gainKnob->isVisible());
     EXPECT_TRUE (extendedKnob->isVisible());
 
-    setPlain (processor, "extend", 0.0f);
+    setParameter (processor, "extend", 0.0f);
     EXPECT_TRUE (gainKnob->isVisible());
     EXPECT_FALSE (extendedKnob->isVisible());
 }
 
 TEST_F (CleanGainComponentTest, ShownWithExtendOnStartsOnTheExtendedKnob)
 {
-    setPlain (processor, "extend", 1.0f);
+    setParameter (processor, "extend", 1.0f);
     auto& slider = makeGainSlider();
     slider.setVisible (true);
     EXPECT_FALSE (gainKnob->isVisible());

@@ -1,4 +1,4 @@
-#include "UtilityTestHelpers.h"
+#include <support/ProcessorBench.h>
 
 #include <thrum/processors/utility/DCBias.h>
 #include <thrum/processors/utility/DCBlocker.h>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace utility_test;
+using namespace ferrox::test;
 
 TEST (DCBlockerTest, SecondOrderButterworthHighPassAtTheDefault30Hz)
 {
@@ -40,7 +40,7 @@ TEST (DCBlockerTest, RemovesDCFromEachChannelAndFollowsTheCutoffAtTheNextBlock)
     EXPECT_LT (std::abs (buffer.getSample (0, 4799)), 1.0e-4f);
     EXPECT_LT (std::abs (buffer.getSample (1, 4799)), 1.0e-4f);
 
-    setPlain (blocker, "freq", 5.0f);
+    setParameter (blocker, "freq", 5.0f);
     blocker.prepare (48000.0, 480);
     const auto gainAt10 = steadySineGain (10.0, 48000.0, 480, [&] (auto& b) { blocker.processAudio (b); });
     EXPECT_NEAR (gainAt10, 0.97, 0.01); // r = 2: sqrt (16 / 17)
@@ -60,7 +60,7 @@ TEST (DCBiasTest, OffsetRampsOverATenthOfASecondAtEachRate)
     for (const auto rate : { 44100.0, 48000.0 })
     {
         DCBias bias (nullptr);
-        setPlain (bias, "bias", 1.0f);
+        setParameter (bias, "bias", 1.0f);
         bias.prepare (rate, 8192);
         const auto rampLength = (int) std::floor (0.1 * rate);
 
@@ -88,7 +88,7 @@ TEST (DCBiasTest, APrepareEndsARampAtItsTargetAndZeroBiasLeavesTheSignal)
     bias.processAudio (buffer);
     EXPECT_EQ (buffer.getSample (0, 100), original.getSample (0, 100));
 
-    setPlain (bias, "bias", -0.5f);
+    setParameter (bias, "bias", -0.5f);
     bias.processAudio (buffer); // a ramp towards -0.5 is under way
     bias.prepare (96000.0, 512);
     buffer.clear();

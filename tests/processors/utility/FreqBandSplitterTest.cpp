@@ -1,4 +1,4 @@
-#include "UtilityTestHelpers.h"
+#include <support/ProcessorBench.h>
 
 #include <thrum/processors/utility/FreqBandSplitter.h>
 
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace utility_test;
+using namespace ferrox::test;
 
 namespace
 {
@@ -46,8 +46,8 @@ TEST (FreqBandSplitterTest, BandsSumToAnAllPass)
     for (const auto& [low, high] : { std::pair { 250.0f, 1000.0f }, std::pair { 80.0f, 5000.0f } })
     {
         Splitter splitter;
-        setPlain (splitter, "cross_low", low);
-        setPlain (splitter, "cross_high", high);
+        setParameter (splitter, "cross_low", low);
+        setParameter (splitter, "cross_high", high);
         const auto bands = bandImpulseResponses (splitter, 16384);
 
         std::vector<float> sum (bands[0].size());

@@ -1,4 +1,4 @@
-#include "UtilityTestHelpers.h"
+#include <support/ProcessorBench.h>
 
 #include <graph/GraphTestProcessor.h>
 
@@ -6,7 +6,7 @@
 #include <thrum/processors/utility/StereoMerger.h>
 #include <thrum/processors/utility/StereoSplitter.h>
 
-using namespace utility_test;
+using namespace ferrox::test;
 
 namespace
 {
@@ -45,8 +45,8 @@ TEST_F (RoutingTest, SplitterThenMergerInMidSideRestoresLeftAndRight)
 {
     auto* splitter = addRouting<StereoSplitter>();
     auto* merger = addRouting<StereoMerger>();
-    setPlain (*splitter, "mode", 1.0f);
-    setPlain (*merger, "mode", 1.0f);
+    setParameter (*splitter, "mode", 1.0f);
+    setParameter (*merger, "mode", 1.0f);
     connect (input(), 0, splitter, 0);
     connect (splitter, 0, merger, 0);
     connect (splitter, 1, merger, 1);
@@ -55,8 +55,8 @@ TEST_F (RoutingTest, SplitterThenMergerInMidSideRestoresLeftAndRight)
     EXPECT_EQ (settledOutput (true), (LR { 10.0f, 20.0f }));
 
     // In left/right the same pair halves both sides.
-    setPlain (*splitter, "mode", 0.0f);
-    setPlain (*merger, "mode", 0.0f);
+    setParameter (*splitter, "mode", 0.0f);
+    setParameter (*merger, "mode", 0.0f);
     EXPECT_EQ (settledOutput (true), (LR { 5.0f, 10.0f }));
 }
 
@@ -81,14 +81,14 @@ TEST_F (RoutingTest, SplitterTruthTable)
                            Case { false, 0.0f, 10.0f, 10.0f },  // mono to both
                            Case { false, 1.0f, 10.0f, 0.0f } }) // mono mid, no side
     {
-        setPlain (*splitter, "mode", c.mode);
+        setParameter (*splitter, "mode", c.mode);
         ASSERT_TRUE (runBlock (c.stereo));
         EXPECT_EQ (splitter->getOutputBuffer (0)->getSample (0, 3), c.first) << c.stereo << c.mode;
         EXPECT_EQ (splitter->getOutputBuffer (1)->getSample (0, 3), c.second) << c.stereo << c.mode;
     }
 
     // Bypassed it always splits left and right.
-    setPlain (*splitter, "on_off", 0.0f);
+    setParameter (*splitter, "on_off", 0.0f);
     ASSERT_TRUE (runBlock (true));
     EXPECT_EQ (splitter->getOutputBuffer (1)->getSample (0, 3), 20.0f);
 
@@ -120,7 +120,7 @@ TEST_F (RoutingTest, MergerTruthTableWithOneOrBothInputs)
             connect (input(), 0, merger, 0);
         if (c.right)
             connect (input(), 0, merger, 1);
-        setPlain (*merger, "mode", c.mode);
+        setParameter (*merger, "mode", c.mode);
         EXPECT_EQ (settledOutput (true), c.expected) << c.left << c.right << c.mode;
     }
 
@@ -141,7 +141,7 @@ TEST_F (RoutingTest, MixerSumsItsConnectedInputsThroughTheirGains)
 
     for (int port = 0; port < 4; ++port)
     {
-        setPlain (*mixer, "gain" + juce::String (port), -18.0f);
+        setParameter (*mixer, "gain" + juce::String (port), -18.0f);
         if (port != 2)
             connect (input(), 0, mixer, port);
     }
@@ -150,7 +150,7 @@ TEST_F (RoutingTest, MixerSumsItsConnectedInputsThroughTheirGains)
     EXPECT_NEAR (all.first, 4.0f * 10.0f * g, 1.0e-4f);
     EXPECT_NEAR (all.second, 4.0f * 20.0f * g, 1.0e-4f);
 
-    setPlain (*mixer, "on_off", 0.0f);
+    setParameter (*mixer, "on_off", 0.0f);
     EXPECT_EQ (settledOutput (true), (LR { 10.0f, 20.0f })) << "bypass passes the lowest connected input";
 
     EXPECT_EQ (mixer->getPortName (3, true), "Channel 4 Input");
