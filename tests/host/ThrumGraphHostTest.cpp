@@ -156,29 +156,36 @@ TEST_F (ThrumGraphHostTest, PlaysARestoredGraphicEQ)
         EXPECT_NEAR (juce::Decibels::gainToDecibels (rms (output, ch, 0) / (0.25 / std::sqrt (2.0))), expectedDB, 0.1) << "channel " << ch;
 }
 
-/** The cabinet, the lo-fi colouring and the equaliser in one restored chain all bind and play. */
-TEST_F (ThrumGraphHostTest, PlaysARestoredToneChainOfAllThreeToneProcessors)
+/** Processors that came into the board together, in one restored chain: every one binds, and the chain plays and colours the tone. */
+TEST_F (ThrumGraphHostTest, PlaysRestoredChainsOfProcessorsThatBelongTogether)
 {
+    const std::vector<juce::StringArray> chains {
+        { "Amp IRs", "LoFi IRs", "Graphic EQ" },
+        { "Waveshaper", "Diode Clipper", "Diode Rectifier" },
+    };
     prepare (2);
-    restoreGraph (seriesGraph ({ "Amp IRs", "LoFi IRs", "Graphic EQ" }));
-    const auto bound = boundForwardingNames().joinIntoString (", ");
-    for (const auto* name : { "Amp IRs: ", "LoFi IRs: ", "Graphic EQ: " })
-        EXPECT_TRUE (bound.contains (name)) << name << " in " << bound.toStdString();
+    for (const auto& chain : chains)
+    {
+        restoreGraph (seriesGraph (chain));
+        const auto bound = boundForwardingNames().joinIntoString (", ");
+        for (const auto& name : chain)
+            EXPECT_TRUE (bound.contains (name + ": ")) << name << " in " << bound.toStdString();
 
-    run (2, 100); // the loader thread builds both responses meanwhile
-    const auto start = counter;
-    const auto output = run (2, 20);
-    double difference = 0.0, energy = 0.0;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int n = 0; n < output.getNumSamples(); ++n)
-        {
-            const auto y = output.getSample (ch, n);
-            ASSERT_TRUE (std::isfinite (y));
-            energy += juce::square ((double) y);
-            difference += juce::square ((double) y - sineAt (start + n, ch));
-        }
-    EXPECT_GT (energy, 1.0e-4);
-    EXPECT_GT (difference, 1.0e-4) << "the responses coloured the tone";
+        run (2, 100); // the loader thread builds the responses meanwhile
+        const auto start = counter;
+        const auto output = run (2, 20);
+        double difference = 0.0, energy = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < output.getNumSamples(); ++n)
+            {
+                const auto y = output.getSample (ch, n);
+                ASSERT_TRUE (std::isfinite (y));
+                energy += juce::square ((double) y);
+                difference += juce::square ((double) y - sineAt (start + n, ch));
+            }
+        EXPECT_GT (energy, 1.0e-4) << chain[0];
+        EXPECT_GT (difference, 1.0e-4) << chain[0] << ": the chain coloured the tone";
+    }
 }
 
 /** The graph, its parameters and the bindings survive a save and a restore into a fresh instance. */

@@ -13,15 +13,15 @@
 #include <thrum/processors/drive/DiodeRectifier.h>
 #include <thrum/processors/drive/Flapjack.h>
 #include <thrum/processors/drive/KingOfToneDrive.h>
-#include <thrum/processors/drive/MXRDistortion.h>
 #include <thrum/processors/drive/MouseDrive.h>
+#include <thrum/processors/drive/MXRDistortion.h>
 #include <thrum/processors/drive/TubeScreamer.h>
 #include <thrum/processors/drive/Waveshaper.h>
-#include <thrum/processors/tone/GraphicEQ.h>
+#include <thrum/processors/drive/ZenDrive.h>
 #include <thrum/processors/tone/AmpIRs.h>
+#include <thrum/processors/tone/GraphicEQ.h>
 #include <thrum/processors/tone/LofiIrs.h>
 #include <thrum/processors/tone/TubeScreamerTone.h>
-#include <thrum/processors/drive/ZenDrive.h>
 
 const ProcessorRegistry& getProcessorRegistry()
 {
@@ -41,15 +41,15 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Diode Rectifier", makeStoreEntry<DiodeRectifier> (ProcessorCategory::Drive, 1, 1) },
         { "Distortion Plus", makeStoreEntry<MXRDistortion> (ProcessorCategory::Drive, 1, 1) },
         { "Flapjack", makeStoreEntry<Flapjack> (ProcessorCategory::Drive, 1, 1) },
-        { "Graphic EQ", makeStoreEntry<GraphicEQ> (ProcessorCategory::Tone, 1, 1) },
         { "Mouse Drive", makeStoreEntry<MouseDrive> (ProcessorCategory::Drive, 1, 1) },
-        { "Amp IRs", makeStoreEntry<AmpIRs> (ProcessorCategory::Tone, 1, 1) },
-        { "LoFi IRs", makeStoreEntry<LofiIrs> (ProcessorCategory::Tone, 1, 1) },
-        { "TS-Tone", makeStoreEntry<TubeScreamerTone> (ProcessorCategory::Tone, 1, 1) },
         { "Tone King", makeStoreEntry<KingOfToneDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Tube Screamer", makeStoreEntry<TubeScreamer> (ProcessorCategory::Drive, 1, 1) },
         { "Waveshaper", makeStoreEntry<Waveshaper> (ProcessorCategory::Drive, 1, 1) },
         { "Yen Drive", makeStoreEntry<ZenDrive> (ProcessorCategory::Drive, 1, 1) },
+        { "Amp IRs", makeStoreEntry<AmpIRs> (ProcessorCategory::Tone, 1, 1) },
+        { "Graphic EQ", makeStoreEntry<GraphicEQ> (ProcessorCategory::Tone, 1, 1) },
+        { "LoFi IRs", makeStoreEntry<LofiIrs> (ProcessorCategory::Tone, 1, 1) },
+        { "TS-Tone", makeStoreEntry<TubeScreamerTone> (ProcessorCategory::Tone, 1, 1) },
     };
     return registry;
 }
