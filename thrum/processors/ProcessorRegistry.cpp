@@ -16,6 +16,9 @@
 #include <thrum/processors/drive/TubeScreamer.h>
 #include <thrum/processors/tone/TubeScreamerTone.h>
 #include <thrum/processors/drive/ZenDrive.h>
+#include <thrum/processors/modulation/MidiModulator.h>
+#include <thrum/processors/modulation/ParamModulator.h>
+#include <thrum/processors/modulation/Tremolo.h>
 
 const ProcessorRegistry& getProcessorRegistry()
 {
@@ -38,6 +41,9 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Tone King", makeStoreEntry<KingOfToneDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Tube Screamer", makeStoreEntry<TubeScreamer> (ProcessorCategory::Drive, 1, 1) },
         { "Yen Drive", makeStoreEntry<ZenDrive> (ProcessorCategory::Drive, 1, 1) },
+        { "MIDI Modulator", makeStoreEntry<MidiModulator> (ProcessorCategory::Modulation, 0, 1) },
+        { "Param Modulator", makeStoreEntry<ParamModulator> (ProcessorCategory::Modulation, 0, 1) },
+        { "Tremolo", makeStoreEntry<Tremolo> (ProcessorCategory::Modulation, 2, 2) },
     };
     return registry;
 }
