@@ -17,18 +17,6 @@ using utility_test::setPlain;
 class ModulationGraphTest : public ferrox::test::GraphTest
 {
 protected:
-    template <typename ProcessorType>
-    ProcessorType* addReal()
-    {
-        auto processor = std::make_unique<ProcessorType> (&undoManager);
-        auto* raw = processor.get();
-        chain.addProcessor (std::move (processor));
-        return raw;
-    }
-
-    BaseProcessor* input() { return &chain.getInputProcessor(); }
-    BaseProcessor* output() { return &chain.getOutputProcessor(); }
-
     /** A processor that takes a cable and does nothing, so the processor feeding it runs. */
     ferrox::test::TestProcessor* addSink (const juce::String& name = "Sink")
     {
