@@ -129,6 +129,19 @@ protected:
         return raw;
     }
 
+    /** Takes a real processor of the given type into the graph, made with the graph's undo manager. */
+    template <typename ProcessorType>
+    ProcessorType* addReal()
+    {
+        auto processor = std::make_unique<ProcessorType> (&undoManager);
+        auto* raw = processor.get();
+        chain.addProcessor (std::move (processor));
+        return raw;
+    }
+
+    BaseProcessor* input() { return &chain.getInputProcessor(); }
+    BaseProcessor* output() { return &chain.getOutputProcessor(); }
+
     void connect (BaseProcessor* from, int fromPort, BaseProcessor* to, int toPort)
     {
         chain.addConnection ({ from, fromPort, to, toPort });

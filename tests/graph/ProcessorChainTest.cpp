@@ -10,8 +10,6 @@ using Order = std::vector<const BaseProcessor*>;
 class ProcessorChainTest : public GraphTest
 {
 protected:
-    BaseProcessor* input() { return &chain.getInputProcessor(); }
-    BaseProcessor* output() { return &chain.getOutputProcessor(); }
     juce::AudioBuffer<float>* entryBuffer() { return &chain.getInputProcessor().blockBuffer; }
 };
 } // namespace

@@ -188,6 +188,79 @@ TEST_F (ThrumGraphHostTest, PlaysRestoredChainsOfProcessorsThatBelongTogether)
     }
 }
 
+/** A Param Modulator at full depth into the Tremolo's modulation input sets its gain to (1 + m) / 2. */
+TEST_F (ThrumGraphHostTest, PlaysATremoloDrivenByAParamModulator)
+{
+    setFromText ("mono_mode", "Stereo");
+    prepare (2);
+    for (const auto& [modulation, gainDB] : { std::pair { "0", -6.02 }, std::pair { "0.5", -2.50 } })
+    {
+        SCOPED_TRACE (modulation);
+        restoreGraph (juce::String ("<proc_chain>"
+                                    "<Param_Modulator><Parameters><PARAM id=\"bipolar_mod\" value=\"") + modulation + "\"/></Parameters>"
+                      "<port_0 connection_0=\"1\" connection_end_0=\"1\"/></Param_Modulator>"
+                      "<Tremolo><Parameters><PARAM id=\"depth\" value=\"1\"/></Parameters>"
+                      "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Tremolo>"
+                      "<Input><Parameters/><port_0 connection_0=\"1\" connection_end_0=\"0\"/></Input>"
+                      "<Output><Parameters/></Output></proc_chain>");
+        run (2, 40);
+        const auto output = run (2, 20);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (juce::Decibels::gainToDecibels (rms (output, ch, 0) / (0.25 / std::sqrt (2.0))), gainDB, 0.3) << "channel " << ch;
+    }
+}
+
+/**
+    MIDI controller messages sent into the bundle move a MIDI Modulator
+    (listening to controller 74, as restored) that drives the Tremolo at full
+    depth: value 0 closes the gain, 127 opens it fully.
+*/
+TEST_F (ThrumGraphHostTest, MidiControllersMoveAModulatorThatDrivesTheTremolo)
+{
+    restoreGraph ("<proc_chain>"
+                  "<MIDI_Modulator><Parameters midi_map_cc=\"74\"/><port_0 connection_0=\"1\" connection_end_0=\"1\"/></MIDI_Modulator>"
+                  "<Tremolo><Parameters><PARAM id=\"depth\" value=\"1\"/></Parameters>"
+                  "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Tremolo>"
+                  "<Input><Parameters/><port_0 connection_0=\"1\" connection_end_0=\"0\"/></Input>"
+                  "<Output><Parameters/></Output></proc_chain>");
+    setFromText ("mono_mode", "Stereo");
+    prepare (2);
+    const auto inputRms = 0.25 / std::sqrt (2.0);
+
+    run (2, 40);
+    EXPECT_LT (rms (run (2, 20), 0, 0), 1.0e-3 * inputRms) << "no controller yet: value 0, gain 0";
+
+    struct Step
+    {
+        int channel, controller, value;
+        double gain;
+    };
+    for (const auto& step : { Step { 1, 74, 127, 1.0 },
+                              Step { 1, 1, 0, 1.0 }, // another controller changes nothing
+                              Step { 9, 74, 64, 0.5 + 0.5 * (64.0 / 63.5 - 1.0) },
+                              Step { 16, 74, 0, 0.0 } })
+    {
+        SCOPED_TRACE (testing::Message() << "CC " << step.controller << " = " << step.value << " on channel " << step.channel);
+        midiForNextRun.addEvent (juce::MidiMessage::controllerEvent (step.channel, step.controller, step.value), 0);
+        run (2, 40);
+        const auto output = run (2, 20);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (rms (output, ch, 0) / inputRms, step.gain, 0.02) << "channel " << ch;
+    }
+
+    // The learned number is saved with the project.
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    const auto state = thrumStateOf (saved);
+    ASSERT_NE (state, nullptr);
+    const auto* graph = state->getChildByName ("proc_chain");
+    ASSERT_NE (graph, nullptr);
+    const auto* modulator = graph->getChildByName ("MIDI_Modulator");
+    ASSERT_NE (modulator, nullptr);
+    ASSERT_NE (modulator->getChildByName ("Parameters"), nullptr);
+    EXPECT_EQ (modulator->getChildByName ("Parameters")->getIntAttribute ("midi_map_cc"), 74);
+}
+
 /** The graph, its parameters and the bindings survive a save and a restore into a fresh instance. */
 TEST_F (ThrumGraphHostTest, AProjectWithAGraphRestoresIntoAFreshInstance)
 {

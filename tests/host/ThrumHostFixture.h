@@ -151,12 +151,17 @@ protected:
         return plugin->getLatencySamples();
     }
 
-    /** Runs blocks of a continuing sine (or anything given) and returns the whole output. */
+    /**
+        Runs blocks of a continuing sine (or anything given) and returns the
+        whole output. The first block carries the MIDI in midiForNextRun,
+        which is then emptied.
+    */
     juce::AudioBuffer<float> run (int numChannels, int numBlocks, bool bypassed = false)
     {
         juce::AudioBuffer<float> output (numChannels, numBlocks * blockSize);
         juce::AudioBuffer<float> block (numChannels, blockSize);
         juce::MidiBuffer midi;
+        midi.swapWith (midiForNextRun);
         for (int b = 0; b < numBlocks; ++b)
         {
             for (int ch = 0; ch < numChannels; ++ch)
@@ -169,6 +174,7 @@ protected:
             for (int ch = 0; ch < numChannels; ++ch)
                 output.copyFrom (ch, b * blockSize, block, ch, 0, blockSize);
             counter += blockSize;
+            midi.clear();
         }
         return output;
     }
@@ -181,5 +187,12 @@ protected:
     static constexpr const char* wrapperProgramParameterID = "1886548852";
     juce::AudioPluginInstance::HostedParameter* programParameter = nullptr;
     int counter = 0;
+
+    /**
+        MIDI for the first block of the next run(). JUCE's VST3 hosting hands
+        controller messages to the plug-in as a VST3 host does: through the
+        plug-in's MIDI mapping, as changes of its controller parameters.
+    */
+    juce::MidiBuffer midiForNextRun;
 };
 } // namespace ferrox::test

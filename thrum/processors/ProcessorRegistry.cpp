@@ -22,6 +22,9 @@
 #include <thrum/processors/tone/GraphicEQ.h>
 #include <thrum/processors/tone/LofiIrs.h>
 #include <thrum/processors/tone/TubeScreamerTone.h>
+#include <thrum/processors/modulation/MidiModulator.h>
+#include <thrum/processors/modulation/ParamModulator.h>
+#include <thrum/processors/modulation/Tremolo.h>
 
 const ProcessorRegistry& getProcessorRegistry()
 {
@@ -50,6 +53,9 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Graphic EQ", makeStoreEntry<GraphicEQ> (ProcessorCategory::Tone, 1, 1) },
         { "LoFi IRs", makeStoreEntry<LofiIrs> (ProcessorCategory::Tone, 1, 1) },
         { "TS-Tone", makeStoreEntry<TubeScreamerTone> (ProcessorCategory::Tone, 1, 1) },
+        { "MIDI Modulator", makeStoreEntry<MidiModulator> (ProcessorCategory::Modulation, 0, 1) },
+        { "Param Modulator", makeStoreEntry<ParamModulator> (ProcessorCategory::Modulation, 0, 1) },
+        { "Tremolo", makeStoreEntry<Tremolo> (ProcessorCategory::Modulation, 2, 2) },
     };
     return registry;
 }

@@ -17,18 +17,6 @@ namespace
 class RoutingTest : public ferrox::test::GraphTest
 {
 protected:
-    template <typename ProcessorType>
-    ProcessorType* addRouting()
-    {
-        auto processor = std::make_unique<ProcessorType> (&undoManager);
-        auto* raw = processor.get();
-        chain.addProcessor (std::move (processor));
-        return raw;
-    }
-
-    BaseProcessor* input() { return &chain.getInputProcessor(); }
-    BaseProcessor* output() { return &chain.getOutputProcessor(); }
-
     /** Runs enough blocks for every 10 ms fade-in to finish; returns the last block's result. */
     std::pair<float, float> settledOutput (bool isStereo)
     {
@@ -43,8 +31,8 @@ using LR = std::pair<float, float>;
 
 TEST_F (RoutingTest, SplitterThenMergerInMidSideRestoresLeftAndRight)
 {
-    auto* splitter = addRouting<StereoSplitter>();
-    auto* merger = addRouting<StereoMerger>();
+    auto* splitter = addReal<StereoSplitter>();
+    auto* merger = addReal<StereoMerger>();
     setParameter (*splitter, "mode", 1.0f);
     setParameter (*merger, "mode", 1.0f);
     connect (input(), 0, splitter, 0);
@@ -62,7 +50,7 @@ TEST_F (RoutingTest, SplitterThenMergerInMidSideRestoresLeftAndRight)
 
 TEST_F (RoutingTest, SplitterTruthTable)
 {
-    auto* splitter = addRouting<StereoSplitter>();
+    auto* splitter = addReal<StereoSplitter>();
     connect (input(), 0, splitter, 0);
     for (int port = 0; port < 2; ++port)
     {
@@ -98,7 +86,7 @@ TEST_F (RoutingTest, SplitterTruthTable)
 
 TEST_F (RoutingTest, MergerTruthTableWithOneOrBothInputs)
 {
-    auto* merger = addRouting<StereoMerger>();
+    auto* merger = addReal<StereoMerger>();
     connect (merger, 0, output(), 0);
     struct Case
     {
@@ -130,7 +118,7 @@ TEST_F (RoutingTest, MergerTruthTableWithOneOrBothInputs)
 
 TEST_F (RoutingTest, MixerSumsItsConnectedInputsThroughTheirGains)
 {
-    auto* mixer = addRouting<Mixer>();
+    auto* mixer = addReal<Mixer>();
     connect (mixer, 0, output(), 0);
     EXPECT_EQ (settledOutput (true), (LR { 0.0f, 0.0f })) << "nothing connected: silence";
 
@@ -158,8 +146,8 @@ TEST_F (RoutingTest, MixerSumsItsConnectedInputsThroughTheirGains)
 
 TEST_F (RoutingTest, MixerPutsAMonoInputOnBothSidesOfAStereoSum)
 {
-    auto* splitter = addRouting<StereoSplitter>(); // left/right: two mono signals, 10 and 20
-    auto* mixer = addRouting<Mixer>();
+    auto* splitter = addReal<StereoSplitter>(); // left/right: two mono signals, 10 and 20
+    auto* mixer = addReal<Mixer>();
     connect (input(), 0, splitter, 0);
     connect (splitter, 0, mixer, 0); // mono 10
     connect (input(), 0, mixer, 1);  // stereo 10 / 20
