@@ -40,7 +40,7 @@ TEST_F (MidiModulatorTest, WithoutMidiItSettlesAtTheBottomOfTheScale)
 {
     EXPECT_FLOAT_EQ (settle(), -1.0f); // bipolar by default
 
-    setPlain (*modulator, "bipolar", 0.0f);
+    setParameter (*modulator, "bipolar", 0.0f);
     EXPECT_FLOAT_EQ (settle(), 0.0f);
 }
 
@@ -74,7 +74,7 @@ TEST_F (MidiModulatorTest, ControllerMessagesSetTheTargetAndTheOutputRampsToIt)
         auto* fresh = addReal<MidiModulator>();
         connect (fresh, 0, addSink(), 0);
         modulator = fresh;
-        setPlain (*modulator, "bipolar", c.bipolar ? 1.0f : 0.0f);
+        setParameter (*modulator, "bipolar", c.bipolar ? 1.0f : 0.0f);
         const auto start = settle();
 
         modulator->setLearning (c.learn);
@@ -92,7 +92,7 @@ TEST_F (MidiModulatorTest, ControllerMessagesSetTheTargetAndTheOutputRampsToIt)
 
 TEST_F (MidiModulatorTest, BypassedItOutputsZerosAndLearnsNothing)
 {
-    setPlain (*modulator, "on_off", 0.0f);
+    setParameter (*modulator, "on_off", 0.0f);
     modulator->setLearning (true);
     for (auto y : send ({ MidiMessage::controllerEvent (1, 9, 127) }))
         ASSERT_EQ (y, 0.0f);

@@ -58,8 +58,8 @@ TEST_F (ModulationGraphTest, BothSourcesRunBeforeTheInputAndDriveTheTremoloInThe
     connect (knob, 0, first, 1);
     connect (controller, 0, second, 1);
     for (auto* tremolo : { first, second })
-        setPlain (*tremolo, "depth", 1.0f);
-    setPlain (*knob, "bipolar_mod", 1.0f);
+        setParameter (*tremolo, "depth", 1.0f);
+    setParameter (*knob, "bipolar_mod", 1.0f);
 
     // Controller 1 at 127: both gains 1.
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 0);
@@ -69,7 +69,7 @@ TEST_F (ModulationGraphTest, BothSourcesRunBeforeTheInputAndDriveTheTremoloInThe
     EXPECT_FLOAT_EQ (block.getSample (0, blockSize - 1), 10.0f);
 
     // In one block: the knob to 0 (gain 1 -> 0.5 over 10 ms) and the controller to 0 (gain 1 -> 0 over 25 ms).
-    setPlain (*knob, "bipolar_mod", 0.0f);
+    setParameter (*knob, "bipolar_mod", 0.0f);
     midi.addEvent (juce::MidiMessage::controllerEvent (5, 1, 0), 17);
     ASSERT_TRUE (runBlock());
 

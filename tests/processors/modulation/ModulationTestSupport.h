@@ -1,13 +1,13 @@
 #pragma once
 
 #include <graph/GraphTestProcessor.h>
-#include <processors/utility/UtilityTestHelpers.h>
+#include <support/ProcessorBench.h>
 
 #include <vector>
 
 namespace modulation_test
 {
-using utility_test::setPlain;
+using ferrox::test::setParameter;
 
 /**
     Modulation processors in a real graph at 48 kHz, 64-sample blocks. The

@@ -36,7 +36,7 @@ TEST_F (ParamModulatorTest, AFreshProcessorRampsFromZeroOverTenMilliseconds)
     {
         SCOPED_TRACE (sampleRate);
         ParamModulator fresh;
-        setPlain (fresh, "bipolar_mod", 0.5f);
+        setParameter (fresh, "bipolar_mod", 0.5f);
         fresh.prepareProcessing (sampleRate, 512);
         juce::AudioBuffer<float> buffer (1, 512);
         std::vector<float> out;
@@ -56,12 +56,12 @@ TEST_F (ParamModulatorTest, AFreshProcessorRampsFromZeroOverTenMilliseconds)
 
 TEST_F (ParamModulatorTest, TheModeSwitchRampsFromOneParameterToTheOther)
 {
-    setPlain (processor, "bipolar_mod", -1.0f);
-    setPlain (processor, "unipolar_mod", 1.0f);
+    setParameter (processor, "bipolar_mod", -1.0f);
+    setParameter (processor, "unipolar_mod", 1.0f);
     processor.prepareProcessing (48000.0, 256);
     EXPECT_EQ (run (4).back(), -1.0f); // bipolar by default
 
-    setPlain (processor, "bipolar_mode", 0.0f);
+    setParameter (processor, "bipolar_mode", 0.0f);
     const auto out = run (2);
     for (int n = 0; n < 479; ++n)
         ASSERT_NEAR (out[(size_t) n], -1.0f + 2.0f * (float) (n + 1) / 479.0f, 1.0e-5f) << n;
@@ -70,18 +70,18 @@ TEST_F (ParamModulatorTest, TheModeSwitchRampsFromOneParameterToTheOther)
 
 TEST_F (ParamModulatorTest, BypassedItOutputsZerosAndHoldsItsValue)
 {
-    setPlain (processor, "bipolar_mod", 0.8f);
+    setParameter (processor, "bipolar_mod", 0.8f);
     processor.prepareProcessing (48000.0, 256);
     run (4);
 
-    setPlain (processor, "on_off", 0.0f);
-    setPlain (processor, "bipolar_mod", -0.2f);
+    setParameter (processor, "on_off", 0.0f);
+    setParameter (processor, "bipolar_mod", -0.2f);
     for (auto y : run (4))
         ASSERT_EQ (y, 0.0f);
     EXPECT_TRUE (processor.getOutputBuffer (0)->hasBeenCleared());
 
     // Back on, it resumes from the value it held and ramps to the new one.
-    setPlain (processor, "on_off", 1.0f);
+    setParameter (processor, "on_off", 1.0f);
     const auto out = run (1);
     EXPECT_NEAR (out[0], 0.8f - 1.0f / 479.0f, 1.0e-5f);
     EXPECT_NEAR (out[100], 0.8f - 101.0f / 479.0f, 1.0e-5f);

@@ -52,8 +52,8 @@ TEST (TremoloLfo, OneCycleTakesTwoPeriodsOfTheDisplayedRate)
     {
         SCOPED_TRACE (testing::Message() << c.rateHz << " Hz at " << c.sampleRate);
         Tremolo tremolo;
-        setPlain (tremolo, "rate", c.rateHz);
-        setPlain (tremolo, "wave", 0.0f); // a sine, with clean zero crossings
+        setParameter (tremolo, "rate", c.rateHz);
+        setParameter (tremolo, "wave", 0.0f); // a sine, with clean zero crossings
 
         const auto lfo = runLfo (tremolo, c.sampleRate, (int) (4.5 * c.periodSamples));
         const auto crossings = risingZeroCrossings (lfo, (size_t) (c.sampleRate * 0.05)); // past the fade-in
@@ -111,8 +111,8 @@ TEST (TremoloLfo, SquareWaveRightAfterPrepareStaysFinite)
     for (auto v1 : { false, true })
     {
         Tremolo tremolo;
-        setPlain (tremolo, "wave", 1.0f);
-        setPlain (tremolo, "v1_wave", v1 ? 1.0f : 0.0f);
+        setParameter (tremolo, "wave", 1.0f);
+        setParameter (tremolo, "v1_wave", v1 ? 1.0f : 0.0f);
         const auto lfo = runLfo (tremolo, 48000.0, 48000);
         for (auto y : lfo)
             ASSERT_TRUE (std::isfinite (y));
@@ -123,7 +123,7 @@ TEST (TremoloLfo, SquareWaveRightAfterPrepareStaysFinite)
 TEST (TremoloLfo, TheSineStartsFromTheLowPassZeroState)
 {
     Tremolo tremolo;
-    setPlain (tremolo, "wave", 0.0f);
+    setParameter (tremolo, "wave", 0.0f);
     const auto lfo = runLfo (tremolo, 48000.0, 512);
     EXPECT_LT (lfo[0], 0.0f);
     EXPECT_GT (lfo[0], -0.01f); // the filter starts at 0 ...
@@ -148,7 +148,7 @@ protected:
     {
         if (! tremolo->isInputConnected (1))
             connect (source, 0, tremolo, 1);
-        setPlain (*source, "bipolar_mod", m);
+        setParameter (*source, "bipolar_mod", m);
     }
 
     Tremolo* tremolo = addReal<Tremolo>();
@@ -176,8 +176,8 @@ TEST_F (TremoloGraphTest, GainLaw)
     {
         SCOPED_TRACE (testing::Message() << "depth " << c.depth << ", m " << c.m << (c.stereo ? ", stereo" : ""));
         modulateWith (c.m);
-        setPlain (*tremolo, "depth", c.depth);
-        setPlain (*tremolo, "stereo", c.stereo ? 1.0f : 0.0f);
+        setParameter (*tremolo, "depth", c.depth);
+        setParameter (*tremolo, "stereo", c.stereo ? 1.0f : 0.0f);
 
         const auto audio = collect (*tremolo, 0, 20);
         ASSERT_EQ (audio.size(), c.stereo ? 2u : 1u);
@@ -210,7 +210,7 @@ TEST_F (TremoloGraphTest, AModulationCableReplacesTheLfoUnfilteredAndFreezesItsP
 
 TEST_F (TremoloGraphTest, TheFirstBlockFadesInOverTenMilliseconds)
 {
-    setPlain (*tremolo, "depth", 0.0f); // gain 1 once faded in
+    setParameter (*tremolo, "depth", 0.0f); // gain 1 once faded in
     const auto audio = collect (*tremolo, 0, 10);
     const auto rampSamples = 480; // 10 ms at 48 kHz
     for (int n = 0; n < 10 * blockSize; ++n)
@@ -244,7 +244,7 @@ TEST_F (TremoloGraphTest, TheModulationInputIsNotClipped)
 {
     // The stereo graph input (10 and 20) is the audio and, averaged to 15, the modulation.
     connect (input(), 0, tremolo, 1);
-    setPlain (*tremolo, "depth", 1.0f);
+    setParameter (*tremolo, "depth", 1.0f);
     const auto audio = collect (*tremolo, 0, 20, true);
     ASSERT_EQ (audio.size(), 2u);
     EXPECT_FLOAT_EQ (audio[0].back(), 10.0f * 8.0f); // 1 - (1 - 15) / 2
@@ -255,7 +255,7 @@ TEST_F (TremoloGraphTest, BypassedTheAudioPassesAndTheModulationIsTheCableOrSile
 {
     collect (*tremolo, 1, 4);
     const auto phase = tremolo->getPhase();
-    setPlain (*tremolo, "on_off", 0.0f);
+    setParameter (*tremolo, "on_off", 0.0f);
 
     auto audio = collect (*tremolo, 0, 2, true);
     ASSERT_EQ (audio.size(), 2u);

@@ -105,7 +105,7 @@ TEST_F (MidiCompTest, TheNeedleShowsTheControllerValueOnEitherScale)
                            Case { false, 0, 0.0f }, Case { false, 127, 1.0f }, Case { false, 32, 32.0f / 127.0f } })
     {
         SCOPED_TRACE (testing::Message() << (c.bipolar ? "bipolar " : "unipolar ") << c.value);
-        setPlain (*modulator, "bipolar", c.bipolar ? 1.0f : 0.0f);
+        setParameter (*modulator, "bipolar", c.bipolar ? 1.0f : 0.0f);
         sendController (1, c.value);
 
         const auto image = ferrox::test::paintIntoImage (comp);
@@ -124,7 +124,7 @@ TEST_F (MidiCompTest, ButtonsLearnAndFollowTheBipolarSwitch)
     EXPECT_EQ (comp.getBipolarButton().getBounds(), juce::Rectangle<int> (298, 12, 90, 30));
 
     EXPECT_TRUE (comp.getBipolarButton().getToggleState()); // bipolar by default
-    setPlain (*modulator, "bipolar", 0.0f);
+    setParameter (*modulator, "bipolar", 0.0f);
     EXPECT_FALSE (comp.getBipolarButton().getToggleState());
     click (comp.getBipolarButton());
     EXPECT_EQ (modulator->getVTS().getRawParameterValue ("bipolar")->load(), 1.0f);

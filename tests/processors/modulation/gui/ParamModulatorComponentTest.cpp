@@ -70,7 +70,7 @@ TEST_F (ParamModulatorComponentTest, ShowsTheKnobAndNameOfTheModeAfterEveryChang
     for (const auto bipolar : { false, true, false })
     {
         SCOPED_TRACE (bipolar);
-        setPlain (processor, "bipolar_mode", bipolar ? 1.0f : 0.0f);
+        setParameter (processor, "bipolar_mode", bipolar ? 1.0f : 0.0f);
         EXPECT_EQ (bipolarKnob().isVisible(), bipolar);
         EXPECT_EQ (unipolarKnob().isVisible(), ! bipolar);
         EXPECT_EQ (slider->getName(), bipolar ? "Modulation +/-" : "Modulation");
@@ -78,7 +78,7 @@ TEST_F (ParamModulatorComponentTest, ShowsTheKnobAndNameOfTheModeAfterEveryChang
 
     // Shown again later, it reads the mode afresh.
     slider->setVisible (false);
-    setPlain (processor, "bipolar_mode", 1.0f);
+    setParameter (processor, "bipolar_mode", 1.0f);
     slider->setVisible (true);
     EXPECT_TRUE (bipolarKnob().isVisible());
     EXPECT_EQ (slider->getName(), "Modulation +/-");
@@ -86,8 +86,8 @@ TEST_F (ParamModulatorComponentTest, ShowsTheKnobAndNameOfTheModeAfterEveryChang
 
 TEST_F (ParamModulatorComponentTest, KnobsAreAttachedAndTakeTheSliderStyleAndColours)
 {
-    setPlain (processor, "bipolar_mod", -0.4f);
-    setPlain (processor, "unipolar_mod", 0.7f);
+    setParameter (processor, "bipolar_mod", -0.4f);
+    setParameter (processor, "unipolar_mod", 0.7f);
     EXPECT_NEAR (bipolarKnob().getValue(), -0.4, 1.0e-4);
     EXPECT_NEAR (unipolarKnob().getValue(), 0.7, 1.0e-4);
 
