@@ -19,6 +19,7 @@
 #include <thrum/processors/tone/GraphicEQ.h>
 #include <thrum/processors/tone/TubeScreamerTone.h>
 #include <thrum/processors/drive/ZenDrive.h>
+#include <thrum/processors/other/OptoComp.h>
 
 const ProcessorRegistry& getProcessorRegistry()
 {
@@ -44,6 +45,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Tone King", makeStoreEntry<KingOfToneDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Tube Screamer", makeStoreEntry<TubeScreamer> (ProcessorCategory::Drive, 1, 1) },
         { "Yen Drive", makeStoreEntry<ZenDrive> (ProcessorCategory::Drive, 1, 1) },
+        { "Zizo Vade", makeStoreEntry<Opto_Comp> (ProcessorCategory::Other, 1, 2) },
     };
     return registry;
 }
