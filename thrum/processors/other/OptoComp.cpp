@@ -46,6 +46,9 @@ float gainToDecibelsFloored (float gain) noexcept
 /**
     One Newton solve of the feed-back loop for one time-constant candidate:
     the output level z with z = B (A1 z + A0)^p, started from the input level.
+    The powers run in double precision: near silence A1 z is tiny and p, q
+    are as low as -9 and -10, whose powers overflow single precision long
+    before the solve gets near its (finite) answer.
 */
 struct FeedBackCandidate
 {
@@ -58,20 +61,21 @@ struct FeedBackCandidate
         const auto alpha = std::exp (-samplePeriod / timeConstant);
         a1 = 1.0f - alpha;
         a0 = alpha * state;
-        const auto d = b * a1 * p;
+        const auto d = (double) b * (double) a1 * (double) p;
 
         constexpr int maxUpdates = 5;
-        constexpr float stepTolerance = 0.001f;
+        constexpr double stepTolerance = 0.001;
 
-        z = x;
+        auto solution = (double) x;
         for (int update = 0; update < maxUpdates; ++update)
         {
-            const auto u = a1 * z + a0;
-            const auto step = -(b * std::pow (u, p) - z) / (d * std::pow (u, q) - 1.0f);
-            z += step;
+            const auto u = (double) a1 * solution + (double) a0;
+            const auto step = -((double) b * std::pow (u, (double) p) - solution) / (d * std::pow (u, (double) q) - 1.0);
+            solution += step;
             if (std::abs (step) <= stepTolerance)
                 break;
         }
+        z = (float) solution;
     }
 
     [[nodiscard]] float detectorLevel() const noexcept { return a1 * z + a0; }
