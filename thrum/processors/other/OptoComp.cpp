@@ -44,12 +44,31 @@ float gainToDecibelsFloored (float gain) noexcept
 }
 
 /**
-    One Newton solve of the feed-back loop for one time-constant candidate:
-    the output level z with z = B (A1 z + A0)^p, started from the input level.
-    The powers run in double precision: near silence A1 z is tiny and p, q
-    are as low as -9 and -10, whose powers overflow single precision long
-    before the solve gets near its (finite) answer.
+    Newton's method for the feed-back loop's output level z with
+    z = B (A1 z + A0)^p (q = p - 1 for the slope), started from the input
+    level x: the first update always, more while the step exceeds 0.001,
+    five at most.
 */
+template <typename T>
+T solveFeedBackLoop (T a1, T a0, T b, T p, T q, T x) noexcept
+{
+    constexpr int maxUpdates = 5;
+    constexpr T stepTolerance = (T) 0.001;
+
+    const auto d = b * a1 * p;
+    auto z = x;
+    for (int update = 0; update < maxUpdates; ++update)
+    {
+        const auto u = a1 * z + a0;
+        const auto step = -(b * std::pow (u, p) - z) / (d * std::pow (u, q) - (T) 1);
+        z += step;
+        if (std::abs (step) <= stepTolerance)
+            break;
+    }
+    return z;
+}
+
+/** One time-constant candidate of the feed-back loop: its one-pole coefficients and its solution. */
 struct FeedBackCandidate
 {
     float a1;
@@ -61,21 +80,13 @@ struct FeedBackCandidate
         const auto alpha = std::exp (-samplePeriod / timeConstant);
         a1 = 1.0f - alpha;
         a0 = alpha * state;
-        const auto d = (double) b * (double) a1 * (double) p;
 
-        constexpr int maxUpdates = 5;
-        constexpr double stepTolerance = 0.001;
-
-        auto solution = (double) x;
-        for (int update = 0; update < maxUpdates; ++update)
-        {
-            const auto u = (double) a1 * solution + (double) a0;
-            const auto step = -((double) b * std::pow (u, (double) p) - solution) / (d * std::pow (u, (double) q) - 1.0);
-            solution += step;
-            if (std::abs (step) <= stepTolerance)
-                break;
-        }
-        z = (float) solution;
+        // Near silence A1 z is tiny and p as low as -9, whose powers overflow
+        // single precision long before the solve nears its finite answer; the
+        // solve is then repeated in double precision.
+        z = solveFeedBackLoop (a1, a0, b, p, q, x);
+        if (! std::isfinite (z))
+            z = (float) solveFeedBackLoop<double> (a1, a0, b, p, q, x);
     }
 
     [[nodiscard]] float detectorLevel() const noexcept { return a1 * z + a0; }
