@@ -143,6 +143,13 @@ void Opto_Comp::GainComputer::updateKneeLimits()
     upperKneeLimit = decibelsToGain (thresholdDBCache + 0.5f * kneeDB);
 }
 
+void Opto_Comp::GainComputer::updateKneeCoefficient()
+{
+    // At ratio 1 the knee is 0 dB wide and this is 0 / 0, but then the two
+    // knee limits coincide and no level falls inside the knee.
+    kneeCoefficient = (1.0f - 1.0f / ratioCache) / (2.0f * kneeDB);
+}
+
 void Opto_Comp::GainComputer::updateCoefficients (float threshold, float ratio)
 {
     using ferrox::isApproximatelyEqual;
@@ -156,7 +163,7 @@ void Opto_Comp::GainComputer::updateCoefficients (float threshold, float ratio)
     if (! isApproximatelyEqual (ratio, ratioCache))
     {
         ratioCache = ratio;
-        kneeCoefficient = (1.0f - 1.0f / ratioCache) / (2.0f * kneeDB);
+        updateKneeCoefficient();
     }
 
     // The knee widens with the ratio: 2 dB at 2 : 1, 18 dB at 10 : 1.
@@ -165,7 +172,7 @@ void Opto_Comp::GainComputer::updateCoefficients (float threshold, float ratio)
     {
         kneeDB = knee;
         updateKneeLimits();
-        kneeCoefficient = (1.0f - 1.0f / ratioCache) / (2.0f * kneeDB);
+        updateKneeCoefficient();
     }
 }
 

@@ -95,6 +95,7 @@ private:
 
     private:
         void updateKneeLimits();
+        void updateKneeCoefficient();
     };
 
     /** The feed-back cell: the optical cell's time-constant law solved inside the loop. */
