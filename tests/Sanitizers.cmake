@@ -15,6 +15,7 @@ set(FERROX_ASAN_TEST_EXECUTABLES
   thrum_processors_drive_tests
   thrum_processors_tone_tests
   thrum_processors_modulation_tests
+  thrum_processors_other_tests
   thrum_processors_plugin_tests
   thrum_gui_editor_tests
   marrow_tests

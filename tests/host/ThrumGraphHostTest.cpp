@@ -261,6 +261,34 @@ TEST_F (ThrumGraphHostTest, MidiControllersMoveAModulatorThatDrivesTheTremolo)
     EXPECT_EQ (modulator->getChildByName ("Parameters")->getIntAttribute ("midi_map_cc"), 74);
 }
 
+/** Zizo Vade restored in each topology compresses a tone that its input gain drives over the threshold. */
+TEST_F (ThrumGraphHostTest, PlaysTheOpticalCompressorInBothModes)
+{
+    setFromText ("mono_mode", "Stereo");
+    setFromText ("os_factor", "1x");
+    prepare (2);
+    for (const auto* mode : { "0", "1" })
+    {
+        SCOPED_TRACE (mode);
+        restoreGraph (juce::String ("<proc_chain><Zizo_Vade><Parameters><PARAM id=\"input_gain\" value=\"12\"/>"
+                                    "<PARAM id=\"ratio\" value=\"4\"/><PARAM id=\"speed\" value=\"1\"/>"
+                                    "<PARAM id=\"mode\" value=\"") + mode + "\"/></Parameters>"
+                      "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Zizo_Vade>"
+                      "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input><Output><Parameters/></Output></proc_chain>");
+        EXPECT_TRUE (boundForwardingNames().contains ("Zizo Vade: Ratio")) << boundForwardingNames().joinIntoString (", ").toStdString();
+
+        run (2, 100);
+        const auto output = run (2, 20);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto levelDB = juce::Decibels::gainToDecibels (rms (output, ch, 0) / (0.25 / std::sqrt (2.0)));
+            EXPECT_TRUE (std::isfinite (levelDB)) << "channel " << ch;
+            EXPECT_GT (levelDB, -12.0) << "channel " << ch;
+            EXPECT_LT (levelDB, 12.0 - 3.0) << "compressed below the 12 dB the input gain adds, channel " << ch;
+        }
+    }
+}
+
 /** The graph, its parameters and the bindings survive a save and a restore into a fresh instance. */
 TEST_F (ThrumGraphHostTest, AProjectWithAGraphRestoresIntoAFreshInstance)
 {

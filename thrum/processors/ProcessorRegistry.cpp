@@ -25,6 +25,7 @@
 #include <thrum/processors/modulation/MidiModulator.h>
 #include <thrum/processors/modulation/ParamModulator.h>
 #include <thrum/processors/modulation/Tremolo.h>
+#include <thrum/processors/other/OptoComp.h>
 
 const ProcessorRegistry& getProcessorRegistry()
 {
@@ -56,6 +57,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "MIDI Modulator", makeStoreEntry<MidiModulator> (ProcessorCategory::Modulation, 0, 1) },
         { "Param Modulator", makeStoreEntry<ParamModulator> (ProcessorCategory::Modulation, 0, 1) },
         { "Tremolo", makeStoreEntry<Tremolo> (ProcessorCategory::Modulation, 2, 2) },
+        { "Zizo Vade", makeStoreEntry<Opto_Comp> (ProcessorCategory::Other, 1, 2) },
     };
     return registry;
 }

@@ -1,0 +1,25 @@
+#include "EditorTestFixture.h"
+
+#include <thrum/processors/common/OptoLNF.h>
+#include <thrum/processors/other/OptoComp.h>
+
+using ferrox::test::EditorTest;
+
+/** The optical compressor's editor: its knobs in the optical look and power colour, its mode only in the popup menu. */
+TEST_F (EditorTest, OpticalCompressorKnobsAreOptoSliders)
+{
+    auto owned = std::make_unique<Opto_Comp> (&undoManager);
+    auto* processor = owned.get();
+    chain.addProcessor (std::move (owned));
+    ProcessorEditor editor (*processor, chain, hostContext);
+    editor.setSize (270, 180);
+
+    auto& knobs = editor.getKnobs();
+    EXPECT_EQ (knobs.getBoxes().size(), 0) << "\"mode\" lives in the popup menu";
+    ASSERT_EQ (knobs.getSliders().size(), 5);
+    for (auto* slider : knobs.getSliders())
+    {
+        EXPECT_NE (dynamic_cast<OptoSlider*> (slider), nullptr) << slider->getName();
+        EXPECT_EQ (slider->findColour (juce::Slider::thumbColourId), juce::Colour (0xFFE71285));
+    }
+}
