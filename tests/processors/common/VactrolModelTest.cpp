@@ -208,15 +208,21 @@ TEST (VactrolModel, SpeedLawsAtTheEndsOfTheirRanges)
 
 TEST (VactrolModel, StaysFiniteForExtremeInputsAndSkews)
 {
-    for (const auto skew : { -3.0f, 3.0f, 100.0f })
-    {
-        auto cell = makeCell (96000.0f, 0.001f, 5.0f, skew);
-        for (const auto x : { 1.0e3f, 0.0f, 1.0e6f, 1.0e-30f, 50.0f })
-        {
-            auto state = cell.state;
-            for (int n = 0; n < 200; ++n)
-                EXPECT_TRUE (std::isfinite (VactrolModel::process (cell, x, state))) << skew << " " << x;
-            cell.state = state;
-        }
-    }
+    // A bright cell with a negative skew has a time constant that underflows
+    // to 0, and one with a positive skew and a slow release one that
+    // overflows: neither may turn the Newton step into 0 * inf.
+    for (const auto sampleRate : { 44100.0f, 96000.0f })
+        for (const auto skew : { -3.0f, -1.5f, 1.5f, 3.0f, 100.0f })
+            for (const auto attack : { 0.001f, 0.5f })
+            {
+                auto cell = makeCell (sampleRate, attack, 5.0f, skew);
+                for (const auto x : { 1.0e3f, 0.0f, 1.0e6f, 1.0e-30f, 50.0f, 64.0f, 0.0f })
+                {
+                    auto state = cell.state;
+                    for (int n = 0; n < 200; ++n)
+                        ASSERT_TRUE (std::isfinite (VactrolModel::process (cell, x, state)))
+                            << "rate " << sampleRate << ", skew " << skew << ", attack " << attack << ", input " << x;
+                    cell.state = state;
+                }
+            }
 }

@@ -60,7 +60,10 @@ struct VactrolModel
             const auto tau = tau0 * fastExp (skew * y);
             const auto e = delta * fastExp (-period / tau);
             const auto f = a + e - y;
-            const auto fPrime = (period / (tau * tau)) * (skew * tau) * e - 1.0f;
+            // The derivative's first term goes to 0 with e: where e is 0 (a time
+            // constant so short that tau * tau underflows) or tau overflows,
+            // the product as written would be 0 * inf.
+            const auto fPrime = e == 0.0f || ! std::isfinite (tau) ? -1.0f : (period / (tau * tau)) * (skew * tau) * e - 1.0f;
             const auto step = f / fPrime;
             y -= step;
 
