@@ -17,6 +17,7 @@
 #include <thrum/processors/drive/MouseDrive.h>
 #include <thrum/processors/drive/TubeScreamer.h>
 #include <thrum/processors/tone/GraphicEQ.h>
+#include <thrum/processors/tone/KiwiBassTone.h>
 #include <thrum/processors/tone/TubeScreamerTone.h>
 #include <thrum/processors/drive/ZenDrive.h>
 
@@ -28,6 +29,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Clean Gain", makeStoreEntry<CleanGain> (ProcessorCategory::Utility, 1, 1) },
         { "DC Bias", makeStoreEntry<DCBias> (ProcessorCategory::Utility, 1, 1) },
         { "DC Blocker", makeStoreEntry<DCBlocker> (ProcessorCategory::Utility, 1, 1) },
+        { "Devi Vezo Zivu", makeStoreEntry<KiwiBassTone> (ProcessorCategory::Tone, 1, 1) },
         { "Frequency Splitter", makeStoreEntry<FreqBandSplitter> (ProcessorCategory::Utility, 1, 3) },
         { "Mixer", makeStoreEntry<Mixer> (ProcessorCategory::Utility, 4, 1) },
         { "Oscilloscope", makeStoreEntry<Oscilloscope> (ProcessorCategory::Utility, 1, 0) },
