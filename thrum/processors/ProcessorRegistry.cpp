@@ -18,6 +18,7 @@
 #include <thrum/processors/drive/TubeScreamer.h>
 #include <thrum/processors/tone/GraphicEQ.h>
 #include <thrum/processors/tone/KiwiBassTone.h>
+#include <thrum/processors/tone/TrumbleTone.h>
 #include <thrum/processors/tone/TubeScreamerTone.h>
 #include <thrum/processors/drive/ZenDrive.h>
 
@@ -44,6 +45,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Mouse Drive", makeStoreEntry<MouseDrive> (ProcessorCategory::Drive, 1, 1) },
         { "TS-Tone", makeStoreEntry<TubeScreamerTone> (ProcessorCategory::Tone, 1, 1) },
         { "Tone King", makeStoreEntry<KingOfToneDrive> (ProcessorCategory::Drive, 1, 1) },
+        { "Trumble Tone", makeStoreEntry<TrumbleTone> (ProcessorCategory::Tone, 1, 1) },
         { "Tube Screamer", makeStoreEntry<TubeScreamer> (ProcessorCategory::Drive, 1, 1) },
         { "Yen Drive", makeStoreEntry<ZenDrive> (ProcessorCategory::Drive, 1, 1) },
     };
