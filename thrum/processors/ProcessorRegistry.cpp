@@ -15,6 +15,7 @@
 #include <thrum/processors/drive/KingOfToneDrive.h>
 #include <thrum/processors/drive/MXRDistortion.h>
 #include <thrum/processors/drive/MouseDrive.h>
+#include <thrum/processors/drive/TrumbleDrive.h>
 #include <thrum/processors/drive/TubeScreamer.h>
 #include <thrum/processors/tone/GraphicEQ.h>
 #include <thrum/processors/tone/KiwiBassTone.h>
@@ -43,6 +44,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Flapjack", makeStoreEntry<Flapjack> (ProcessorCategory::Drive, 1, 1) },
         { "Graphic EQ", makeStoreEntry<GraphicEQ> (ProcessorCategory::Tone, 1, 1) },
         { "Mouse Drive", makeStoreEntry<MouseDrive> (ProcessorCategory::Drive, 1, 1) },
+        { "Reruzor Ovada", makeStoreEntry<TrumbleDrive> (ProcessorCategory::Drive, 1, 1) },
         { "TS-Tone", makeStoreEntry<TubeScreamerTone> (ProcessorCategory::Tone, 1, 1) },
         { "Tone King", makeStoreEntry<KingOfToneDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Trumble Tone", makeStoreEntry<TrumbleTone> (ProcessorCategory::Tone, 1, 1) },
