@@ -6,7 +6,10 @@
 #include <thrum/processors/drive/KingOfToneDrive.h>
 #include <thrum/processors/drive/MXRDistortion.h>
 #include <thrum/processors/drive/MouseDrive.h>
+#include <thrum/processors/drive/TrumbleDrive.h>
 #include <thrum/processors/drive/TubeScreamer.h>
+#include <thrum/processors/tone/KiwiBassTone.h>
+#include <thrum/processors/tone/TrumbleTone.h>
 #include <thrum/processors/tone/TubeScreamerTone.h>
 #include <thrum/processors/drive/ZenDrive.h>
 
@@ -64,3 +67,6 @@ FERROX_DRIVE_PROCESSOR_BENCHMARK (KingOfToneDrive);
 FERROX_DRIVE_PROCESSOR_BENCHMARK (ZenDrive);
 FERROX_DRIVE_PROCESSOR_BENCHMARK (MouseDrive);
 FERROX_DRIVE_PROCESSOR_BENCHMARK (Flapjack);
+FERROX_DRIVE_PROCESSOR_BENCHMARK (TrumbleDrive);
+FERROX_DRIVE_PROCESSOR_BENCHMARK (TrumbleTone);
+FERROX_DRIVE_PROCESSOR_BENCHMARK (KiwiBassTone);
