@@ -145,3 +145,37 @@ TEST (TrumbleDrive, StageCountChangeResumesCleanly)
         EXPECT_LT (peak, 4.0f * std::sqrt (2.0f) * (float) std::max (threeStages, rms (runSine (proc, 0.3f, 20, phase)))) << stagesIndex;
     }
 }
+
+TEST (TrumbleDrive, TriodeSetUpEvaluatesTheGridPortWithTheLawItHolds)
+{
+    // First set-up: the port still holds its construction law (about 306.5 Ohm);
+    // every later one evaluates it with the law the first set (about 1619 Ohm).
+    ferrox::drive::TrumbleDrive1WDF stage;
+    stage.prepare (96000.0f);
+    EXPECT_NEAR (stage.triode.gk.wdf.R, 306.5f, 0.1f);
+    EXPECT_NEAR (stage.triode.gk.scaledConductance, 8014.4087f / stage.triode.gk.wdf.R, 1.0e-3f);
+    EXPECT_NEAR (stage.triode.pk.plateCoefficient, 0.016472869f, 1.0e-8f);
+    EXPECT_NEAR (stage.triode.pk.cathodeCurrentScale, 1516.5032f, 1.0e-2f);
+    EXPECT_NEAR (stage.gridCap.wdf.R, 1.0f / (2.0f * 96000.0f * 390.0e-12f), 1.0f) << "every capacitor at the prepared rate";
+
+    stage.prepare (96000.0f);
+    EXPECT_NEAR (stage.triode.gk.wdf.R, 1619.0f, 1.0f);
+}
+
+TEST (TrumbleDrive, PrepareWithABlockSizeOfZeroStillWarmsUp)
+{
+    TrumbleDrive proc;
+    proc.prepareProcessing (44100.0, 0);
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    proc.processAudio (block);
+    // The warm-up always runs three stages: one stage after it leaves the
+    // high-pass a small step that is gone within a few milliseconds.
+    EXPECT_LT (block.getMagnitude (0, 256), 0.02f);
+    for (int b = 0; b < 4; ++b)
+    {
+        block.clear();
+        proc.processAudio (block);
+    }
+    EXPECT_LT (block.getMagnitude (0, 256), 1.0e-3f);
+}
