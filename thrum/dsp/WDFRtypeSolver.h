@@ -230,20 +230,29 @@ double deriveRtypeScattering (const LoopRtypeNetwork<NumLoops, NumPorts>& networ
     for (int k = 0; k < NumPorts; ++k)
         R (k) = (double) portResistances[(size_t) k];
 
-    const auto loopImpedance = [&B, &R] { return LoopMatrix (B * R.asDiagonal() * B.transpose()); };
-
     double upResistance = 0.0;
+    LoopMatrix inverse;
     if (upPortIndex >= 0)
     {
+        // With the up port shorted first; its resistance then enters as a
+        // rank-one update of the loop impedance (Sherman-Morrison), which
+        // saves a second inverse on every control change.
         R (upPortIndex) = 0.0;
+        const LoopMatrix shorted = (B * R.asDiagonal() * B.transpose()).inverse();
         const Eigen::Matrix<double, NumLoops, 1> column = B.col (upPortIndex);
-        const double upAdmittance = column.dot (loopImpedance().inverse() * column);
+        const Eigen::Matrix<double, NumLoops, 1> u = shorted * column;
+        const double upAdmittance = column.dot (u);
         upResistance = 1.0 / upAdmittance;
         R (upPortIndex) = upResistance;
+        inverse = shorted - (upResistance / (1.0 + upResistance * upAdmittance)) * (u * u.transpose());
+    }
+    else
+    {
+        inverse = (B * R.asDiagonal() * B.transpose()).inverse();
     }
 
-    // BR^T(BRB^T)^-1 B: P = (B R B^T)^-1 B, then S = I - 2 diag (R) B^T P.
-    const Eigen::Matrix<double, NumLoops, NumPorts> P = loopImpedance().inverse() * B;
+    // S = I - 2 diag (R) B^T P with P = (B R B^T)^-1 B.
+    const Eigen::Matrix<double, NumLoops, NumPorts> P = inverse * B;
     const Eigen::Matrix<double, NumPorts, NumPorts> M = R.asDiagonal() * (B.transpose() * P);
 
     for (int j = 0; j < NumPorts; ++j)
