@@ -133,6 +133,33 @@ TEST_F (ThrumGraphHostTest, PlaysEachDriveModel)
     }
 }
 
+/** The first tube chain, tone stack -> triode drive -> tone stack, plays a steady tone into a finite, audible, changed signal. */
+TEST_F (ThrumGraphHostTest, PlaysATubeToneDriveToneChain)
+{
+    restoreGraph (seriesGraph ({ "Trumble Tone", "Reruzor Ovada", "Trumble Tone" }));
+    EXPECT_TRUE (boundForwardingNames().contains ("Reruzor Ovada: Drive")) << boundForwardingNames().joinIntoString (", ").toStdString();
+
+    setFromText ("mono_mode", "Stereo");
+    prepare (2);
+    run (2, 100); // past the drive's fade-in
+    const auto start = counter;
+    const auto output = run (2, 20);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        double difference = 0.0, energy = 0.0;
+        for (int n = 0; n < output.getNumSamples(); ++n)
+        {
+            const auto y = output.getSample (ch, n);
+            ASSERT_TRUE (std::isfinite (y));
+            energy += juce::square ((double) y);
+            difference += juce::square ((double) y - sineAt (start + n, ch));
+        }
+        EXPECT_GT (energy, 1.0e-4) << "channel " << ch;
+        EXPECT_GT (difference, 1.0e-4) << "channel " << ch;
+    }
+}
+
 /** A restored Graphic EQ with its 220 Hz band at +12 dB lifts the test tone (0.03 rad per sample) as its peaking response says. */
 TEST_F (ThrumGraphHostTest, PlaysARestoredGraphicEQ)
 {

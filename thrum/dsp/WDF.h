@@ -1,6 +1,7 @@
 #pragma once
 
 /** The whole wave-digital-filter element library (ferrox::wdft). */
+#include "DeferredImpedanceScope.h"
 #include "WDFAdaptors.h"
 #include "WDFBase.h"
 #include "WDFOmega.h"

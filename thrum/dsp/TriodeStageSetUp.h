@@ -1,0 +1,68 @@
+#pragma once
+
+#include "CommonCathodeTriodeWDF.h"
+
+namespace ferrox::wdft
+{
+/** The operating values of one common-cathode triode stage: its supply, its grid bias and its tube laws. */
+template <typename T>
+struct TriodeStageSettings
+{
+    T supplyVoltage; // V, on the plate network's source
+    T gridOperatingVoltage; // V, where the grid port's resistance is evaluated
+    T gridSlope; // Cg, 1/V
+    T gridConductance; // Gg, S
+    T gridOffset; // Ig0
+    T plateSlope; // Cp, 1/V
+    T mu; // amplification factor
+    T plateConductance; // Gp, S
+    int settlingSamples = 1000;
+};
+
+/**
+    Sets up one triode stage in prepare, in this order: every capacitor of the
+    circuit and of the tube prepared at the rate (their states cleared); the
+    supply voltage; the grid port's resistance; the grid and plate laws; the
+    circuit's precharges; then settlingSamples samples of 0 V input.
+
+    The grid port's resistance is evaluated when its operating voltage is
+    propagated, with the law the port holds at that moment: its construction
+    law at a circuit's first set-up, the law set here at every later one. So
+    a second prepare does not reproduce the first one exactly, and the later
+    tube stages that speak of their construction constants follow the same
+    rule. The law is then set without evaluating the resistance again.
+
+    Stage provides: triode (a CommonCathodeTriodeWDF), prepareCapacitors (T)
+    for the capacitors of its own networks, setSupplyVoltage (T), precharge()
+    and processSample (T).
+*/
+template <typename Stage, typename T>
+void setUpTriodeStage (Stage& stage, T sampleRate, const TriodeStageSettings<T>& settings)
+{
+    stage.prepareCapacitors (sampleRate);
+    stage.triode.prepare (sampleRate);
+
+    stage.setSupplyVoltage (settings.supplyVoltage);
+
+    auto& grid = stage.triode.gk;
+    grid.operatingVoltage = settings.gridOperatingVoltage;
+    grid.propagateImpedanceChange();
+
+    grid.gridSlope = settings.gridSlope;
+    grid.maxConductance = settings.gridConductance;
+    grid.gridOffset = settings.gridOffset;
+    grid.halfGridSlope = settings.gridSlope / (T) 2;
+    grid.currentScale = settings.gridSlope / ((T) 2 * settings.gridConductance);
+    grid.scaledConductance = grid.currentScale / grid.wdf.R;
+
+    auto& plate = stage.triode.pk;
+    plate.gridCoefficient = settings.plateSlope;
+    plate.plateCoefficient = settings.plateSlope / ((T) 2 * settings.mu);
+    plate.cathodeCurrentScale = settings.plateSlope / settings.plateConductance;
+
+    stage.precharge();
+
+    for (int n = 0; n < settings.settlingSamples; ++n)
+        stage.processSample ((T) 0);
+}
+} // namespace ferrox::wdft

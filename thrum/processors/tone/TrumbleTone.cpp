@@ -1,0 +1,91 @@
+#include "TrumbleTone.h"
+
+#include <thrum/core/ParamUtils.h>
+
+namespace
+{
+ParameterList createParameterLayout()
+{
+    using namespace ferrox::ParamUtils;
+    ParameterList params;
+    createOnOffParameter (params, true);
+    createPercentParameter (params, juce::ParameterID { "bass", 0 }, "Bass", 0.5f);
+    createPercentParameter (params, juce::ParameterID { "mid", 0 }, "Mid", 0.5f);
+    createPercentParameter (params, juce::ParameterID { "treble", 0 }, "Treble", 0.5f);
+    createModeChoiceParameter (params, "mode", { "Stage 1", "Stage 4" }, 0);
+    return params;
+}
+} // namespace
+
+TrumbleTone::TrumbleTone (juce::UndoManager* undoManager)
+    : BaseProcessor ("Trumble Tone", createParameterLayout(), undoManager)
+{
+    for (auto [smoothed, id] : { std::pair { &treble, "treble" }, std::pair { &mid, "mid" }, std::pair { &bass, "bass" } })
+    {
+        auto* param = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter (id));
+        jassert (param != nullptr);
+        smoothed->setRampLengthSeconds (0.05);
+        smoothed->attachParameter (param);
+    }
+    modeParam = dynamic_cast<ferrox::ChoiceParameter*> (getVTS().getParameter ("mode"));
+    jassert (modeParam != nullptr);
+
+    uiOptions.backgroundColour = juce::Colour (0xff0e4b95);
+    uiOptions.powerColour = juce::Colour (0xfff48239);
+    uiOptions.description = "Virtual analog emulation of the tone stages of a boutique overdrive tube amplifier.";
+    uiOptions.authors = juce::StringArray { "Ferrox Audio" };
+}
+
+void TrumbleTone::prepare (double sampleRate, int samplesPerBlock)
+{
+    for (auto& network : stage1)
+        network.prepare ((float) sampleRate);
+    for (auto& network : stage4)
+        network.prepare ((float) sampleRate);
+
+    for (auto* smoothed : { &treble, &mid, &bass })
+    {
+        smoothed->prepare (sampleRate, samplesPerBlock);
+        smoothed->setRampLengthSeconds (0.05);
+    }
+}
+
+template <typename Network>
+void TrumbleTone::processChannel (Network& network, float* x, int numSamples, bool ramping) noexcept
+{
+    if (! ramping)
+    {
+        network.setControls (treble.getCurrentValue(), bass.getCurrentValue(), mid.getCurrentValue());
+        for (int n = 0; n < numSamples; ++n)
+            x[n] = network.processSample (x[n]);
+        return;
+    }
+
+    const auto* trebleValues = treble.getBuffer();
+    const auto* bassValues = bass.getBuffer();
+    const auto* midValues = mid.getBuffer();
+    for (int n = 0; n < numSamples; ++n)
+    {
+        network.setControls (trebleValues[n], bassValues[n], midValues[n]);
+        x[n] = network.processSample (x[n]);
+    }
+}
+
+void TrumbleTone::processAudio (juce::AudioBuffer<float>& buffer)
+{
+    const auto numSamples = buffer.getNumSamples();
+    treble.process (numSamples);
+    bass.process (numSamples);
+    mid.process (numSamples);
+    const auto ramping = treble.isRamping() || bass.isRamping() || mid.isRamping();
+    const auto useStage1 = modeParam->getIndex() == 0;
+
+    for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+    {
+        auto* x = buffer.getWritePointer (ch);
+        if (useStage1)
+            processChannel (stage1[(size_t) ch], x, numSamples, ramping);
+        else
+            processChannel (stage4[(size_t) ch], x, numSamples, ramping);
+    }
+}
