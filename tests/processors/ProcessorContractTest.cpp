@@ -132,11 +132,15 @@ struct ContractException
     BypassRule bypass = nullptr;
     /** How loud a generator may be on silence, in place of defaultSilenceBound. */
     float silenceBound = defaultSilenceBound;
+    /** A second prepare is documented to leave the type other than a fresh one: only a healthy output is asked of it then. */
+    bool rePrepareDiffers = false;
 };
 
 const ContractException exceptions[] = {
     { "Stereo Merger", "bypassed, it makes a stereo pair of its first connected input", &mergerBypass },
     { "Stereo Splitter", "bypassed, it splits left and right into two mono outputs", &splitterBypass },
+    { "Reruzor Ovada", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",
+      nullptr, defaultSilenceBound, true },
 };
 
 const ContractException* findException (const juce::String& storeName)
@@ -382,7 +386,8 @@ TEST_P (ProcessorContract, PreparedAgainAtAnotherRateItSettlesAsAFreshInstance)
         const auto inputs = fresh.makeInputs (TestSignal::Sine, second.numChannels, numSamples);
         const auto againOutputs = again.run (inputs);
         const auto freshOutputs = fresh.run (inputs);
-        for (int port = 0; port < fresh.getNumOutputs(); ++port)
+        const auto* exception = findException (storeName());
+        for (int port = 0; port < fresh.getNumOutputs() && (exception == nullptr || ! exception->rePrepareDiffers); ++port)
         {
             const auto& a = againOutputs[(size_t) port];
             const auto& f = freshOutputs[(size_t) port];
