@@ -1,7 +1,7 @@
 #include "Waveshaper.h"
 
-#include <thrum/core/FloatCompare.h>
 #include <thrum/core/ParamUtils.h>
+#include <thrum/processors/common/SmootherTarget.h>
 
 namespace
 {
@@ -48,10 +48,7 @@ void Waveshaper::processAudio (juce::AudioBuffer<float>& buffer)
 {
     using Batch = ferrox::drive::ShapeBatch;
 
-    // A repeated value with rounding noise must not restart the ramp.
-    const auto gain = getDriveGain();
-    if (! ferrox::isApproximatelyEqual (gain, driveSmooth.getTargetValue()))
-        driveSmooth.setTargetValue (gain);
+    ferrox::processors::setSmootherTarget (driveSmooth, getDriveGain());
 
     const auto shape = (int) shapeParam->load();
     if (shape != lastShape)
