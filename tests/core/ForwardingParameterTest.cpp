@@ -314,3 +314,66 @@ TEST_F (ForwardingParameterTest, HostReadsDuringRebindingSeeWholeBindings)
     EXPECT_EQ (forwarding.getName (100), "Custom Beta");
     forwarding.setForwardedParameter (nullptr, {});
 }
+
+namespace
+{
+/** A parameter whose reads take a while and notice when it has already been deleted. */
+class SlowReadParameter : public juce::AudioParameterFloat
+{
+public:
+    SlowReadParameter() : juce::AudioParameterFloat ({ "slow", 0 }, "Slow", 0.0f, 1.0f, 0.5f) {}
+
+    float getValue() const override
+    {
+        // Long enough that a host read is often inside it when the message
+        // thread unbinds and deletes the parameter.
+        for (volatile int spin = 0; spin < 2000; ++spin) {}
+        if (deleted.load())
+            readsAfterDeletion.fetch_add (1);
+        return convertTo0to1 (get());
+    }
+
+    std::atomic<bool> deleted { false };
+    mutable std::atomic<int> readsAfterDeletion { 0 };
+};
+} // namespace
+
+TEST_F (ForwardingParameterTest, AnUnboundParameterIsNoLongerReadOnceTheUnbindingReturns)
+{
+    // The graph deletes a processor right after unbinding its parameters
+    // while the host's audio thread keeps reading the forwarding parameter.
+    // Deletion is marked rather than done, so that a late read is counted
+    // instead of touching freed memory.
+    std::vector<std::unique_ptr<SlowReadParameter>> parameters;
+    for (int i = 0; i < 300; ++i)
+        parameters.push_back (std::make_unique<SlowReadParameter>());
+
+    std::atomic<bool> done { false };
+    std::atomic<int> reads { 0 };
+    std::thread hostThread ([&] {
+        while (! done)
+        {
+            forwarding.getValue();
+            ++reads;
+        }
+    });
+
+    for (auto& parameter : parameters)
+    {
+        forwarding.setForwardedParameter (parameter.get(), {});
+        const auto readsBefore = reads.load();
+        while (reads.load() < readsBefore + 3)
+            std::this_thread::yield();
+
+        forwarding.setForwardedParameter (nullptr, {});
+        parameter->deleted = true;
+    }
+
+    done = true;
+    hostThread.join();
+
+    auto lateReads = 0;
+    for (auto& parameter : parameters)
+        lateReads += parameter->readsAfterDeletion.load();
+    EXPECT_EQ (lateReads, 0);
+}

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace ferrox::test
@@ -52,6 +53,8 @@ public:
         prepareCalls.push_back ({ sampleRate, samplesPerBlock });
         for (auto& output : extraOutputs)
             output.setSize (2, samplesPerBlock);
+        if (onPrepare)
+            onPrepare();
     }
 
     void processAudio (juce::AudioBuffer<float>& buffer) override
@@ -82,6 +85,9 @@ public:
     float offset = 1.0f;
     bool readOnly = false;
     std::vector<PrepareCall> prepareCalls;
+
+    /** Runs at the end of each prepare, for tests that let another thread act meanwhile. */
+    std::function<void()> onPrepare;
     /** Positions of every MIDI event seen, over all calls. */
     std::vector<int> midiPositions;
 

@@ -1,5 +1,7 @@
 #include "GraphTestProcessor.h"
 
+#include <thread>
+
 using ferrox::test::GraphTest;
 using ferrox::test::TestProcessor;
 
@@ -251,6 +253,50 @@ TEST_F (ProcessorChainTest, AChangedOversamplingChoiceReprepares)
     // Without a change nothing is prepared again.
     EXPECT_TRUE (chain.prepareProcessorsForOversampling (false, true));
     EXPECT_EQ (effect->prepareCalls.size(), 2u);
+}
+
+TEST_F (ProcessorChainTest, AProcessorAddedWhileTheOversamplingFlipsIsPreparedForTheFactorTheGraphRuns)
+{
+    auto& io = chain.getIOProcessor();
+
+    // What the audio thread does at the start of a block: returns whether the graph may run.
+    const auto audioThreadBlock = [&] (float factorChoice)
+    {
+        auto graphCanRun = false;
+        std::thread audioThread ([&] {
+            host.setPlainValue ("os_factor", factorChoice);
+            const juce::SpinLock::ScopedLockType lock (chain.getProcessingLock());
+            graphCanRun = chain.prepareProcessorsForOversampling (io.selectOversampler(), false);
+        });
+        audioThread.join();
+        return graphCanRun;
+    };
+
+    host.setPlainValue ("os_factor", 1.0f); // 2x, prepared here
+    {
+        const juce::SpinLock::ScopedLockType lock (chain.getProcessingLock());
+        ASSERT_TRUE (chain.prepareProcessorsForOversampling (io.selectOversampler(), true));
+    }
+
+    // The host picks 1x: the graph waits for a prepare on the message thread.
+    ASSERT_FALSE (audioThreadBlock (0.0f));
+
+    // Before that prepare comes, a processor is added and prepared for 1x,
+    // and meanwhile the host picks 2x again, which the others are prepared for.
+    auto late = std::make_unique<TestProcessor> ("Late", log, PortTypeList { PortType::Audio }, PortTypeList { PortType::Audio },
+                                                 ProcessorCategory::Other, &undoManager);
+    auto* added = late.get();
+    added->onPrepare = [&]
+    {
+        if (added->prepareCalls.size() == 1)
+            EXPECT_TRUE (audioThreadBlock (1.0f));
+    };
+    chain.addProcessor (std::move (late));
+
+    ASSERT_FALSE (added->prepareCalls.empty());
+    EXPECT_EQ (added->prepareCalls.front().samplesPerBlock, blockSize);
+    EXPECT_EQ (added->prepareCalls.back().samplesPerBlock, 2 * blockSize);
+    EXPECT_EQ (added->getInputBuffer (0).getNumSamples(), 2 * blockSize);
 }
 
 TEST_F (ProcessorChainTest, CablesAreRecordedAtBothEndsWithInputsSortedAndListedPerCable)

@@ -2,6 +2,8 @@
 
 #include "FloatCompare.h"
 
+#include <thread>
+
 namespace ferrox
 {
 class ForwardingParameter::ForwardingAttachment : private juce::AudioProcessorParameter::Listener,
@@ -59,25 +61,37 @@ private:
 
 //==============================================================================
 /**
-    Holds the current binding record for one read. While any reader is
-    inside a scope, replaced records are kept, so the record stays valid.
+    Holds the current binding record for one read. A reader counts itself in
+    the phase that was current when it entered; a rebinding opens the other
+    phase and then waits for the old one to empty, so that once it returns no
+    reader can still be using the replaced record or the parameter it named.
 */
 class ForwardingParameter::ReadScope
 {
 public:
     explicit ReadScope (const ForwardingParameter& owner) noexcept
-        : readers (owner.activeReaders)
     {
-        readers.fetch_add (1);
+        for (;;)
+        {
+            const auto phase = owner.readPhase.load();
+            readers = &owner.phaseReaders[phase & 1u];
+            readers->fetch_add (1);
+
+            // Counted in a phase that a rebinding has already closed: its
+            // wait may have missed us, so count again in the open one.
+            if (owner.readPhase.load() == phase)
+                break;
+            readers->fetch_sub (1);
+        }
         current = owner.binding.load();
     }
 
-    ~ReadScope() { readers.fetch_sub (1); }
+    ~ReadScope() { readers->fetch_sub (1); }
 
     const Binding* operator->() const noexcept { return current; }
 
 private:
-    std::atomic<int>& readers;
+    std::atomic<int>* readers = nullptr;
     const Binding* current = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (ReadScope)
@@ -106,13 +120,15 @@ void ForwardingParameter::setForwardedParameter (juce::RangedAudioParameter* par
     attachment.reset();
 
     binding = newBinding.get();
-    retiredBindings.push_back (std::move (currentBinding));
-    currentBinding = std::move (newBinding);
+    const auto closedPhase = readPhase.fetch_add (1);
 
-    // A reader that could still hold a replaced record entered before the
-    // store above; once none is inside, nobody can reach the retired ones.
-    if (activeReaders.load() == 0)
-        retiredBindings.clear();
+    // Readers are short and never block, so this wait is brief. Afterwards
+    // the old record can go, and so can the parameter it named (a processor
+    // leaving the graph is deleted right after its parameters are unbound).
+    while (phaseReaders[closedPhase & 1u].load() != 0)
+        std::this_thread::yield();
+
+    currentBinding = std::move (newBinding);
 
     if (param != nullptr)
     {

@@ -4,9 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
-#include <vector>
 
 namespace ferrox
 {
@@ -24,8 +24,8 @@ namespace ferrox
     Reads take no lock: they go through one atomic pointer to an immutable
     binding record (parameter, its modulation interface and display name), so
     a host thread sees either the whole old or the whole new binding. A
-    replaced record is freed only once no reader can still hold it. The bound
-    parameter itself must outlive its binding.
+    rebinding returns only once no reader still holds the old record, so the
+    parameter it named may be deleted as soon as it has been unbound.
 */
 class ForwardingParameter : public juce::RangedAudioParameter,
                             public ParamUtils::ModParameterMixin
@@ -84,8 +84,8 @@ private:
 
     std::atomic<const Binding*> binding;
     std::unique_ptr<const Binding> currentBinding;
-    std::vector<std::unique_ptr<const Binding>> retiredBindings;
-    mutable std::atomic<int> activeReaders { 0 };
+    mutable std::atomic<unsigned int> readPhase { 0 };
+    mutable std::array<std::atomic<int>, 2> phaseReaders {};
 
     std::unique_ptr<ForwardingAttachment> attachment;
     juce::SpinLock lock;

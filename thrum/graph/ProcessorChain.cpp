@@ -292,8 +292,8 @@ void ProcessorChain::addProcessor (std::unique_ptr<BaseProcessor> processor)
     juce::Logger::writeToLog ("Creating processor: " + processor->getName());
 
     processor->hostTempo = &hostTempo;
-    const auto factor = ioProcessor.getProcessingFactor();
-    processor->prepareProcessing (sampleRate * (double) factor, blockSize * factor);
+    const auto preparedFor = ioProcessor.getProcessingFactor();
+    processor->prepareProcessing (sampleRate * (double) preparedFor, blockSize * preparedFor);
 
     auto* added = processor.get();
     {
@@ -301,6 +301,14 @@ void ProcessorChain::addProcessor (std::unique_ptr<BaseProcessor> processor)
         // so its meter state is never written by two threads.
         const juce::ScopedLock structure (structureLock);
         const juce::SpinLock::ScopedLockType lock (processingLock);
+
+        // The audio thread may have changed the oversampling factor while the
+        // processor was being prepared, and back to one the others are
+        // prepared for, so the graph would run it with blocks longer than
+        // its buffers. The factor cannot change while the lock is held.
+        if (const auto factor = ioProcessor.getProcessingFactor(); factor != preparedFor)
+            added->prepareProcessing (sampleRate * (double) factor, blockSize * factor);
+
         portMagnitudesHelper.applyToNewProcessor (*added);
         procs.items.push_back (std::move (processor));
     }
