@@ -244,6 +244,24 @@ void BrindleAmp::fitModelToRates()
         fit (unconditionedModels);
 }
 
+void BrindleAmp::useSimdBuild (bool useAvx)
+{
+    const juce::SpinLock::ScopedLockType lock (modelLock);
+    const auto rebuild = [useAvx] (auto& models)
+    {
+        for (auto& model : models)
+        {
+            if (useAvx)
+                model.useAvxBuild();
+            else
+                model.useSseBuild();
+        }
+    };
+    rebuild (conditionedModels);
+    rebuild (unconditionedModels);
+    fitModelToRates();
+}
+
 void BrindleAmp::notifyModelChanged()
 {
     // Runs at once on the message thread; from elsewhere (a state restored

@@ -113,6 +113,14 @@ public:
     [[nodiscard]] float getStateDelay() const noexcept { return stateDelay; }
     [[nodiscard]] const ferrox::drive::BrindleCorrectionFilter& getCorrectionFilter() const noexcept { return correctionFilter; }
 
+    /**
+        Replaces the four networks by their AVX builds (useAvx) or their SSE
+        builds and loads the model in use into them; the processor chooses on
+        its own when it is made, so this is for tests that run both builds.
+        Prepare again before processing.
+    */
+    void useSimdBuild (bool useAvx);
+
     /** Held by a load; exposed so that tests can hold it while a block runs. */
     [[nodiscard]] juce::SpinLock& getModelLock() noexcept { return modelLock; }
 
