@@ -110,7 +110,7 @@ TEST_F (ThrumGraphHostTest, PlaysEachDriveModel)
 {
     prepare (2);
     for (const auto* name : { "Tube Screamer", "TS-Tone", "Distortion Plus", "Tone King", "Yen Drive", "Mouse Drive", "Flapjack",
-                              "Diode Clipper", "Diode Rectifier", "Waveshaper", "Amp IRs", "LoFi IRs" })
+                              "Diode Clipper", "Diode Rectifier", "Waveshaper", "Amp IRs", "LoFi IRs", "Brindle" })
     {
         SCOPED_TRACE (name);
         restoreGraph (seriesGraph ({ name }));
@@ -314,6 +314,70 @@ TEST_F (ThrumGraphHostTest, PlaysTheOpticalCompressorInBothModes)
             EXPECT_LT (levelDB, 12.0 - 3.0) << "compressed below the 12 dB the input gain adds, channel " << ch;
         }
     }
+}
+
+namespace
+{
+/** A one-input, 40-unit amplifier model document with small fixed weights, named for the box. */
+juce::String smallBrindleModel (const juce::String& name)
+{
+    const auto row = [] (int length, double scale, int seed)
+    {
+        juce::String text = "[";
+        for (int i = 0; i < length; ++i)
+            text << (i > 0 ? "," : "") << juce::String (scale * std::sin (0.7 * (i + 1) * seed), 6);
+        return text + "]";
+    };
+    const auto rows = [&row] (int count, int length, double scale)
+    {
+        juce::String text = "[";
+        for (int r = 0; r < count; ++r)
+            text << (r > 0 ? "," : "") << row (length, scale, r + 2);
+        return text + "]";
+    };
+    return "{\"model_data\":{\"input_size\":1,\"hidden_size\":40},\"state_dict\":{"
+           "\"rec.weight_ih_l0\":" + rows (160, 1, 0.8) + ",\"rec.weight_hh_l0\":" + rows (160, 40, 0.1)
+           + ",\"rec.bias_ih_l0\":" + row (160, 0.2, 3) + ",\"rec.bias_hh_l0\":" + row (160, 0.2, 5)
+           + ",\"lin.weight\":" + rows (1, 40, 0.3) + ",\"lin.bias\":[0.01]},\"thrum_brindle_model_name\":\"" + name + "\"}";
+}
+} // namespace
+
+/** Brindle plays the model stored in the project, and a saved project carries that model on. */
+TEST_F (ThrumGraphHostTest, BrindlePlaysAndKeepsTheModelOfTheProject)
+{
+    prepare (2);
+    juce::XmlElement brindle ("Brindle");
+    auto* parameters = brindle.createNewChildElement ("Parameters");
+    auto* port = brindle.createNewChildElement ("port_0");
+    port->setAttribute ("connection_0", -1);
+    port->setAttribute ("connection_end_0", 0);
+    parameters->setAttribute ("custom_model", smallBrindleModel ("Hosted Model"));
+    const auto graph = "<proc_chain>" + brindle.toString (juce::XmlElement::TextFormat().withoutHeader().singleLine())
+                       + "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input><Output><Parameters/></Output></proc_chain>";
+    restoreGraph (graph);
+
+    run (2, 50);
+    const auto output = run (2, 20);
+    double energy = 0.0;
+    for (int n = 0; n < output.getNumSamples(); ++n)
+    {
+        ASSERT_TRUE (std::isfinite (output.getSample (0, n)));
+        energy += juce::square ((double) output.getSample (0, n));
+    }
+    EXPECT_GT (energy, 1.0e-4);
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    const auto state = thrumStateOf (saved);
+    ASSERT_NE (state, nullptr);
+    const auto* chain = state->getChildByName ("proc_chain");
+    ASSERT_NE (chain, nullptr);
+    const auto* savedBrindle = chain->getChildByName ("Brindle");
+    ASSERT_NE (savedBrindle, nullptr);
+    ASSERT_NE (savedBrindle->getChildByName ("Parameters"), nullptr);
+    const auto model = savedBrindle->getChildByName ("Parameters")->getStringAttribute ("custom_model");
+    EXPECT_TRUE (model.contains ("\"thrum_brindle_model_name\":\"Hosted Model\""));
+    EXPECT_TRUE (model.contains ("\"input_size\":1"));
 }
 
 /** The graph, its parameters and the bindings survive a save and a restore into a fresh instance. */

@@ -259,3 +259,16 @@ TEST (StateDictLoader, TransposeMatrix)
     EXPECT_TRUE (transposeMatrix ({}).empty());
     EXPECT_THROW (transposeMatrix ({ { 1, 2 }, { 3 } }), ModelLoadError);
 }
+
+TEST (StateDictLoader, ADenseBiasMayBeLongerOnlyWhenAsked)
+{
+    auto doc = ReferenceLstm::random (1, numUnits, 4).toDocument();
+    sd (doc)["lin.bias"] = { 0.25, 9.0, 9.0 };
+
+    EXPECT_THROW (readLstmStateDict (doc, 1, numUnits), ModelLoadError);
+    const auto weights = readLstmStateDict (doc, 1, numUnits, DenseBiasLength::atLeastOne);
+    EXPECT_EQ (weights.dense.bias, (WeightVector { 0.25f }));
+
+    sd (doc)["lin.bias"] = json::array();
+    EXPECT_THROW (readLstmStateDict (doc, 1, numUnits, DenseBiasLength::atLeastOne), ModelLoadError);
+}

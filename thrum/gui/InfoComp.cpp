@@ -1,5 +1,7 @@
 #include "InfoComp.h"
 
+#include <thrum/core/ProjectLinks.h>
+
 #ifndef FERROX_PLUGIN_VERSION
  #define FERROX_PLUGIN_VERSION "0.0.0"
 #endif
@@ -43,6 +45,6 @@ juce::String StandardInfoProvider::getVersionString()
 
 juce::String StandardInfoProvider::getManufacturerURL()
 {
-    return "https://ferrox.audio";
+    return projectWebPage;
 }
 } // namespace ferrox

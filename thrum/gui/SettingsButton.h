@@ -2,6 +2,7 @@
 
 #include <thrum/core/GlobalPluginSettings.h>
 #include <thrum/core/LNFAllocator.h>
+#include <thrum/core/ProjectLinks.h>
 #include <thrum/core/Rocket.h>
 #include <thrum/core/gui/OpenGLHelper.h>
 
@@ -50,8 +51,8 @@ public:
     static constexpr juce::uint32 onColour = 0xFFFFFF00;
     static constexpr juce::uint32 offColour = 0xFFFFFFFF;
 
-    static constexpr const char* userManualURL = "https://ferroxaudio.org/thrum/manual";
-    static constexpr const char* sourceCodeURL = "https://ferroxaudio.org/thrum/source";
+    static inline const juce::String userManualURL = juce::String (ferrox::projectWebPage) + "/thrum/manual";
+    static inline const juce::String sourceCodeURL = juce::String (ferrox::projectWebPage) + "/thrum/source";
 
 private:
     void addPluginSettingMenuOption (const juce::String& name, ferrox::SettingID setting, juce::PopupMenu& menu, int itemID);

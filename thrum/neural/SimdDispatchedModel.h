@@ -69,6 +69,14 @@ public:
         activeBuild = Build::avx;
     }
 
+    /** Replaces the active build by a new SSE build in its initial state: for tests that run both builds. */
+    void useSseBuild() noexcept
+    {
+        destroyActiveBuild();
+        new (storage) SseModel();
+        activeBuild = Build::sse;
+    }
+
     [[nodiscard]] Build getActiveBuild() const noexcept { return activeBuild; }
 
     /** The active build's model, or null when the other build is active. */

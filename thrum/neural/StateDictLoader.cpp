@@ -7,18 +7,20 @@ namespace
 std::string quoted (const std::string& key) { return "\"" + key + "\""; }
 } // namespace
 
-DenseStateDict readDenseStateDict (const nlohmann::json& stateDict, const std::string& prefix, int numInputs)
+DenseStateDict readDenseStateDict (const nlohmann::json& stateDict, const std::string& prefix, int numInputs, DenseBiasLength biasLength)
 {
     const auto weightKey = prefix + "weight";
     const auto biasKey = prefix + "bias";
 
     DenseStateDict result { readWeightMatrix (stateDict.at (weightKey)), readWeightVector (stateDict.at (biasKey)) };
     checkMatrixShape (result.weights, 1, (size_t) numInputs, quoted (weightKey));
+    if (biasLength == DenseBiasLength::atLeastOne && result.bias.size() > 1)
+        result.bias.resize (1);
     checkVectorShape (result.bias, 1, quoted (biasKey));
     return result;
 }
 
-LstmStateDict readLstmStateDict (const nlohmann::json& document, int numInputs, int numUnits)
+LstmStateDict readLstmStateDict (const nlohmann::json& document, int numInputs, int numUnits, DenseBiasLength biasLength)
 {
     const auto& stateDict = document.at ("state_dict");
     const auto gateRows = (size_t) (4 * numUnits);
@@ -48,7 +50,7 @@ LstmStateDict readLstmStateDict (const nlohmann::json& document, int numInputs, 
     for (size_t n = 0; n < gateRows; ++n)
         result.bias[n] = biasIh[n] + biasHh[n];
 
-    result.dense = readDenseStateDict (stateDict, "lin.", numUnits);
+    result.dense = readDenseStateDict (stateDict, "lin.", numUnits, biasLength);
     return result;
 }
 } // namespace ferrox::neural

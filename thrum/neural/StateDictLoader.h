@@ -29,22 +29,33 @@ struct LstmStateDict
     DenseStateDict dense;
 };
 
+/** How many values the bias of a one-output dense layer may hold. */
+enum class DenseBiasLength
+{
+    exactlyOne,
+    atLeastOne, ///< extra values are ignored (files that store more than the first)
+};
+
 /**
     Reads prefix + "weight" and prefix + "bias" of a state dict for a dense
     layer with numInputs inputs and one output. Missing keys and wrong JSON
     types raise the JSON library's errors; any other shape than exactly one row
-    of numInputs weights and one bias raises ModelLoadError.
+    of numInputs weights and one bias (or, with atLeastOne, a bias of one value
+    or more, cut to its first) raises ModelLoadError.
 */
-DenseStateDict readDenseStateDict (const nlohmann::json& stateDict, const std::string& prefix, int numInputs);
+DenseStateDict readDenseStateDict (const nlohmann::json& stateDict, const std::string& prefix, int numInputs,
+                                   DenseBiasLength biasLength = DenseBiasLength::exactlyOne);
 
 /**
     Reads and checks the whole "state_dict" of a document for an LSTM of
     numInputs inputs and numUnits units ("rec.") followed by a one-output
     dense layer ("lin."). Keys are read in the order weight_ih, weight_hh,
     bias_ih, bias_hh, lin.weight, lin.bias; other keys are ignored. Every array
-    must have exactly its PyTorch shape (4H x I, 4H x H, 4H, 4H, 1 x H, 1).
+    must have exactly its PyTorch shape (4H x I, 4H x H, 4H, 4H, 1 x H, 1);
+    biasLength says whether "lin.bias" may hold more than one value.
 */
-LstmStateDict readLstmStateDict (const nlohmann::json& document, int numInputs, int numUnits);
+LstmStateDict readLstmStateDict (const nlohmann::json& document, int numInputs, int numUnits,
+                                 DenseBiasLength biasLength = DenseBiasLength::exactlyOne);
 
 /**
     Loads a one-output dense layer from a state dict. Everything is read and
