@@ -15,6 +15,7 @@
 #include <thrum/processors/drive/KingOfToneDrive.h>
 #include <thrum/processors/drive/MouseDrive.h>
 #include <thrum/processors/drive/MXRDistortion.h>
+#include <thrum/processors/drive/RidirOzod.h>
 #include <thrum/processors/drive/TrumbleDrive.h>
 #include <thrum/processors/drive/TubeScreamer.h>
 #include <thrum/processors/drive/Waveshaper.h>
@@ -50,6 +51,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Flapjack", makeStoreEntry<Flapjack> (ProcessorCategory::Drive, 1, 1) },
         { "Mouse Drive", makeStoreEntry<MouseDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Reruzor Ovada", makeStoreEntry<TrumbleDrive> (ProcessorCategory::Drive, 1, 1) },
+        { "Ridir Ozod", makeStoreEntry<RidirOzod> (ProcessorCategory::Drive, 1, 1) },
         { "Tone King", makeStoreEntry<KingOfToneDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Tube Screamer", makeStoreEntry<TubeScreamer> (ProcessorCategory::Drive, 1, 1) },
         { "Waveshaper", makeStoreEntry<Waveshaper> (ProcessorCategory::Drive, 1, 1) },
