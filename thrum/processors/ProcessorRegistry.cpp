@@ -20,6 +20,7 @@
 #include <thrum/processors/drive/TubeScreamer.h>
 #include <thrum/processors/drive/Waveshaper.h>
 #include <thrum/processors/drive/ZenDrive.h>
+#include <thrum/processors/drive/ZuroVova.h>
 #include <thrum/processors/tone/AmpIRs.h>
 #include <thrum/processors/tone/GraphicEQ.h>
 #include <thrum/processors/tone/KiwiBassTone.h>
@@ -56,6 +57,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Tube Screamer", makeStoreEntry<TubeScreamer> (ProcessorCategory::Drive, 1, 1) },
         { "Waveshaper", makeStoreEntry<Waveshaper> (ProcessorCategory::Drive, 1, 1) },
         { "Yen Drive", makeStoreEntry<ZenDrive> (ProcessorCategory::Drive, 1, 1) },
+        { "Zuro Vova", makeStoreEntry<ZuroVova> (ProcessorCategory::Drive, 1, 1) },
         { "Amp IRs", makeStoreEntry<AmpIRs> (ProcessorCategory::Tone, 1, 1) },
         { "Devi Vezo Zivu", makeStoreEntry<KiwiBassTone> (ProcessorCategory::Tone, 1, 1) },
         { "Graphic EQ", makeStoreEntry<GraphicEQ> (ProcessorCategory::Tone, 1, 1) },
