@@ -7,6 +7,7 @@
 
 #include <Eigen/Dense>
 
+#include <atomic>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -351,6 +352,42 @@ TEST (DEDU, SeedAutomationOffTheMessageThreadBuildsOnTheMessageThread)
     ASSERT_TRUE (ferrox::test::runMessageLoopUntil ([&proc] { return proc.getBuiltSeed() == 101; }));
     proc.processAudio (block);
     EXPECT_NE (block.getSample (0, 100), input.getSample (0, 100));
+}
+
+/** Seeds changed on the message thread while audio runs: every block is either dry or processed, and bounded. */
+TEST (DEDU, SeedChangesWhileAudioRunsGiveBoundedBlocks)
+{
+    DEDU proc;
+    proc.prepareProcessing (48000.0, 128);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<float> worst { 0.0f };
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> block (2, 128);
+                           while (! stop)
+                           {
+                               block.clear();
+                               block.setSample (0, 0, 0.25f); // dry, the peak is 0.25; processed, at most 0.8
+                               proc.processAudio (block);
+                               for (int ch = 0; ch < 2; ++ch)
+                               {
+                                   const auto peak = block.getMagnitude (ch, 0, 128);
+                                   worst = std::max (worst.load(), std::isfinite (peak) ? peak : 1.0e9f);
+                               }
+                               ++blocks;
+                           }
+                       });
+    for (int change = 0; change < 20; ++change)
+    {
+        setParameter (proc, "seed", (float) (change % 5));
+        const auto until = blocks.load() + 5;
+        ferrox::test::runMessageLoopUntil ([&] { return blocks.load() >= until; }, 2000);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_LE (worst.load(), 0.8f);
+    EXPECT_GT (blocks.load(), 100);
 }
 
 TEST (DEDU, WarmUpSettlesSilenceAndEndsForABlockSizeOfZero)
