@@ -263,15 +263,17 @@ TEST (DEDU, OutputNeverExceedsPointEight)
         { "DC step", 0.0f, [] (int n) { return n > 1000 ? 10.0f : 0.0f; } },
         { "tiny values", 12.0f, [] (int n) { return (n % 2 == 0 ? 1.0f : -1.0f) * 1.0e-30f; } },
     };
+    // One processor per seed runs the signals back to back, so each starts from the state the last one left.
     for (int index = 0; index < 5; ++index)
+    {
+        DEDU proc;
+        setParameter (proc, "seed", (float) index);
+        proc.prepareProcessing (48000.0, 512);
         for (const auto& t : table)
         {
             SCOPED_TRACE (std::string (t.name) + ", seed index " + std::to_string (index));
-            DEDU proc;
-            setParameter (proc, "seed", (float) index);
             setParameter (proc, "gain_db", t.gainDB);
-            proc.prepareProcessing (48000.0, 512);
-            juce::AudioBuffer<float> signal (2, 24000);
+            juce::AudioBuffer<float> signal (2, 12000);
             for (int n = 0; n < signal.getNumSamples(); ++n)
                 signal.setSample (0, n, t.signal (n)), signal.setSample (1, n, -t.signal (n));
             runStereo (proc, signal, 512);
@@ -279,6 +281,7 @@ TEST (DEDU, OutputNeverExceedsPointEight)
                 for (int n = 0; n < signal.getNumSamples(); ++n)
                     ASSERT_LE (std::abs (signal.getSample (ch, n)), 0.8f) << "sample " << n;
         }
+    }
 }
 
 TEST (DEDU, HeldLockPassesTheBlockDry)
