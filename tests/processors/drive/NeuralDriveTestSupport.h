@@ -2,10 +2,6 @@
 
 #include <thrum/neural/ResampledRNN.h>
 
-#include <BinaryData.h>
-
-#include <nlohmann/json.hpp>
-
 #include <vector>
 
 namespace ferrox::test
@@ -35,7 +31,4 @@ std::vector<float> lstmOutputs (Rnn& rnn)
         return std::vector<float> (lstm.getOutputs(), lstm.getOutputs() + Lstm::numUnits);
     });
 }
-
-/** An embedded model document, parsed. */
-inline nlohmann::json embeddedModel (const char* data, int size) { return nlohmann::json::parse (data, data + size); }
 } // namespace ferrox::test

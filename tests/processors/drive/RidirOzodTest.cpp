@@ -4,6 +4,8 @@
 
 #include "NeuralDriveTestSupport.h"
 
+#include <BinaryData.h>
+
 #include <support/ProcessorBench.h>
 
 #include <cmath>
@@ -81,8 +83,7 @@ std::vector<float> referenceChain (float gainDB, const std::vector<float>& input
     inputGain.setGainDecibels (gainDB);
 
     ferrox::neural::ResampledLstm1x28 rnn;
-    const auto document = ferrox::test::embeddedModel (BinaryData::ridir_ozod_model_json, BinaryData::ridir_ozod_model_jsonSize);
-    rnn.loadModel (document.dump().data(), document.dump().size(), 96000.0);
+    rnn.loadModel (BinaryData::ridir_ozod_model_json, (size_t) BinaryData::ridir_ozod_model_jsonSize, 96000.0);
     rnn.prepare (sampleRate, blockSize);
 
     DCBlocker dcBlocker;
