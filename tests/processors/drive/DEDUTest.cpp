@@ -191,6 +191,38 @@ TEST (DEDU, EverySeedDrawsTheWeightsOfTheReferenceBitForBit)
     EXPECT_NEAR (std::sqrt (sumSquares / 48.0), 0.05, 0.015);
 }
 
+/**
+    Weights recorded from a build, one from each step of the draw that
+    depends only on the generator and the polar method: another compiler or
+    standard library must give the same networks (the orthogonalised
+    matrices are left out, their last bits being Eigen's).
+*/
+TEST (DEDU, SeedsGiveTheRecordedWeightsOnEveryBuild)
+{
+    struct Recorded
+    {
+        int seed;
+        float firstInputWeight, lastConvolutionWeight, lastGruKernelWeight, lastGruBias, outputBias;
+    };
+    const Recorded table[] = {
+        { 1, 0x1.ff6564p-8f, -0x1.8faffap-3f, 0x1.8543cp-5f, -0x1.e36556p-9f, 0x1.f99216p-5f },
+        { 101, 0x1.6a8eacp-5f, 0x1.445a88p-3f, 0x1.c2e95p-2f, -0x1.49c89ap-5f, -0x1.a33c6p-5f },
+        { 2048, 0x1.ea509ap-5f, 0x1.61f8ap-3f, -0x1.34737cp-3f, -0x1.17dcf6p-5f, -0x1.9f1b7ap-7f },
+        { 5005, 0x1.1ae65ep-7f, 0x1.973f98p-3f, 0x1.b94794p-2f, 0x1.695332p-6f, -0x1.183966p-8f },
+        { 9001, -0x1.6d3412p-5f, 0x1.69c26p-3f, -0x1.78ce4ap-2f, 0x1.929c94p-4f, 0x1.f90a0ep-8f },
+    };
+    for (const auto& r : table)
+    {
+        SCOPED_TRACE (r.seed);
+        const auto w = DEDU::drawWeights (r.seed);
+        EXPECT_EQ (w.inputWeights[0][0], r.firstInputWeight);
+        EXPECT_EQ (w.convolution[3][7][2], r.lastConvolutionWeight);
+        EXPECT_EQ (w.gruKernel[3][23], r.lastGruKernelWeight);
+        EXPECT_EQ (w.gruBias[1][23], r.lastGruBias);
+        EXPECT_EQ (w.outputBias, r.outputBias);
+    }
+}
+
 TEST (DEDU, EverySeedChoiceBuildsItsNetworkWithTheFlooredNormaliser)
 {
     DEDU proc;
