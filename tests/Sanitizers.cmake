@@ -53,6 +53,8 @@ set(FERROX_TSAN_TESTS
   "thrum_graph_tests ProcessorChainStateHelperTest.SavingOnAnotherThreadWhileTheGraphIsEditedSeesWholeGraphs"
   "marrow_tests MarrowProcessorTest.*WhileAudioRuns*"
   "tallow_tests TallowPlugin.CurveSentWhileAudioRunsIsAdoptedWhole"
+  "thrum_processors_drive_tests DEDU.SeedChangesWhileAudioRunsGiveBoundedBlocks"
+  "thrum_processors_drive_tests DEDU.SeedAutomationOffTheMessageThreadBuildsOnTheMessageThread"
   "thrum_gui_editor_tests CableTest.EditsWhileTheDrawingThreadRuns")
 
 # ferrox_sanitizer_filter(<executable> <out-var>): in a checking build, the

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <utility>
+
 namespace
 {
 constexpr double hostSampleRate = 48000.0;
@@ -22,11 +24,9 @@ struct SilentLogger : juce::Logger
     void logMessage (const juce::String&) override {}
 };
 
-/** One iteration is one second of host audio, played in blocks as the graph plays it. */
-void playOneSecond (benchmark::State& state, const juce::String& storeName, int factor)
+/** One iteration is one second of host audio at this rate, played in blocks as the graph plays it. */
+void playOneSecond (benchmark::State& state, const juce::String& storeName, double sampleRate, int blockSize)
 {
-    const auto sampleRate = hostSampleRate * factor;
-    const auto blockSize = hostBlockSize * factor;
     const auto samplesPerSecond = (int) sampleRate;
 
     ferrox::test::ProcessorBench bench (storeName);
@@ -62,9 +62,18 @@ int main (int argc, char** argv)
         {
             const auto benchmarkName = "Processor/" + name + "/" + juce::String (factor) + "x";
             benchmark::RegisterBenchmark (benchmarkName.toRawUTF8(), [storeName = name, factor] (benchmark::State& state)
-                                          { playOneSecond (state, storeName, factor); })
+                                          { playOneSecond (state, storeName, hostSampleRate * factor, hostBlockSize * factor); })
                 ->Unit (benchmark::kMillisecond);
         }
+
+    // Types whose networks resample at host rates off their model rates' families: that path at 1x.
+    for (const auto& [name, rate] : { std::pair { "Zuro Vova", 32000.0 } })
+    {
+        const auto benchmarkName = juce::String ("Processor/") + name + "/1x at " + juce::String ((int) rate / 1000) + " kHz";
+        benchmark::RegisterBenchmark (benchmarkName.toRawUTF8(), [storeName = juce::String (name), sampleRate = rate] (benchmark::State& state)
+                                      { playOneSecond (state, storeName, sampleRate, hostBlockSize); })
+            ->Unit (benchmark::kMillisecond);
+    }
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

@@ -227,3 +227,24 @@ TEST (ResampledRNN, MalformedModelTextIsReportedAndChangesNothing)
     rnn.prepare (48000.0, 64);
     EXPECT_EQ (processInBlocks (rnn, testSignal (64, 1), 64), before);
 }
+
+TEST (ResampledRNN, WeightsParsedOnceLoadAsTheDocumentDoes)
+{
+    const auto doc = ReferenceLstm::random (2, 24, 9).toDocument();
+    const auto text = documentText (doc);
+    const auto weights = readLstmStateDict (doc, 2, 24);
+
+    ResampledLstm2x24 fromText, fromWeights;
+    load (fromText, text, 88200.0);
+    fromWeights.loadWeights (weights, 88200.0);
+    EXPECT_EQ (fromWeights.modelSampleRate, 88200.0);
+
+    auto x = testSignal (2000, 4);
+    auto y = x;
+    const std::vector<float> conditioning (x.size(), 0.7f);
+    for (auto* rnn : { &fromText, &fromWeights })
+        rnn->prepare (44100.0, (int) x.size());
+    fromText.process (x.data(), (int) x.size(), conditioning.data(), (int) conditioning.size(), false);
+    fromWeights.process (y.data(), (int) y.size(), conditioning.data(), (int) conditioning.size(), false);
+    EXPECT_EQ (x, y);
+}

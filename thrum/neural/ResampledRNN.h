@@ -52,6 +52,19 @@ public:
         model.loadLstmStateDict (parse (data, size));
     }
 
+    /**
+        Loads weights that readLstmStateDict has already read from a model
+        document, remembering the model rate: lets an owner parse its
+        documents once and choose between them in prepare without parsing
+        again. The shapes must be this network's.
+    */
+    template <bool dispatched = isDispatched, std::enable_if_t<dispatched, int> = 0>
+    void loadWeights (const LstmStateDict& weights, double modelRateHz)
+    {
+        modelSampleRate = modelRateHz;
+        model.setLstmWeights (weights);
+    }
+
     /** Parses a GRU-and-dense layer-list document; such models run at 44100 Hz. */
     template <bool dispatched = isDispatched, std::enable_if_t<! dispatched, int> = 0>
     void loadModel (const void* data, std::size_t size)

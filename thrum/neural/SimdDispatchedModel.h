@@ -101,6 +101,12 @@ public:
         visit ([&document] (auto& model) { ferrox::neural::loadLstmStateDict (model, document); });
     }
 
+    /** Copies weights already read and checked by readLstmStateDict into the active build. */
+    void setLstmWeights (const LstmStateDict& weights)
+    {
+        visit ([&weights] (auto& model) { ferrox::neural::setLstmWeights (model, weights); });
+    }
+
     /** Runs a one-input network over a block in place; addInput adds the sample to the output. */
     void processBlock (float* samples, std::int64_t numSamples, bool addInput) noexcept
     {

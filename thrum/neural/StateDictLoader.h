@@ -71,6 +71,24 @@ void loadDenseStateDict (const nlohmann::json& stateDict, const std::string& pre
 }
 
 /**
+    Copies weights read by readLstmStateDict into an LSTM-and-dense model
+    (layer 0 an LstmLayer, layer 1 a one-output DenseLayer). The shapes must
+    be the model's (readLstmStateDict with its sizes checked them). For owners
+    that parse a document once and fill several models from it.
+*/
+template <typename Model>
+void setLstmWeights (Model& model, const LstmStateDict& weights)
+{
+    auto& lstm = model.template getLayer<0>();
+    auto& dense = model.template getLayer<1>();
+    lstm.setInputWeights (weights.inputWeights);
+    lstm.setRecurrentWeights (weights.recurrentWeights);
+    lstm.setBias (weights.bias);
+    dense.setWeights (weights.dense.weights);
+    dense.setBias (weights.dense.bias);
+}
+
+/**
     Loads the weights of an LSTM-and-dense model (layer 0 an LstmLayer, layer 1
     a one-output DenseLayer) from the "state_dict" of a PyTorch model document.
     The whole document is read and checked before any weight is written: on
@@ -81,15 +99,7 @@ void loadDenseStateDict (const nlohmann::json& stateDict, const std::string& pre
 template <typename Model>
 void loadLstmStateDict (Model& model, const nlohmann::json& document)
 {
-    auto& lstm = model.template getLayer<0>();
-    auto& dense = model.template getLayer<1>();
-    using Lstm = std::decay_t<decltype (lstm)>;
-
-    const auto weights = readLstmStateDict (document, Lstm::numInputs, Lstm::numUnits);
-    lstm.setInputWeights (weights.inputWeights);
-    lstm.setRecurrentWeights (weights.recurrentWeights);
-    lstm.setBias (weights.bias);
-    dense.setWeights (weights.dense.weights);
-    dense.setBias (weights.dense.bias);
+    using Lstm = std::decay_t<decltype (model.template getLayer<0>())>;
+    setLstmWeights (model, readLstmStateDict (document, Lstm::numInputs, Lstm::numUnits));
 }
 } // namespace ferrox::neural
