@@ -299,6 +299,27 @@ TEST_F (ProcessorChainTest, AProcessorAddedWhileTheOversamplingFlipsIsPreparedFo
     EXPECT_EQ (added->getInputBuffer (0).getNumSamples(), 2 * blockSize);
 }
 
+TEST_F (ProcessorChainTest, AProcessorAddedWhileTheHostPreparesAgainIsPreparedForTheNewBlockSize)
+{
+    auto late = std::make_unique<TestProcessor> ("Late", log, PortTypeList { PortType::Audio }, PortTypeList { PortType::Audio },
+                                                 ProcessorCategory::Other, &undoManager);
+    auto* added = late.get();
+
+    // The host's prepare comes on a thread of its own while the message
+    // thread is preparing the new processor for the old block size.
+    added->onPrepare = [&]
+    {
+        if (added->prepareCalls.size() == 1)
+            std::thread ([&] { chain.prepare (44100.0, 4 * blockSize); }).join();
+    };
+    chain.addProcessor (std::move (late));
+
+    ASSERT_FALSE (added->prepareCalls.empty());
+    EXPECT_EQ (added->prepareCalls.front().samplesPerBlock, blockSize);
+    EXPECT_EQ (added->prepareCalls.back().samplesPerBlock, 4 * blockSize);
+    EXPECT_EQ (added->prepareCalls.back().sampleRate, 44100.0);
+}
+
 TEST_F (ProcessorChainTest, CablesAreRecordedAtBothEndsWithInputsSortedAndListedPerCable)
 {
     auto* mixer = add ("Mixer", { PortType::Audio, PortType::Audio }, { PortType::Audio });

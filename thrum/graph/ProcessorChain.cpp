@@ -50,20 +50,22 @@ ProcessorChain::~ProcessorChain()
 //==============================================================================
 void ProcessorChain::prepare (double hostSampleRate, int hostBlockSize)
 {
-    sampleRate = hostSampleRate;
-    blockSize = hostBlockSize;
-
     auto& entryBuffer = inputProcessor.blockBuffer;
-    const auto entrySize = maximumOversamplingFactor * blockSize;
+    const auto entrySize = maximumOversamplingFactor * hostBlockSize;
     if (entryBuffer.getNumChannels() != 2 || entryBuffer.getNumSamples() != entrySize)
         entryBuffer.setSize (2, entrySize);
 
-    ioProcessor.prepare (sampleRate, blockSize);
+    ioProcessor.prepare (hostSampleRate, hostBlockSize);
 
     midiScratch.clear();
     midiScratch.ensureSize (reservedMidiBytes);
 
+    // The host may prepare while the message thread adds a processor: the
+    // rate and block size change under the lock, together with the
+    // preparation of every processor already in the graph.
     const juce::SpinLock::ScopedLockType lock (processingLock);
+    sampleRate = hostSampleRate;
+    blockSize = hostBlockSize;
     prepareProcessors();
 }
 
@@ -292,8 +294,18 @@ void ProcessorChain::addProcessor (std::unique_ptr<BaseProcessor> processor)
     juce::Logger::writeToLog ("Creating processor: " + processor->getName());
 
     processor->hostTempo = &hostTempo;
-    const auto preparedFor = ioProcessor.getProcessingFactor();
-    processor->prepareProcessing (sampleRate * (double) preparedFor, blockSize * preparedFor);
+
+    // Prepared outside the lock, so that the audio keeps running meanwhile.
+    const auto specNow = [this] { return ProcessingSpec { sampleRate, blockSize, ioProcessor.getProcessingFactor() }; };
+    const auto prepareFor = [] (BaseProcessor& p, const ProcessingSpec& spec)
+    { p.prepareProcessing (spec.sampleRate * (double) spec.factor, spec.blockSize * spec.factor); };
+
+    ProcessingSpec preparedFor;
+    {
+        const juce::SpinLock::ScopedLockType lock (processingLock);
+        preparedFor = specNow();
+    }
+    prepareFor (*processor, preparedFor);
 
     auto* added = processor.get();
     {
@@ -302,12 +314,12 @@ void ProcessorChain::addProcessor (std::unique_ptr<BaseProcessor> processor)
         const juce::ScopedLock structure (structureLock);
         const juce::SpinLock::ScopedLockType lock (processingLock);
 
-        // The audio thread may have changed the oversampling factor while the
-        // processor was being prepared, and back to one the others are
-        // prepared for, so the graph would run it with blocks longer than
-        // its buffers. The factor cannot change while the lock is held.
-        if (const auto factor = ioProcessor.getProcessingFactor(); factor != preparedFor)
-            added->prepareProcessing (sampleRate * (double) factor, blockSize * factor);
+        // Meanwhile the host may have prepared the graph again, or the audio
+        // thread changed the oversampling factor (perhaps back to the one the
+        // others are prepared for): the graph would then run the processor
+        // with blocks longer than its buffers. Neither changes under the lock.
+        if (const auto spec = specNow(); spec != preparedFor)
+            prepareFor (*added, spec);
 
         portMagnitudesHelper.applyToNewProcessor (*added);
         procs.items.push_back (std::move (processor));

@@ -163,6 +163,20 @@ private:
         std::vector<std::unique_ptr<BaseProcessor>> items;
     };
 
+    /** What a processor is prepared for: the host's rate and block size and the oversampling factor. */
+    struct ProcessingSpec
+    {
+        double sampleRate = 0.0;
+        int blockSize = 0;
+        int factor = 1;
+
+        bool operator!= (const ProcessingSpec& other) const noexcept
+        {
+            return sampleRate != other.sampleRate || blockSize != other.blockSize || factor != other.factor;
+        }
+    };
+
+    // Written under the processing lock.
     double sampleRate = 48000.0;
     int blockSize = 512;
     ProcessorList procs;
