@@ -15,8 +15,11 @@
 #include <thrum/processors/drive/KingOfToneDrive.h>
 #include <thrum/processors/drive/MouseDrive.h>
 #include <thrum/processors/drive/MXRDistortion.h>
+#include <thrum/processors/drive/RangeBooster.h>
+#include <thrum/processors/drive/RariveDevar.h>
 #include <thrum/processors/drive/TrumbleDrive.h>
 #include <thrum/processors/drive/TubeScreamer.h>
+#include <thrum/processors/drive/Warp.h>
 #include <thrum/processors/drive/Waveshaper.h>
 #include <thrum/processors/drive/ZenDrive.h>
 #include <thrum/processors/tone/AmpIRs.h>
@@ -49,9 +52,12 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Distortion Plus", makeStoreEntry<MXRDistortion> (ProcessorCategory::Drive, 1, 1) },
         { "Flapjack", makeStoreEntry<Flapjack> (ProcessorCategory::Drive, 1, 1) },
         { "Mouse Drive", makeStoreEntry<MouseDrive> (ProcessorCategory::Drive, 1, 1) },
+        { "Range Booster", makeStoreEntry<RangeBooster> (ProcessorCategory::Drive, 1, 1) },
+        { "Rarive Devar", makeStoreEntry<RariveDevar> (ProcessorCategory::Drive, 1, 1) },
         { "Reruzor Ovada", makeStoreEntry<TrumbleDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Tone King", makeStoreEntry<KingOfToneDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Tube Screamer", makeStoreEntry<TubeScreamer> (ProcessorCategory::Drive, 1, 1) },
+        { "Warp", makeStoreEntry<Warp> (ProcessorCategory::Drive, 1, 1) },
         { "Waveshaper", makeStoreEntry<Waveshaper> (ProcessorCategory::Drive, 1, 1) },
         { "Yen Drive", makeStoreEntry<ZenDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Amp IRs", makeStoreEntry<AmpIRs> (ProcessorCategory::Tone, 1, 1) },
