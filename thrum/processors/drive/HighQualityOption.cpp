@@ -2,9 +2,10 @@
 
 #include <thrum/core/ParamUtils.h>
 
-namespace ferrox::drive {
-void createHighQualityParameter(ParameterList &params, bool defaultValue) {
-  createPlainBoolParameter(params, highQualityParameterID, "High Quality",
-                           defaultValue);
+namespace ferrox::drive
+{
+void createHighQualityParameter (ParameterList& params, bool defaultValue)
+{
+    createPlainBoolParameter (params, highQualityParameterID, "High Quality", defaultValue);
 }
 } // namespace ferrox::drive
