@@ -66,12 +66,14 @@ struct WarpFilter
     /** One sample with the feedback drive D (1 .. 10); returns the filter's output y (before the output tanh). */
     float processSample (float x, float D) noexcept
     {
+        // The step's slope term b0 G / (D cosh^2 (D y)) is formed as
+        // b0 G (1 - tanh^2 (D y)) / D, from the tanh the residual needs anyway.
         const auto G = feedback;
         for (int i = 0; i < numIterations; ++i)
         {
-            const auto c = std::cosh (D * y);
-            const auto residual = y - (std::tanh (D * y) / D * G + x) * b0 - z1;
-            y -= residual / (1.0f - b0 * G / (D * c * c));
+            const auto t = std::tanh (D * y);
+            const auto residual = y - (t / D * G + x) * b0 - z1;
+            y -= residual / (1.0f - b0 * G * (1.0f - t * t) / D);
         }
 
         const auto u = std::tanh (D * y) / D * G + x;
