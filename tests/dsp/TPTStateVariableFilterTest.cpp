@@ -194,6 +194,43 @@ TEST (TPTStateVariableFilter, ScaledDampingVariantUsesKOverKScale)
     EXPECT_EQ (scaled.ak, reference.ak);
 }
 
+TEST (TPTStateVariableFilter, BellFormMatchesTheAnalogueBell)
+{
+    // A bell of peak gain G = A^2 at the cutoff: (s^2 + k A s + 1) / (s^2 + (k / A) s + 1),
+    // through the same pre-warped bilinear transform.
+    constexpr double fs = 48000.0, fc = 685.0, q = 0.45;
+    const auto pi = juce::MathConstants<double>::pi;
+
+    for (const auto gainDB : { -12.0, 0.0, 12.0 })
+    {
+        Filter filter;
+        configure (filter, fs, (float) fc, (float) q);
+        filter.setBellGain ((float) juce::Decibels::decibelsToGain (gainDB));
+        const auto A = std::sqrt (juce::Decibels::decibelsToGain (gainDB));
+
+        for (const auto f : { 50.0, 200.0, 500.0, 685.0, 1000.0, 3000.0, 12000.0 })
+        {
+            const std::complex<double> s (0.0, std::tan (pi * f / fs) / std::tan (pi * fc / fs));
+            const auto k = 1.0 / q;
+            const auto expected = std::abs ((s * s + k * A * s + 1.0) / (s * s + (k / A) * s + 1.0));
+
+            const auto w = 2.0 * pi * f / fs;
+            const int settle = (int) fs / 5, measure = (int) fs / 5; // whole periods for multiples of 5 Hz
+            std::complex<double> measured {};
+            for (int n = 0; n < settle + measure; ++n)
+            {
+                const auto y = filter.processBellSample (0, (float) std::cos (w * n));
+                if (n >= settle)
+                    measured += (double) y * std::polar (2.0 / measure, -w * n);
+            }
+
+            SCOPED_TRACE (testing::Message() << gainDB << " dB at " << f << " Hz");
+            EXPECT_NEAR (juce::Decibels::gainToDecibels (std::abs (measured)), juce::Decibels::gainToDecibels (expected), 0.01);
+        }
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (filter.gain), gainDB, 1.0e-4);
+    }
+}
+
 class FourLaneFilter : public testing::Test
 {
 protected:

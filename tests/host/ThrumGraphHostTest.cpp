@@ -189,6 +189,7 @@ TEST_F (ThrumGraphHostTest, PlaysRestoredChainsOfProcessorsThatBelongTogether)
     const std::vector<juce::StringArray> chains {
         { "Amp IRs", "LoFi IRs", "Graphic EQ" },
         { "Waveshaper", "Diode Clipper", "Diode Rectifier" },
+        { "Range Booster", "Rarive Devar", "Warp" },
     };
     prepare (2);
     for (const auto& chain : chains)

@@ -64,6 +64,32 @@ public:
     /** Recomputes g, a1, a2, a3 and ak from cutoffFrequency, k and the sample rate. */
     void updateCoefficients() noexcept { computeCoefficients (k); }
 
+    /**
+        Bell form: a peak (or dip) of the linear gain at the cutoff, with the
+        bandwidth of the damping k = 1 / Q. It stores the gain, A = sqrt (gain)
+        as kScale and the bell's band-pass weight k A, and recomputes the
+        coefficients with the damping k / A, so the bandwidth narrows for a
+        boost and widens for a cut the way an analogue bell does. Call it again
+        after changing the cutoff or k.
+    */
+    void setBellGain (SampleType linearGain) noexcept
+    {
+        using std::sqrt;
+        using xsimd::sqrt;
+
+        gain = linearGain;
+        kScale = sqrt (gain);
+        kGain = k * kScale;
+        computeCoefficients (k / kScale);
+    }
+
+    /** One step of the bell form (see setBellGain): x + k (A^2 - 1) times the band-pass, written as hp + lp + k A bp. */
+    inline SampleType processBellSample (int channel, SampleType x) noexcept
+    {
+        const auto out = processSample (channel, x);
+        return out.highpass + out.lowpass + kGain * out.bandpass;
+    }
+
     /** One filter step for one channel; returns the three outputs of the same step. */
     inline Outputs processSample (int channel, SampleType x) noexcept
     {

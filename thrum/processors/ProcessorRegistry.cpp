@@ -18,8 +18,11 @@
 #include <thrum/processors/drive/MouseDrive.h>
 #include <thrum/processors/drive/MXRDistortion.h>
 #include <thrum/processors/drive/RidirOzod.h>
+#include <thrum/processors/drive/RangeBooster.h>
+#include <thrum/processors/drive/RariveDevar.h>
 #include <thrum/processors/drive/TrumbleDrive.h>
 #include <thrum/processors/drive/TubeScreamer.h>
+#include <thrum/processors/drive/Warp.h>
 #include <thrum/processors/drive/Waveshaper.h>
 #include <thrum/processors/drive/ZenDrive.h>
 #include <thrum/processors/drive/ZuroVova.h>
@@ -55,10 +58,13 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Distortion Plus", makeStoreEntry<MXRDistortion> (ProcessorCategory::Drive, 1, 1) },
         { "Flapjack", makeStoreEntry<Flapjack> (ProcessorCategory::Drive, 1, 1) },
         { "Mouse Drive", makeStoreEntry<MouseDrive> (ProcessorCategory::Drive, 1, 1) },
+        { "Range Booster", makeStoreEntry<RangeBooster> (ProcessorCategory::Drive, 1, 1) },
+        { "Rarive Devar", makeStoreEntry<RariveDevar> (ProcessorCategory::Drive, 1, 1) },
         { "Reruzor Ovada", makeStoreEntry<TrumbleDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Ridir Ozod", makeStoreEntry<RidirOzod> (ProcessorCategory::Drive, 1, 1) },
         { "Tone King", makeStoreEntry<KingOfToneDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Tube Screamer", makeStoreEntry<TubeScreamer> (ProcessorCategory::Drive, 1, 1) },
+        { "Warp", makeStoreEntry<Warp> (ProcessorCategory::Drive, 1, 1) },
         { "Waveshaper", makeStoreEntry<Waveshaper> (ProcessorCategory::Drive, 1, 1) },
         { "Yen Drive", makeStoreEntry<ZenDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Zuro Vova", makeStoreEntry<ZuroVova> (ProcessorCategory::Drive, 1, 1) },
