@@ -204,14 +204,14 @@ std::map<std::string, double> fingerprint (Vavezud& proc)
     m["amp.a1"] = amp.a1;
     m["sum.R20"] = gs.summing.R20;
     m["sum.C13"] = gs.summing.C13;
-    m["sum.b0"] = gs.summing.b0;
-    m["sum.a1"] = gs.summing.a1;
+    m["sum.b0"] = gs.summing.filter.b0;
+    m["sum.a1"] = gs.summing.filter.a1;
     auto& in = proc.getInputStage();
     m["in.R1"] = in.R1;
     m["in.R2"] = in.R2;
     m["in.C1"] = in.C1;
-    m["in.b0"] = in.b0;
-    m["in.a1"] = in.a1;
+    m["in.b0"] = in.filter.b0;
+    m["in.a1"] = in.filter.a1;
     return m;
 }
 

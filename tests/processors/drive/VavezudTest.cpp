@@ -75,13 +75,13 @@ TEST (Vavezud, InputAndOutputStagesAreTheirHighPassNetworks)
     {
         const auto w = 2.0 * juce::MathConstants<double>::pi * freq / fs;
         const auto warped = 2.0 * fs * std::tan (w / 2.0);
-        EXPECT_NEAR (response (input.a1, input.b0, input.b1, w), analogue (1.0e6, 1.01e6, 100.0e-9, warped), 1.0e-3);
+        EXPECT_NEAR (response (input.filter.a1, input.filter.b0, input.filter.b1, w), analogue (1.0e6, 1.01e6, 100.0e-9, warped), 1.0e-3);
         for (const auto level : { 1.0f, 0.5f, 0.0f })
         {
             output.calcCoefficients (juce::jmax (level, OutputStageProcessor::minimumLevel));
             const auto Ra = 10000.0 * juce::jmax (level, OutputStageProcessor::minimumLevel) + 1.0;
             const auto Rb = 10000.0 * (1.0 - juce::jmax (level, OutputStageProcessor::minimumLevel)) + 560.0;
-            EXPECT_NEAR (response (output.a1, output.b0, output.b1, w) / analogue (Ra, Ra + Rb, 4.7e-6, warped), 1.0, 2.0e-3) << level;
+            EXPECT_NEAR (response (output.filter.a1, output.filter.b0, output.filter.b1, w) / analogue (Ra, Ra + Rb, 4.7e-6, warped), 1.0, 2.0e-3) << level;
         }
     }
 
@@ -90,7 +90,7 @@ TEST (Vavezud, InputAndOutputStagesAreTheirHighPassNetworks)
     setParameter (proc, "level", 0.0f);
     proc.prepareProcessing (fs, 512);
     EXPECT_FLOAT_EQ (proc.getOutputStage().levelSmoother.getCurrentValue(), OutputStageProcessor::minimumLevel);
-    EXPECT_GT (proc.getOutputStage().b0, 0.0f);
+    EXPECT_GT (proc.getOutputStage().filter.b0, 0.0f);
 }
 
 TEST (Vavezud, MonoBlocksUseOnlyTheFirstChannelAndStereoChannelsAreIndependent)
@@ -117,7 +117,7 @@ std::vector<float> traditionalState (Vavezud& proc)
     std::vector<float> s;
     for (const auto& z : gs.ampStage.state)
         s.insert (s.end(), z.begin(), z.end());
-    s.insert (s.end(), gs.summing.state.begin(), gs.summing.state.end());
+    s.insert (s.end(), gs.summing.filter.state.begin(), gs.summing.filter.state.end());
     s.push_back (gs.clippers[0].C10.wdf.a);
     return s;
 }

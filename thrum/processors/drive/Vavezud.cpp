@@ -22,21 +22,14 @@ ParameterList createParameterLayout()
     return params;
 }
 
-/** H(s) = s Rb C / (1 + s (Ra + Rb) C) through the bilinear transform (K = 2 fs, no warping): {a1, b0, b1}, b1 = -b0. */
-std::array<float, 3> firstOrderHighPass (float Rload, float Rtotal, float C, float fs) noexcept
+/** H(s) = s Rload C / (1 + s Rtotal C) through the bilinear transform (K = 2 fs, no warping). */
+void setHighPass (ferrox::processors::FirstOrderHighPass& filter, float Rload, float Rtotal, float C, float fs) noexcept
 {
     const auto K = 2.0f * fs;
     const auto a0 = 1.0f + K * Rtotal * C;
-    const auto b0 = K * Rload * C / a0;
-    return { (1.0f - K * Rtotal * C) / a0, b0, -b0 };
-}
-
-/** Transposed direct form II of a first-order section, in place. */
-inline float firstOrderStep (float x, float& z, float a1, float b0, float b1) noexcept
-{
-    const auto y = b0 * x + z;
-    z = b1 * x - a1 * y;
-    return y;
+    filter.b0 = K * Rload * C / a0;
+    filter.b1 = -filter.b0;
+    filter.a1 = (1.0f - K * Rtotal * C) / a0;
 }
 
 using ferrox::drive::gain_stage::GainStageCircuit;
@@ -104,27 +97,16 @@ netlist::CircuitQuantityList makeNetlist (Vavezud& proc)
 //==============================================================================
 void InputStageProcessor::prepare (float sampleRate)
 {
-    if (state.size() < 2)
-        state.resize (2, 0.0f);
     fs = sampleRate;
     calcCoefficients();
 }
 
-void InputStageProcessor::calcCoefficients() noexcept
-{
-    const auto c = firstOrderHighPass (R2, R1 + R2, C1, fs);
-    a1 = c[0], b0 = c[1], b1 = c[2];
-}
+void InputStageProcessor::calcCoefficients() noexcept { setHighPass (filter, R2, R1 + R2, C1, fs); }
 
 void InputStageProcessor::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) state.size());
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* x = buffer.getWritePointer (ch);
-        for (int n = 0; n < buffer.getNumSamples(); ++n)
-            x[n] = firstOrderStep (x[n], state[(size_t) ch], a1, b0, b1);
-    }
+    for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+        filter.process (buffer.getWritePointer (ch), buffer.getNumSamples(), ch);
 }
 
 //==============================================================================
@@ -136,8 +118,6 @@ OutputStageProcessor::OutputStageProcessor()
 
 void OutputStageProcessor::prepare (float sampleRate, int maximumBlockSize)
 {
-    if (state.size() < 2)
-        state.resize (2, 0.0f);
     fs = sampleRate;
     levelSmoother.setRampLengthSeconds (0.05);
     levelSmoother.prepare ((double) sampleRate, maximumBlockSize);
@@ -149,39 +129,19 @@ void OutputStageProcessor::calcCoefficients (float level) noexcept
     constexpr float potOhms = 10000.0f, C = 4.7e-6f;
     const auto Ra = potOhms * level + 1.0f;
     const auto Rb = potOhms * (1.0f - level) + 560.0f;
-    const auto c = firstOrderHighPass (Ra, Ra + Rb, C, fs);
-    a1 = c[0], b0 = c[1], b1 = c[2];
+    setHighPass (filter, Ra, Ra + Rb, C, fs);
 }
 
 void OutputStageProcessor::process (juce::AudioBuffer<float>& buffer, float level) noexcept
 {
-    const auto numSamples = buffer.getNumSamples();
-    const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) state.size());
-    levelSmoother.process (level, numSamples);
-    const auto* levels = levelSmoother.getBuffer();
-
-    if (! levelSmoother.isRamping())
-    {
-        if (numSamples > 0)
-            calcCoefficients (levels[0]);
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* x = buffer.getWritePointer (ch);
-            for (int n = 0; n < numSamples; ++n)
-                x[n] = firstOrderStep (x[n], state[(size_t) ch], a1, b0, b1);
-        }
-        return;
-    }
-
-    for (int n = 0; n < numSamples; ++n)
-    {
-        calcCoefficients (levels[n]);
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* x = buffer.getWritePointer (ch);
-            x[n] = firstOrderStep (x[n], state[(size_t) ch], a1, b0, b1);
-        }
-    }
+    const auto numChannels = juce::jmin (2, buffer.getNumChannels());
+    auto* const* x = buffer.getArrayOfWritePointers();
+    levelSmoother.process (level, buffer.getNumSamples());
+    ferrox::drive::gain_stage::runWithSmoothedElement (
+        levelSmoother, buffer.getNumSamples(), [this] (float v) { calcCoefficients (v); }, [this, x, numChannels] (int n) {
+            for (int ch = 0; ch < numChannels; ++ch)
+                filter.process (x[ch] + n, 1, ch);
+        });
 }
 
 //==============================================================================

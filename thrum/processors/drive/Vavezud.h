@@ -19,8 +19,7 @@ struct InputStageProcessor
     void setR2 (float ohms) noexcept { R2 = ohms, calcCoefficients(); }
     void setC1 (float farads) noexcept { C1 = farads, calcCoefficients(); }
 
-    float a1 = 0.0f, b0 = 0.0f, b1 = 0.0f;
-    std::vector<float> state;
+    ferrox::processors::FirstOrderHighPass filter;
     float R1 = 10.0e3f, R2 = 1.0e6f, C1 = 100.0e-9f;
     float fs = 44100.0f;
 };
@@ -37,8 +36,7 @@ struct OutputStageProcessor
     /** The level smoother never goes below this, so a level of 0 is a very low level (and the ramp stays multiplicative). */
     static constexpr float minimumLevel = 0.00001f;
 
-    float a1 = 0.0f, b0 = 0.0f, b1 = 0.0f;
-    std::vector<float> state;
+    ferrox::processors::FirstOrderHighPass filter;
     float fs = 44100.0f;
     ferrox::SmoothedBufferValue<float, juce::ValueSmoothingTypes::Multiplicative> levelSmoother;
 };

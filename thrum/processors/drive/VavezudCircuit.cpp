@@ -34,18 +34,11 @@ void PreAmpWDF::prepare (float sampleRate, int maximumBlockSize)
 void PreAmpWDF::process (float* samples, float* feedForward, int numSamples, const std::atomic<float>& gain) noexcept
 {
     gainSmoother.process (gain.load (std::memory_order_relaxed), numSamples);
-    const auto* Rs = gainSmoother.getBuffer();
-    const auto ramping = gainSmoother.isRamping();
-    if (! ramping && numSamples > 0)
-        Rpre.setResistance (Rs[0]);
-
-    for (int n = 0; n < numSamples; ++n)
-    {
-        if (ramping)
-            Rpre.setResistance (Rs[n]);
-        samples[n] = step (samples[n]);
-        feedForward[n] = wdft::current (R19);
-    }
+    runWithSmoothedElement (
+        gainSmoother, numSamples, [this] (float R) { Rpre.setResistance (R); }, [this, samples, feedForward] (int n) {
+            samples[n] = step (samples[n]);
+            feedForward[n] = wdft::current (R19);
+        });
 }
 
 //==============================================================================
@@ -105,40 +98,20 @@ void AmpStage::calcCoefficients (float Rg) noexcept
 
 void AmpStage::process (juce::AudioBuffer<float>& buffer, const std::atomic<float>& gain) noexcept
 {
-    const auto numSamples = buffer.getNumSamples();
     const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) state.size());
-    RgSmoother.process (gain.load (std::memory_order_relaxed), numSamples);
-    const auto* Rg = RgSmoother.getBuffer();
-
-    const auto filter = [this] (float x, std::array<float, 2>& z) noexcept {
-        const auto y = b0 * x + z[0];
-        z[0] = b1 * x + z[1] - a1 * y;
-        z[1] = b2 * x - a2 * y;
-        return y;
-    };
-
-    if (! RgSmoother.isRamping())
-    {
-        if (numSamples > 0)
-            calcCoefficients (Rg[0]);
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* x = buffer.getWritePointer (ch);
-            for (int n = 0; n < numSamples; ++n)
-                x[n] = filter (x[n], state[(size_t) ch]);
-        }
-        return;
-    }
-
-    for (int n = 0; n < numSamples; ++n)
-    {
-        calcCoefficients (Rg[n]);
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* x = buffer.getWritePointer (ch);
-            x[n] = filter (x[n], state[(size_t) ch]);
-        }
-    }
+    auto* const* x = buffer.getArrayOfWritePointers();
+    RgSmoother.process (gain.load (std::memory_order_relaxed), buffer.getNumSamples());
+    runWithSmoothedElement (
+        RgSmoother, buffer.getNumSamples(), [this] (float Rg) { calcCoefficients (Rg); }, [this, x, numChannels] (int n) {
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                auto& z = state[(size_t) ch];
+                const auto y = b0 * x[ch][n] + z[0];
+                z[0] = b1 * x[ch][n] + z[1] - a1 * y;
+                z[1] = b2 * x[ch][n] - a2 * y;
+                x[ch][n] = y;
+            }
+        });
 }
 
 //==============================================================================
@@ -178,24 +151,13 @@ void FeedForward2WDF::setPot (float wiperOhms)
 void FeedForward2WDF::process (float* samples, int numSamples, const std::atomic<float>& gain) noexcept
 {
     gainSmoother.process (gain.load (std::memory_order_relaxed), numSamples);
-    const auto* wiper = gainSmoother.getBuffer();
-    const auto ramping = gainSmoother.isRamping();
-    if (! ramping && numSamples > 0)
-        setPot (wiper[0]);
-
-    for (int n = 0; n < numSamples; ++n)
-    {
-        if (ramping)
-            setPot (wiper[n]);
-        samples[n] = step (samples[n]);
-    }
+    runWithSmoothedElement (
+        gainSmoother, numSamples, [this] (float wiper) { setPot (wiper); }, [this, samples] (int n) { samples[n] = step (samples[n]); });
 }
 
 //==============================================================================
 void SummingStage::prepare (float sampleRate)
 {
-    if (state.size() < 2)
-        state.resize (2, 0.0f);
     fs = sampleRate;
     calcCoefficients();
 }
@@ -204,25 +166,15 @@ void SummingStage::calcCoefficients() noexcept
 {
     const auto K = 2.0f * fs;
     const auto KRC = K * R20 * C13;
-    b0 = R20 / (1.0f + KRC);
-    b1 = b0;
-    a1 = (1.0f - KRC) / (1.0f + KRC);
+    filter.b0 = R20 / (1.0f + KRC);
+    filter.b1 = filter.b0;
+    filter.a1 = (1.0f - KRC) / (1.0f + KRC);
 }
 
 void SummingStage::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) state.size());
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* x = buffer.getWritePointer (ch);
-        auto& z = state[(size_t) ch];
-        for (int n = 0; n < buffer.getNumSamples(); ++n)
-        {
-            const auto y = b0 * x[n] + z;
-            z = b1 * x[n] - a1 * y;
-            x[n] = y;
-        }
-    }
+    for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+        filter.process (buffer.getWritePointer (ch), buffer.getNumSamples(), ch);
 }
 
 //==============================================================================

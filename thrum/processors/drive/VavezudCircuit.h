@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <thrum/core/SmoothedBufferValue.h>
 #include <thrum/dsp/WDF.h>
+#include <thrum/processors/common/FirstOrderHighPass.h>
 
 #include <array>
 #include <atomic>
@@ -23,6 +24,26 @@ namespace ferrox::drive::gain_stage
 {
 /** Nominal total resistance of the gain potentiometer. */
 constexpr float gainPotOhms = 100000.0f;
+
+/**
+    Runs numSamples samples of a stage whose element follows a smoother: the
+    element is set once for the block while the smoother holds still, and
+    before every sample while it ramps.
+*/
+template <typename Smoother, typename SetElement, typename ProcessSample>
+void runWithSmoothedElement (const Smoother& smoother, int numSamples, SetElement&& setElement, ProcessSample&& processSample) noexcept
+{
+    const auto* values = smoother.getBuffer();
+    const auto ramping = smoother.isRamping();
+    if (! ramping && numSamples > 0)
+        setElement (values[0]);
+    for (int n = 0; n < numSamples; ++n)
+    {
+        if (ramping)
+            setElement (values[n]);
+        processSample (n);
+    }
+}
 
 /** The pre-amplifier network: its output is the voltage across PA1, its feed-forward current the one through R19. */
 struct PreAmpWDF
@@ -175,8 +196,7 @@ struct SummingStage
 
     float R20 = 392.0e3f, C13 = 820.0e-12f;
     float fs = 44100.0f;
-    float a1 = 0.0f, b0 = 0.0f, b1 = 0.0f;
-    std::vector<float> state;
+    processors::FirstOrderHighPass filter; // any first-order section: here the low-pass R20 || C13
 };
 
 /** The whole traditional gain stage of one processor (two channels). */
