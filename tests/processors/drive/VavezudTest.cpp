@@ -163,6 +163,54 @@ TEST (Vavezud, AModeChangeMixesOneBlockAndThenLeavesTheOldStageAlone)
     }
 }
 
+/** Output level (RMS) and the share of it that is not the 1 kHz tone, for a 1 kHz sine of this amplitude. */
+std::pair<double, double> levelAndDistortion (float mode, float gain, float amplitude)
+{
+    constexpr double fs = 48000.0, freq = 1000.0;
+    constexpr int blockSize = 480; // whole periods of the tone
+    Vavezud proc;
+    setParameter (proc, "mode", mode);
+    setParameter (proc, "gain", gain);
+    proc.prepareProcessing (fs, blockSize);
+
+    double total = 0.0, fundamental = 0.0;
+    juce::AudioBuffer<float> x (1, blockSize);
+    for (int b = 0; b < 60; ++b)
+    {
+        for (int n = 0; n < blockSize; ++n)
+            x.setSample (0, n, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * freq * n / fs));
+        proc.processAudio (x);
+        if (b < 20)
+            continue; // the gain ramp and the filters settle
+        std::complex<double> c;
+        for (int n = 0; n < blockSize; ++n)
+        {
+            c += (double) x.getSample (0, n) * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * freq * n / fs);
+            total += juce::square ((double) x.getSample (0, n));
+        }
+        fundamental += 2.0 * std::norm (c) / (double) (blockSize * blockSize) * (double) blockSize;
+    }
+    return { std::sqrt (total / (40.0 * blockSize)), std::sqrt (juce::jmax (0.0, total - fundamental) / total) };
+}
+
+TEST (Vavezud, MoreGainGivesMoreLevelAndMoreDistortionInBothModes)
+{
+    for (const auto mode : { 0.0f, 1.0f })
+    {
+        auto previous = levelAndDistortion (mode, 0.0f, 0.5f);
+        EXPECT_GT (previous.first, 0.01) << "mode " << mode;
+        for (const auto gain : { 0.5f, 1.0f })
+        {
+            const auto next = levelAndDistortion (mode, gain, 0.5f);
+            EXPECT_GT (next.first, previous.first * 1.2) << "mode " << mode << " gain " << gain;
+            EXPECT_GT (next.second, previous.second) << "mode " << mode << " gain " << gain;
+            previous = next;
+        }
+        // A quiet input at low gain stays nearly clean.
+        EXPECT_LT (levelAndDistortion (mode, 0.0f, 0.05f).second, 0.02) << "mode " << mode;
+    }
+}
+
 TEST (Vavezud, ALoadedNeuralProcessorFadesInDuringItsWarmUp)
 {
     Vavezud proc;
