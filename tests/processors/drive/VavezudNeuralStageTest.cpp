@@ -6,6 +6,7 @@
 
 #include <BinaryData.h>
 #include <neural/ReferenceNetworks.h>
+#include <support/AllocationCounter.h>
 #include <support/ProcessorBench.h>
 #include <thrum/processors/drive/Vavezud.h>
 
@@ -110,7 +111,7 @@ TEST (VavezudNeuralStage, ANetworkChangeMixesOneBlockWithComplementaryRampsThenP
 
     setParameter (*switching, "gain", 0.9f); // crosses three fifths: straight from network 0 to 4
     auto mixed = testBlock (0);
-    switching->getNeuralStage().process (mixed);
+    EXPECT_EQ (ferrox::test::countAllocations ([&] { switching->getNeuralStage().process (mixed); }), 0);
     EXPECT_EQ (switching->getNeuralStage().getCurrentNetwork(), 4);
 
     auto fromOld = testBlock (0);

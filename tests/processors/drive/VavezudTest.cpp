@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <BinaryData.h>
+#include <support/AllocationCounter.h>
 #include <support/ProcessorBench.h>
 #include <thrum/processors/drive/Vavezud.h>
 
@@ -144,7 +145,7 @@ TEST (Vavezud, AModeChangeMixesOneBlockAndThenLeavesTheOldStageAlone)
         setParameter (switching, "mode", toNeural ? 1.0f : 0.0f);
         auto mixed = toneBlock (2, 256, 1024);
         auto old = toneBlock (2, 256, 1024);
-        switching.processAudio (mixed);
+        EXPECT_EQ (ferrox::test::countAllocations ([&] { switching.processAudio (mixed); }), 0);
         staying.processAudio (old);
         EXPECT_EQ (switching.isUsingNeuralStage(), toNeural);
         // The new stage's ramp starts at 0: the first sample is the old stage's alone, later ones are not.
