@@ -32,8 +32,6 @@ void setHighPass (ferrox::processors::FirstOrderHighPass& filter, float Rload, f
     filter.a1 = (1.0f - K * Rtotal * C) / a0;
 }
 
-using ferrox::drive::gain_stage::GainStageCircuit;
-
 template <typename Tree, size_t N, typename Apply>
 void forBoth (std::array<Tree, N>& trees, Apply&& apply)
 {
