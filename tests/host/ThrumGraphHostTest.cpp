@@ -381,6 +381,42 @@ TEST_F (ThrumGraphHostTest, BrindlePlaysAndKeepsTheModelOfTheProject)
     EXPECT_TRUE (model.contains ("\"input_size\":1"));
 }
 
+/** Vavezud plays in each mode, and its saved project restores into a fresh instance with the same sound. */
+TEST_F (ThrumGraphHostTest, PlaysVavezudInEachModeAndRestoresItsSound)
+{
+    for (const auto* mode : { "0", "1" })
+    {
+        SCOPED_TRACE (mode);
+        restoreGraph (juce::String ("<proc_chain><Vavezud><Parameters><PARAM id=\"gain\" value=\"0.7\"/>"
+                                    "<PARAM id=\"mode\" value=\"") + mode + "\"/></Parameters>"
+                      "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Vavezud>"
+                      "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input><Output><Parameters/></Output></proc_chain>");
+        setFromText ("mono_mode", "Stereo");
+        setFromText ("os_factor", "1x");
+        prepare (2);
+        counter = 0;
+        const auto played = run (2, 40);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_TRUE (std::isfinite (rms (played, ch, 0))) << "channel " << ch;
+            EXPECT_GT (rms (played, ch, 20 * blockSize), 1.0e-3) << "channel " << ch;
+        }
+
+        juce::MemoryBlock saved;
+        plugin->getStateInformation (saved);
+        plugin.reset();
+        params.clear();
+        SetUp();
+        plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+        prepare (2);
+        counter = 0;
+        const auto restored = run (2, 40);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < played.getNumSamples(); ++n)
+                ASSERT_NEAR (restored.getSample (ch, n), played.getSample (ch, n), 1.0e-6f) << "channel " << ch << " sample " << n;
+    }
+}
+
 /** The graph, its parameters and the bindings survive a save and a restore into a fresh instance. */
 TEST_F (ThrumGraphHostTest, AProjectWithAGraphRestoresIntoAFreshInstance)
 {

@@ -69,8 +69,15 @@ public:
     template <bool dispatched = isDispatched, std::enable_if_t<! dispatched, int> = 0>
     void loadModel (const void* data, std::size_t size)
     {
+        loadModel (parse (data, size));
+    }
+
+    /** Loads an already parsed GRU-and-dense layer-list document, for owners that load one network into several instances. */
+    template <bool dispatched = isDispatched, std::enable_if_t<! dispatched, int> = 0>
+    void loadModel (const nlohmann::json& document)
+    {
         modelSampleRate = 44100.0;
-        loadLayerListJson (parse (data, size), model);
+        loadLayerListJson (document, model);
     }
 
     /** Derives the internal rate, prepares the resampling stage and the network's state delay; allocates. */

@@ -23,6 +23,7 @@
 #include <thrum/processors/drive/TrumbleDrive.h>
 #include <thrum/processors/drive/TubeScreamer.h>
 #include <thrum/processors/drive/Warp.h>
+#include <thrum/processors/drive/Vavezud.h>
 #include <thrum/processors/drive/Waveshaper.h>
 #include <thrum/processors/drive/ZenDrive.h>
 #include <thrum/processors/drive/ZuroVova.h>
@@ -65,6 +66,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Tone King", makeStoreEntry<KingOfToneDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Tube Screamer", makeStoreEntry<TubeScreamer> (ProcessorCategory::Drive, 1, 1) },
         { "Warp", makeStoreEntry<Warp> (ProcessorCategory::Drive, 1, 1) },
+        { "Vavezud", makeStoreEntry<Vavezud> (ProcessorCategory::Drive, 1, 1) },
         { "Waveshaper", makeStoreEntry<Waveshaper> (ProcessorCategory::Drive, 1, 1) },
         { "Yen Drive", makeStoreEntry<ZenDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Zuro Vova", makeStoreEntry<ZuroVova> (ProcessorCategory::Drive, 1, 1) },
