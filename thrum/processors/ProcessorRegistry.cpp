@@ -9,6 +9,7 @@
 #include <thrum/processors/utility/StereoMerger.h>
 #include <thrum/processors/utility/StereoSplitter.h>
 #include <thrum/processors/utility/Tuner.h>
+#include <thrum/processors/drive/DediriD.h>
 #include <thrum/processors/drive/DiodeClipper.h>
 #include <thrum/processors/drive/DiodeRectifier.h>
 #include <thrum/processors/drive/Flapjack.h>
@@ -44,6 +45,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Stereo Merger", makeStoreEntry<StereoMerger> (ProcessorCategory::Utility, 2, 1) },
         { "Stereo Splitter", makeStoreEntry<StereoSplitter> (ProcessorCategory::Utility, 1, 2) },
         { "Tuner", makeStoreEntry<Tuner> (ProcessorCategory::Utility, 1, 0) },
+        { "Dediri D", makeStoreEntry<DediriD> (ProcessorCategory::Drive, 1, 1) },
         { "Diode Clipper", makeStoreEntry<DiodeClipper> (ProcessorCategory::Drive, 1, 1) },
         { "Diode Rectifier", makeStoreEntry<DiodeRectifier> (ProcessorCategory::Drive, 1, 1) },
         { "Distortion Plus", makeStoreEntry<MXRDistortion> (ProcessorCategory::Drive, 1, 1) },
