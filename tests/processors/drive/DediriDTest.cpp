@@ -282,15 +282,18 @@ TEST (DediriD, OutputStaysFiniteAndBoundedOverATortureTable)
     for (const auto sampleRate : { 44100.0, 96000.0 })
         for (int numStages = 1; numStages <= 4; ++numStages)
             for (const auto drive : { 0.0f, 1.0f })
+            {
+                // One after another through one processor: each input starts where the last one left the circuit.
+                auto proc = makeProcessor ({ drive, 1.0f, numStages }, sampleRate);
                 for (const auto& input : inputs)
                 {
                     SCOPED_TRACE (testing::Message() << input.name << ", " << numStages << " stages, drive " << drive << ", " << sampleRate << " Hz");
-                    auto proc = makeProcessor ({ drive, 1.0f, numStages }, sampleRate);
                     const auto out = run (*proc, makeSignal (12000, input.sample));
                     for (int ch = 0; ch < 2; ++ch)
                         for (int n = 0; n < out.getNumSamples(); ++n)
                             ASSERT_TRUE (std::isfinite (out.getSample (ch, n)) && std::abs (out.getSample (ch, n)) < 100.0f) << n;
                 }
+            }
 }
 
 TEST (DediriD, MonoRunsTheFirstChannelsStagesOnly)
