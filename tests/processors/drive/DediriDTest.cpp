@@ -234,15 +234,17 @@ TEST (DediriD, AStageOutOfUseKeepsItsStateAndResumesFromIt)
 
     const auto parked = proc->getStage (2, 0).getJunction().getWavesToElement();
     setParameter (*proc, "dedirid_nstages", 1.0f); // two stages
-    const auto twoStages = run (*proc, input);
+    run (*proc, input);
     EXPECT_EQ (proc->getStage (2, 0).getJunction().getWavesToElement(), parked) << "the third stage did not run";
     EXPECT_NE (proc->getStage (1, 0).getJunction().getWavesToElement(), parked);
 
     // Back at three stages the third one carries on from its operating
-    // point: no supply step, the level stays that of the tone.
+    // point: no step from the supply, the switch peaks no higher than the
+    // tone's steady level (a stage restarted from zero states peaks at
+    // 2.5 times that).
     setParameter (*proc, "dedirid_nstages", 2.0f);
     const auto threeStages = run (*proc, input);
-    EXPECT_LT (threeStages.getMagnitude (0, 4800), 4.0f * twoStages.getMagnitude (0, 4800));
+    EXPECT_LT (threeStages.getMagnitude (0, 0, 2400), 1.3f * threeStages.getMagnitude (0, 2400, 2400));
 }
 
 TEST (DediriD, BlocksOfAnySizeAllocateNothingAndMatchOneAnother)
