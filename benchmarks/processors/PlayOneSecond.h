@@ -1,54 +1,45 @@
 #pragma once
 
+#include <support/ProcessorBench.h>
+
 #include <benchmark/benchmark.h>
-
-#include <thrum/graph/BaseProcessor.h>
-
-#include <cmath>
 
 namespace ferrox::bench
 {
+constexpr double hostSampleRate = 48000.0;
+constexpr int hostBlockSize = 512;
+constexpr float tonePeak = 0.3f;
+
 /**
-    Times one second of stereo audio at 48 kHz in 512-sample blocks through a
-    prepared processor's block routine: the reported CPU time is the cost of
-    playing it for one second. The 220 Hz tone is made before timing, and one
-    untimed second settles ramps and builds tables first.
+    One iteration is one second of host audio through the registered
+    processor storeName, played in blocks as the graph plays it, at the
+    oversampling factor given; configure (bench) sets its parameters first.
 */
-inline void playOneSecond (benchmark::State& state, BaseProcessor& processor)
+template <typename Configure>
+void playOneSecond (benchmark::State& state, const juce::String& storeName, int factor, Configure&& configure)
 {
-    constexpr double fs = 48000.0;
-    constexpr int blockSize = 512;
-    const auto blocksPerSecond = (int) std::ceil (fs / blockSize);
-    processor.prepareProcessing (fs, blockSize);
+    const auto sampleRate = hostSampleRate * factor;
+    const auto blockSize = hostBlockSize * factor;
+    const auto samplesPerSecond = (int) sampleRate;
 
-    const auto numSamples = blocksPerSecond * blockSize;
-    juce::AudioBuffer<float> second (2, numSamples);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int n = 0; n < numSamples; ++n)
-            second.setSample (ch, n, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * n / fs + ch));
+    ferrox::test::ProcessorBench bench (storeName);
+    configure (bench);
+    bench.prepare (sampleRate, blockSize);
+    const auto inputs = bench.makeInputs (ferrox::test::TestSignal::Sine, 2, samplesPerSecond, tonePeak);
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    const auto play = [&] {
-        for (int start = 0; start < numSamples; start += blockSize)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.copyFrom (ch, 0, second, ch, start, blockSize);
-            processor.processAudioBlock (buffer);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
+    const auto playSecond = [&]
+    {
+        for (int start = 0; start < samplesPerSecond; start += blockSize)
+            bench.process (inputs, start, juce::jmin (blockSize, samplesPerSecond - start));
     };
 
-    // As in the plug-in's block callback: filter tails decay into denormals otherwise.
-    const juce::ScopedNoDenormals noDenormals;
-    play();
+    // Warm-ups and parameter ramps settle before the timing starts.
+    playSecond();
     for (auto _ : state)
-        play();
-}
-
-/** Sets a parameter to a plain (unnormalised) value. */
-inline void setPlainValue (BaseProcessor& processor, const char* id, float value)
-{
-    auto* param = processor.getVTS().getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
+    {
+        playSecond();
+        if (bench.getNumOutputs() > 0)
+            benchmark::DoNotOptimize (bench.getOutput (0).getReadPointer (0));
+    }
 }
 } // namespace ferrox::bench

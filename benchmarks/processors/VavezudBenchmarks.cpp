@@ -7,10 +7,12 @@ namespace
 /** One second of stereo audio at 48 kHz through the Vavezud in the mode given by index (0 "Traditional", 1 "Neural"). */
 void vavezudOneSecond (benchmark::State& state)
 {
-    Vavezud processor;
-    ferrox::bench::setPlainValue (processor, "mode", (float) state.range (0));
-    ferrox::bench::setPlainValue (processor, "gain", 0.7f);
-    ferrox::bench::playOneSecond (state, processor);
+    const auto mode = (float) state.range (0);
+    const juce::ScopedNoDenormals noDenormals; // as in the plug-in's block callback
+    ferrox::bench::playOneSecond (state, "Vavezud", 1, [mode] (ferrox::test::ProcessorBench& bench) {
+        bench.setParameter ("mode", mode);
+        bench.setParameter ("gain", 0.7f);
+    });
 }
 
 /** One prepare at the rate given by index (Hz), 512-sample blocks: the ten networks' warm-ups and the processor's. */

@@ -1,16 +1,16 @@
 #include "PlayOneSecond.h"
 
-#include <thrum/processors/drive/Waveshaper.h>
-
 namespace
 {
 /** One second of stereo audio at 48 kHz through the Waveshaper with the shape given by index, at 12 dB of drive. */
 void waveshaperOneSecond (benchmark::State& state)
 {
-    Waveshaper processor;
-    ferrox::bench::setPlainValue (processor, "shape", (float) state.range (0));
-    ferrox::bench::setPlainValue (processor, "drive", 12.0f);
-    ferrox::bench::playOneSecond (state, processor);
+    const auto shape = (float) state.range (0);
+    const juce::ScopedNoDenormals noDenormals; // as in the plug-in's block callback
+    ferrox::bench::playOneSecond (state, "Waveshaper", 1, [shape] (ferrox::test::ProcessorBench& bench) {
+        bench.setParameter ("shape", shape);
+        bench.setParameter ("drive", 12.0f);
+    });
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <xsimd/xsimd.hpp>
 
 #include "WDFBase.h"
@@ -226,5 +227,121 @@ private:
     std::tuple<PortTypes&...> downPorts;
     alignas (16) typename Matrix::WaveVector incoming {};
     alignas (16) typename Matrix::WaveVector outgoing {};
+};
+//==============================================================================
+/**
+    R-type junction at the root of a tree whose remaining NumUpPorts ports are
+    closed by one multi-port nonlinear element (a triode's grid-cathode and
+    plate-cathode ports, say) instead of by subtrees.
+
+    Junction indices: the up ports 0 .. NumUpPorts - 1, then the connected
+    elements in template order. The closing element stands for itself
+    together with the junction's reflection of its own waves, so the block of
+    S from the up ports to the up ports is zero by construction: the waves
+    sent to the element depend on the subtrees' waves alone, and the element
+    is evaluated once per sample without an implicit loop. The remaining
+    coefficients (up rows over the subtree columns, and the subtree rows over
+    every column) are what the circuit's ImpedanceCalc fills through set():
+        template <typename Adaptor> static void calcImpedance (Adaptor& adaptor);
+    reading adaptor.getPortResistances() (the subtrees') and
+    adaptor.getSampleRate().
+
+    The closing element provides
+        void compute (const std::array<T, NumUpPorts>& incident, std::array<T, NumUpPorts>& reflected);
+    and is held by reference (several adaptors may share one stateless element).
+
+    compute() runs one sample: gather the subtrees' waves, scatter them up,
+    evaluate the element, scatter everything down, hand each subtree its wave.
+*/
+template <typename T, int NumUpPorts, typename ImpedanceCalcType, typename RootType, typename... PortTypes>
+class RtypeAdaptorMultN final : public RootWDF
+{
+public:
+    static constexpr int numUpPorts = NumUpPorts;
+    static constexpr int numDownPorts = (int) sizeof...(PortTypes);
+    static constexpr int numPorts = NumUpPorts + numDownPorts;
+    static_assert (NumUpPorts > 0 && numDownPorts > 0);
+
+    using UpWaves = std::array<T, (size_t) NumUpPorts>;
+
+    RtypeAdaptorMultN (RootType& rootElement, PortTypes&... ports) : root (rootElement), downPorts (ports...)
+    {
+        detail::forEachInTuple (downPorts, [this] (auto& port, auto) { port.connectToParent (this); });
+        calcImpedance();
+    }
+
+    void calcImpedance() override { ImpedanceCalcType::calcImpedance (*this); }
+
+    /** The rate the ImpedanceCalc reads; the next impedance change uses it. */
+    void setSampleRate (T newSampleRate) noexcept { sampleRate = newSampleRate; }
+    [[nodiscard]] T getSampleRate() const noexcept { return sampleRate; }
+
+    /** Port resistances of the connected elements, in template order. */
+    [[nodiscard]] std::array<T, (size_t) numDownPorts> getPortResistances() const noexcept
+    {
+        std::array<T, (size_t) numDownPorts> resistances {};
+        detail::forEachInTuple (downPorts, [&] (auto& port, auto k) { resistances[(size_t) k] = port.wdf.R; });
+        return resistances;
+    }
+
+    /** Sets one coefficient (junction indices); the up-to-up block is fixed at zero and cannot be set. */
+    void set (OutgoingPort outgoing, IncidentPort incident, T value) noexcept
+    {
+        if (outgoing.index >= NumUpPorts)
+            downRows[(size_t) (outgoing.index - NumUpPorts)][(size_t) incident.index] = value;
+        else if (incident.index >= NumUpPorts)
+            upRows[(size_t) outgoing.index][(size_t) (incident.index - NumUpPorts)] = value;
+        else
+            assert (false && "the up-to-up block is zero by construction");
+    }
+
+    [[nodiscard]] T get (OutgoingPort outgoing, IncidentPort incident) const noexcept
+    {
+        if (outgoing.index < NumUpPorts)
+            return incident.index < NumUpPorts ? (T) 0 : upRows[(size_t) outgoing.index][(size_t) (incident.index - NumUpPorts)];
+        return downRows[(size_t) (outgoing.index - NumUpPorts)][(size_t) incident.index];
+    }
+
+    inline void compute() noexcept
+    {
+        // Junction order: the element's reflected waves first, then the subtrees'.
+        detail::forEachInTuple (downPorts, [this] (auto& port, auto k) { waves[(size_t) (NumUpPorts + k)] = port.reflected(); });
+
+        for (size_t u = 0; u < (size_t) NumUpPorts; ++u)
+        {
+            T sum = (T) 0;
+            for (size_t k = 0; k < (size_t) numDownPorts; ++k)
+                sum += upRows[u][k] * waves[(size_t) NumUpPorts + k];
+            toElement[u] = sum;
+        }
+
+        root.compute (toElement, fromElement);
+        for (size_t u = 0; u < (size_t) NumUpPorts; ++u)
+            waves[u] = fromElement[u];
+
+        detail::forEachInTuple (downPorts, [this] (auto& port, auto k) {
+            const auto& row = downRows[(size_t) k];
+            T sum = (T) 0;
+            for (size_t j = 0; j < (size_t) numPorts; ++j)
+                sum += row[j] * waves[j];
+            port.incident (sum);
+        });
+    }
+
+    /** The waves sent to the closing element, and what it reflected, in the last compute(). */
+    [[nodiscard]] const UpWaves& getWavesToElement() const noexcept { return toElement; }
+    [[nodiscard]] const UpWaves& getWavesFromElement() const noexcept { return fromElement; }
+
+private:
+    RootType& root;
+    std::tuple<PortTypes&...> downPorts;
+    T sampleRate = (T) 48000;
+
+    std::array<std::array<T, (size_t) numDownPorts>, (size_t) NumUpPorts> upRows {};
+    std::array<std::array<T, (size_t) numPorts>, (size_t) numDownPorts> downRows {};
+
+    std::array<T, (size_t) numPorts> waves {};
+    UpWaves toElement {};
+    UpWaves fromElement {};
 };
 } // namespace ferrox::wdft

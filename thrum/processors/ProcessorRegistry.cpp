@@ -11,6 +11,7 @@
 #include <thrum/processors/utility/Tuner.h>
 #include <thrum/processors/drive/BrindleAmp.h>
 #include <thrum/processors/drive/DEDU.h>
+#include <thrum/processors/drive/DediriD.h>
 #include <thrum/processors/drive/DiodeClipper.h>
 #include <thrum/processors/drive/DiodeRectifier.h>
 #include <thrum/processors/drive/Flapjack.h>
@@ -54,6 +55,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Tuner", makeStoreEntry<Tuner> (ProcessorCategory::Utility, 1, 0) },
         { "Brindle", makeStoreEntry<BrindleAmp> (ProcessorCategory::Drive, 1, 1) },
         { "DEDU", makeStoreEntry<DEDU> (ProcessorCategory::Drive, 1, 1) },
+        { "Dediri D", makeStoreEntry<DediriD> (ProcessorCategory::Drive, 1, 1) },
         { "Diode Clipper", makeStoreEntry<DiodeClipper> (ProcessorCategory::Drive, 1, 1) },
         { "Diode Rectifier", makeStoreEntry<DiodeRectifier> (ProcessorCategory::Drive, 1, 1) },
         { "Distortion Plus", makeStoreEntry<MXRDistortion> (ProcessorCategory::Drive, 1, 1) },
