@@ -292,6 +292,20 @@ TEST_P (ProcessorContract, LoudSineAndNoiseGiveFiniteOutputWithoutAllocating)
     }
 }
 
+TEST_P (ProcessorContract, AtTheLargestOversamplingFactorItStaysHealthy)
+{
+    // The graph runs its processors at 16 times the host's rate and block
+    // size when the largest oversampling is chosen.
+    constexpr int factor = 16;
+    ProcessorBench bench (storeName());
+    for (const auto& layout : { Layout { factor * 44100.0, factor * 512, 2 }, Layout { factor * 96000.0, factor * 1024, 1 } })
+    {
+        SCOPED_TRACE (describe (layout));
+        bench.prepare (layout.sampleRate, layout.blockSize);
+        expectHealthy (play (bench, bench.makeInputs (TestSignal::Noise, layout.numChannels, 2 * layout.blockSize, loudPeak)));
+    }
+}
+
 TEST_P (ProcessorContract, BypassedItPassesItsInputsAsItsPortsDefine)
 {
     ProcessorBench bench (storeName());
