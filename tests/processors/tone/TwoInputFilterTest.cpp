@@ -25,6 +25,11 @@ struct FrameRow
     std::vector<PortType> outputTypes;
     std::vector<const char*> outputNames;
     std::vector<ParameterRow> parameters; // after "on_off"
+    juce::StringArray actOnlyWithControlCable;
+    juce::StringArray replacedByControlCable;
+    juce::uint32 backgroundColour;
+    juce::uint32 powerColour;
+    const char* description;
 };
 
 const std::vector<FrameRow>& frameRows()
@@ -34,17 +39,32 @@ const std::vector<FrameRow>& frameRows()
           PortType::Modulation,
           { PortType::Audio, PortType::Audio, PortType::Audio },
           { "Highpass Output", "Bandpass Output", "Lowpass Output" },
-          { { "freq", "Cutoff", 1000.0f }, { "k1", "Resonance", 0.5f }, { "k2", "Damping", 0.0f }, { "mod_depth", "Mod.Depth", 0.5f } } },
+          { { "freq", "Cutoff", 1000.0f }, { "k1", "Resonance", 0.5f }, { "k2", "Damping", 0.0f }, { "mod_depth", "Mod.Depth", 0.5f } },
+          { "mod_depth" },
+          {},
+          0xff1b82e7,
+          0xfff5f5f5,
+          "Emulation of a filter circuit borrowing from both the Oberheim SEM VCF and Polivoks VCF." },
         { "Blue-PG",
           PortType::Level,
           { PortType::Audio, PortType::Level },
           { "Audio Output", "Level Output" },
-          { { "res", "Resonance", 0.5f }, { "gate", "Gate", 0.0f }, { "speed", "Speed", 5.0f }, { "depth", "Depth", 0.5f } } },
+          { { "res", "Resonance", 0.5f }, { "gate", "Gate", 0.0f }, { "speed", "Speed", 5.0f }, { "depth", "Depth", 0.5f } },
+          {},
+          { "speed" },
+          juce::Colours::navy.brighter (0.1f).withRotatedHue (-0.1f).getARGB(),
+          0xffcf9d1e,
+          "Emulation of a well-known \"Lowpass Gate\" circuit." },
         { "Lotar Filter",
           PortType::Modulation,
           { PortType::Audio, PortType::Audio, PortType::Audio },
           { "LPF2 Output", "LPF3 Output", "LPF4 Output" },
-          { { "freq", "Cutoff", 1000.0f }, { "res", "Resonance", 0.5f }, { "mode", "Age", 0.0f }, { "mod_depth", "Mod.Depth", 0.5f } } },
+          { { "freq", "Cutoff", 1000.0f }, { "res", "Resonance", 0.5f }, { "mode", "Age", 0.0f }, { "mod_depth", "Mod.Depth", 0.5f } },
+          {},
+          {},
+          0xffdc143c,
+          0xfff5f5f5,
+          "An emulation of a hybrid filter circuit combining OTA and transistor ladder architectures." },
     };
     return rows;
 }
@@ -72,7 +92,9 @@ TEST (TwoInputFilterFrame, PortsParametersAndIdentity)
         EXPECT_EQ (proc.getName(), row.storeName);
         EXPECT_EQ (proc.getCategory(), ProcessorCategory::Tone);
         EXPECT_EQ (proc.getUIOptions().authors, juce::StringArray { "Ferrox Audio" });
-        EXPECT_FALSE (proc.getUIOptions().description.isEmpty());
+        EXPECT_EQ (proc.getUIOptions().description, row.description);
+        EXPECT_EQ (proc.getUIOptions().backgroundColour.getARGB(), row.backgroundColour);
+        EXPECT_EQ (proc.getUIOptions().powerColour.getARGB(), row.powerColour);
 
         ASSERT_EQ (proc.getNumInputs(), 2);
         EXPECT_EQ (proc.getInputPortType (0), PortType::Audio);
@@ -86,6 +108,15 @@ TEST (TwoInputFilterFrame, PortsParametersAndIdentity)
             EXPECT_EQ (proc.getOutputPortType (port), row.outputTypes[(size_t) port]) << port;
             EXPECT_EQ (proc.getPortName (port, false), row.outputNames[(size_t) port]) << port;
         }
+
+        const auto tiedTo = [] (const std::unordered_map<int, juce::StringArray>& ties, int port) {
+            const auto found = ties.find (port);
+            return found == ties.end() ? juce::StringArray {} : found->second;
+        };
+        EXPECT_EQ (tiedTo (proc.getParametersEnabledWhenConnected(), 1), row.actOnlyWithControlCable);
+        EXPECT_EQ (tiedTo (proc.getParametersDisabledWhenConnected(), 1), row.replacedByControlCable);
+        EXPECT_TRUE (tiedTo (proc.getParametersEnabledWhenConnected(), 0).isEmpty());
+        EXPECT_TRUE (tiedTo (proc.getParametersDisabledWhenConnected(), 0).isEmpty());
 
         std::vector<juce::RangedAudioParameter*> params;
         for (auto* param : proc.getParameters())
