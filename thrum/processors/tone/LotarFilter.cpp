@@ -23,17 +23,18 @@ ParameterList createParameterLayout()
     return params;
 }
 
-/** z / sqrt (1 + z^2) and its derivative (1 + z^2)^(-3/2). */
-inline float sigma (float z) noexcept
+/** The saturation z / sqrt (1 + z^2) and its slope (1 + z^2)^(-3/2), from one square root. */
+struct Saturation
 {
-    return z / std::sqrt (1.0f + z * z);
-}
+    float value, slope;
 
-inline float sigmaSlope (float z) noexcept
-{
-    const auto w = 1.0f / std::sqrt (1.0f + z * z);
-    return w * w * w;
-}
+    explicit Saturation (float z) noexcept
+    {
+        const auto w = 1.0f / std::sqrt (1.0f + z * z);
+        value = z * w;
+        slope = w * w * w;
+    }
+};
 } // namespace
 
 Lotar_Filter::Lotar_Filter (juce::UndoManager* undoManager)
@@ -65,17 +66,6 @@ float Lotar_Filter::stageGain (float cutoffHz, float m, float piOverFs) noexcept
     return g > maxStageGain ? maxStageGain : juce::jmax (g, minStageGain);
 }
 
-std::array<float, 4> Lotar_Filter::Stages::residuals (float g, float r, float a, float u0) const noexcept
-{
-    const auto b = 1.0f - a;
-    const auto u = u0 - r * y[3];
-    std::array<float, 4> F {};
-    F[0] = s[0] + g * (b * (sigma (u) - sigma (y[0])) + a * sigma (u - y[0])) - y[0];
-    for (size_t k = 1; k < 4; ++k)
-        F[k] = s[k] + g * (b * (sigma (y[k - 1]) - sigma (y[k])) + a * sigma (y[k - 1] - y[k])) - y[k];
-    return F;
-}
-
 Lotar_Filter::Stages::SolveResult Lotar_Filter::Stages::solve (float g, float r, float a, float u0) noexcept
 {
     const auto b = 1.0f - a;
@@ -83,19 +73,28 @@ Lotar_Filter::Stages::SolveResult Lotar_Filter::Stages::solve (float g, float r,
     while (result.steps < maxNewtonSteps)
     {
         ++result.steps;
-        const auto F = residuals (g, r, a, u0);
         const auto u = u0 - r * y[3];
 
+        // Every saturation the residuals and the Jacobian need, once per step:
+        // of the input, of each stage output and of each stage's input-output difference.
+        const Saturation input (u), inputDifference (u - y[0]);
+        std::array<Saturation, 4> output { Saturation (y[0]), Saturation (y[1]), Saturation (y[2]), Saturation (y[3]) };
+        std::array<Saturation, 4> difference { inputDifference, Saturation (y[0] - y[1]), Saturation (y[1] - y[2]), Saturation (y[2] - y[3]) };
+
+        // Residuals: stage k follows b (sigma (in) - sigma (yk)) + a sigma (in - yk).
+        std::array<float, 4> F {};
+        F[0] = s[0] + g * (b * (input.value - output[0].value) + a * difference[0].value) - y[0];
+        for (size_t k = 1; k < 4; ++k)
+            F[k] = s[k] + g * (b * (output[k - 1].value - output[k].value) + a * difference[k].value) - y[k];
+
         // The Jacobian is lower bidiagonal plus the feedback corner J14.
-        const auto J11 = -1.0f - g * (b * sigmaSlope (y[0]) + a * sigmaSlope (u - y[0]));
-        const auto J14 = -g * r * (b * sigmaSlope (u) + a * sigmaSlope (u - y[0]));
+        const auto J14 = -g * r * (b * input.slope + a * difference[0].slope);
         std::array<float, 4> sub {}, diag {};
-        diag[0] = J11;
+        diag[0] = -1.0f - g * (b * output[0].slope + a * difference[0].slope);
         for (size_t k = 1; k < 4; ++k)
         {
-            const auto cross = a * sigmaSlope (y[k - 1] - y[k]);
-            sub[k] = g * (b * sigmaSlope (y[k - 1]) + cross);
-            diag[k] = -1.0f - g * (b * sigmaSlope (y[k]) + cross);
+            sub[k] = g * (b * output[k - 1].slope + a * difference[k].slope);
+            diag[k] = -1.0f - g * (b * output[k].slope + a * difference[k].slope);
         }
 
         // Forward substitution with delta4 left open: delta_k = A_k + B_k delta4.
@@ -106,11 +105,9 @@ Lotar_Filter::Stages::SolveResult Lotar_Filter::Stages::solve (float g, float r,
             A = (F[k] - sub[k] * A) / diag[k];
             B = -sub[k] * B / diag[k];
         }
-        const auto delta4 = (F[3] - sub[3] * A) / (diag[3] + sub[3] * B);
-
         std::array<float, 4> delta {};
-        delta[3] = delta4;
-        delta[0] = (F[0] - J14 * delta4) / diag[0];
+        delta[3] = (F[3] - sub[3] * A) / (diag[3] + sub[3] * B);
+        delta[0] = (F[0] - J14 * delta[3]) / diag[0];
         for (size_t k = 1; k < 3; ++k)
             delta[k] = (F[k] - sub[k] * delta[k - 1]) / diag[k];
 

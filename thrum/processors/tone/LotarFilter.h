@@ -41,9 +41,6 @@ public:
         std::array<float, 4> s {}; // trapezoidal integrator states
         std::array<float, 4> y {}; // stage outputs of the last sample
 
-        /** The four residuals for stage gain g, feedback r, age a and model input u0 = 5 x. */
-        [[nodiscard]] std::array<float, 4> residuals (float g, float r, float a, float u0) const noexcept;
-
         struct SolveResult
         {
             int steps = 0;
