@@ -167,46 +167,54 @@ void PolyM::processChannel (int channel, int numSamples, const float* control) n
     const auto* k2Values = k2Smoother.getBuffer();
     const auto maxCutoff = maxCutoffPerOversampledRate * fsOS;
 
-    for (int k = 0; k < numSamples; ++k)
+    // One control value (and so one 2^m) serves factor consecutive core samples.
+    for (int hostIndex = 0, k = 0; k < numSamples; ++hostIndex)
     {
-        const auto x = hpOut[k];
-        const auto k1 = k1Values[k];
-        const auto k2 = k2Values[k];
-
-        auto fc = cutoff[k] * fastExp2 (control[k / factor]);
-        fc = fc < minCutoffHz ? minCutoffHz : juce::jmin (fc, maxCutoff);
-
-        state.H = tanApprox (juce::MathConstants<float>::pi * fc * state.T);
-        state.H2 = state.H * state.H;
-        const auto H = state.H;
-        const auto H2 = state.H2;
-
-        // The linear (trapezoidal) solution from the integrator states: the
-        // start of the nonlinear solve, and what the states advance by.
-        const auto I = 1.0f / (1.0f + k1 * H + k2 * H2);
-        const auto K = (x - (k1 + k2 * H) * state.s1 - k2 * state.s2) * I;
-        const auto J = H2 * x + H * state.s1 - k2 * H2 * state.s2;
-        auto bp = state.s1 + H * K;
-        auto lp = state.s2 + I * J;
-
-        auto hp = 0.0f;
-        for (int pass = 0; pass < maxSolvePasses; ++pass)
+        const auto octaveFactor = fastExp2 (control[hostIndex]);
+        for (int sub = 0; sub < factor; ++sub, ++k)
         {
-            hp = x - k1 * bp - k2 * lp;
-            const auto tanhBp = saturate (bp);
-            const auto F1 = bp - H * saturate (hp) - state.s1;
-            const auto dL = (tanhBp * tanhBp - 1.0f) * H * F1 - (lp - H * tanhBp - state.s2);
-            bp -= F1;
-            lp += dL;
-            if (juce::jmax (std::abs (F1), std::abs (dL)) <= solveTolerance)
-                break;
+            const auto x = hpOut[k];
+            const auto k1 = k1Values[k];
+            const auto k2 = k2Values[k];
+
+            auto fc = cutoff[k] * octaveFactor;
+            fc = fc < minCutoffHz ? minCutoffHz : juce::jmin (fc, maxCutoff);
+
+            state.H = tanApprox (juce::MathConstants<float>::pi * fc * state.T);
+            state.H2 = state.H * state.H;
+            const auto H = state.H;
+            const auto H2 = state.H2;
+
+            // The linear (trapezoidal) solution from the integrator states: the
+            // start of the nonlinear solve, and what the states advance by.
+            // lp = s2 + H bp over the common denominator; its last term holds
+            // the low-pass state s2 (with s1 there the filter would not be the
+            // state-variable filter it reduces to at small signals).
+            const auto I = 1.0f / (1.0f + k1 * H + k2 * H2);
+            const auto K = (x - (k1 + k2 * H) * state.s1 - k2 * state.s2) * I;
+            const auto J = H2 * x + H * state.s1 - k2 * H2 * state.s2;
+            auto bp = state.s1 + H * K;
+            auto lp = state.s2 + I * J;
+
+            auto hp = 0.0f;
+            for (int pass = 0; pass < maxSolvePasses; ++pass)
+            {
+                hp = x - k1 * bp - k2 * lp;
+                const auto tanhBp = saturate (bp);
+                const auto F1 = bp - H * saturate (hp) - state.s1;
+                const auto dL = (tanhBp * tanhBp - 1.0f) * H * F1 - (lp - H * tanhBp - state.s2);
+                bp -= F1;
+                lp += dL;
+                if (juce::jmax (std::abs (F1), std::abs (dL)) <= solveTolerance)
+                    break;
+            }
+
+            state.s1 += 2.0f * H * K;
+            state.s2 += 2.0f * I * J;
+
+            hpOut[k] = hp;
+            bpOut[k] = bp;
+            lpOut[k] = lp;
         }
-
-        state.s1 += 2.0f * H * K;
-        state.s2 += 2.0f * I * J;
-
-        hpOut[k] = hp;
-        bpOut[k] = bp;
-        lpOut[k] = lp;
     }
 }
