@@ -326,18 +326,22 @@ TEST (TwoInputFilterFrame, TortureStaysFiniteAndBounded)
     {
         for (const auto sampleRate : { 44100.0, 96000.0, 192000.0 })
         {
-            for (const auto setting : { 0.0f, 1.0f })
+            // Each parameter at an end of its range: the first and third of a
+            // filter's parameters (the cutoff first) on one bit, the second
+            // and fourth (the resonance first) on the other.
+            for (const auto ends : { 0, 1, 2, 3 })
             {
                 for (const auto controlValue : { -1.0e6f, -130.0f, 130.0f, 1.0e6f, inf, -inf, nan })
                 {
-                    SCOPED_TRACE (testing::Message() << row.storeName << " at " << sampleRate << " Hz, setting " << setting << ", control " << controlValue);
+                    SCOPED_TRACE (testing::Message() << row.storeName << " at " << sampleRate << " Hz, ends " << ends << ", control " << controlValue);
                     const auto numSamples = (int) (sampleRate / 20.0);
                     ProcessorBench bench (row.storeName, sampleRate, 256);
-                    for (const auto& param : row.parameters)
+                    for (size_t i = 0; i < row.parameters.size(); ++i)
                     {
-                        auto* p = dynamic_cast<juce::RangedAudioParameter*> (bench.processor().getVTS().getParameter (param.id));
-                        p->setValueNotifyingHost (setting);
+                        auto* p = dynamic_cast<juce::RangedAudioParameter*> (bench.processor().getVTS().getParameter (row.parameters[i].id));
+                        p->setValueNotifyingHost ((float) ((ends >> (i % 2)) & 1));
                     }
+                    bench.prepare (sampleRate, 256); // at the ends at once, not ramping there
 
                     // The control alternates between the hostile value and full-scale noise.
                     auto control = noiseSignal (1, numSamples, 1.0f, 13);
