@@ -417,6 +417,69 @@ TEST_F (ThrumGraphHostTest, PlaysVavezudInEachModeAndRestoresItsSound)
     }
 }
 
+/**
+    The steered filters in one graph: the Tremolo's modulation output sweeps
+    Poly-M's cutoff four octaves either way, and Poly-M's high-pass goes
+    through Blue-PG, whose gate Zizo Vade's level output holds. The swept
+    high-pass makes the level of the 229 Hz tone swing; without the
+    modulation cable it stays steady, and without the level cable Blue-PG's
+    own follower closes the gate further.
+*/
+TEST_F (ThrumGraphHostTest, PlaysFiltersSteeredByATremoloAndAnOpticalLevel)
+{
+    const auto graph = [] (bool modulationCable, bool levelCable = true) {
+        return juce::String ("<proc_chain>"
+                             "<Tremolo><Parameters/>") + (modulationCable ? "<port_1 connection_0=\"1\" connection_end_0=\"1\"/>" : "") + "</Tremolo>"
+               "<Poly-M><Parameters><PARAM id=\"freq\" value=\"1000\"/><PARAM id=\"mod_depth\" value=\"1\"/></Parameters>"
+               "<port_0 connection_0=\"3\" connection_end_0=\"0\"/></Poly-M>"
+               "<Zizo_Vade><Parameters/>" + (levelCable ? "<port_1 connection_0=\"3\" connection_end_0=\"1\"/>" : "") + "</Zizo_Vade>"
+               "<Blue-PG><Parameters><PARAM id=\"depth\" value=\"1\"/></Parameters>"
+               "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Blue-PG>"
+               "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\" connection_1=\"1\" connection_end_1=\"0\""
+               " connection_2=\"2\" connection_end_2=\"0\"/></Input>"
+               "<Output><Parameters/></Output></proc_chain>";
+    };
+
+    // The level of 10 ms stretches, in dB, over a second.
+    const auto stretchLevels = [this] {
+        run (2, 40);
+        const auto output = run (2, 188);
+        std::vector<double> levels;
+        for (int start = 0; start + 480 <= output.getNumSamples(); start += 480)
+        {
+            double sum = 0.0;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int n = start; n < start + 480; ++n)
+                {
+                    EXPECT_TRUE (std::isfinite (output.getSample (ch, n)));
+                    sum += juce::square ((double) output.getSample (ch, n));
+                }
+            levels.push_back (juce::Decibels::gainToDecibels (std::sqrt (sum / 960.0), -200.0));
+        }
+        return levels;
+    };
+
+    setFromText ("mono_mode", "Stereo");
+    prepare (2);
+
+    restoreGraph (graph (true));
+    const auto swept = stretchLevels();
+    const auto [sweptMin, sweptMax] = std::minmax_element (swept.begin(), swept.end());
+    EXPECT_GT (*sweptMax, -40.0) << "the tone passes while the cutoff is low";
+    EXPECT_GT (*sweptMax - *sweptMin, 10.0) << "the swept cutoff moves the level";
+
+    restoreGraph (graph (false));
+    const auto steady = stretchLevels();
+    const auto [steadyMin, steadyMax] = std::minmax_element (steady.begin(), steady.end());
+    EXPECT_GT (*steadyMin, -80.0) << "Blue-PG passes the high-pass";
+    EXPECT_LT (*steadyMax - *steadyMin, 2.0) << "without the modulation cable the cutoff stays put";
+
+    // Zizo Vade's level holds the gate further open than Blue-PG's own follower of the quiet high-pass.
+    restoreGraph (graph (false, false));
+    const auto followed = stretchLevels();
+    EXPECT_GT (*steadyMin, *std::max_element (followed.begin(), followed.end()) + 5.0);
+}
+
 /** The graph, its parameters and the bindings survive a save and a restore into a fresh instance. */
 TEST_F (ThrumGraphHostTest, AProjectWithAGraphRestoresIntoAFreshInstance)
 {

@@ -29,9 +29,12 @@
 #include <thrum/processors/drive/ZenDrive.h>
 #include <thrum/processors/drive/ZuroVova.h>
 #include <thrum/processors/tone/AmpIRs.h>
+#include <thrum/processors/tone/BluePG.h>
 #include <thrum/processors/tone/GraphicEQ.h>
 #include <thrum/processors/tone/KiwiBassTone.h>
 #include <thrum/processors/tone/LofiIrs.h>
+#include <thrum/processors/tone/LotarFilter.h>
+#include <thrum/processors/tone/PolyM.h>
 #include <thrum/processors/tone/TrumbleTone.h>
 #include <thrum/processors/tone/TubeScreamerTone.h>
 #include <thrum/processors/modulation/MidiModulator.h>
@@ -73,9 +76,12 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Yen Drive", makeStoreEntry<ZenDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Zuro Vova", makeStoreEntry<ZuroVova> (ProcessorCategory::Drive, 1, 1) },
         { "Amp IRs", makeStoreEntry<AmpIRs> (ProcessorCategory::Tone, 1, 1) },
+        { "Blue-PG", makeStoreEntry<BluePG> (ProcessorCategory::Tone, 2, 2) },
         { "Devi Vezo Zivu", makeStoreEntry<KiwiBassTone> (ProcessorCategory::Tone, 1, 1) },
         { "Graphic EQ", makeStoreEntry<GraphicEQ> (ProcessorCategory::Tone, 1, 1) },
         { "LoFi IRs", makeStoreEntry<LofiIrs> (ProcessorCategory::Tone, 1, 1) },
+        { "Lotar Filter", makeStoreEntry<Lotar_Filter> (ProcessorCategory::Tone, 2, 3) },
+        { "Poly-M", makeStoreEntry<PolyM> (ProcessorCategory::Tone, 2, 3) },
         { "TS-Tone", makeStoreEntry<TubeScreamerTone> (ProcessorCategory::Tone, 1, 1) },
         { "Trumble Tone", makeStoreEntry<TrumbleTone> (ProcessorCategory::Tone, 1, 1) },
         { "MIDI Modulator", makeStoreEntry<MidiModulator> (ProcessorCategory::Modulation, 0, 1) },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <thrum/graph/BaseProcessor.h>
+#include <thrum/processors/common/PortBuffers.h>
 
 namespace ferrox::modulation
 {
@@ -147,13 +148,7 @@ private:
     int preparedBlockSize = 0;
 };
 
-/** Sizes the buffer to one channel of numSamples and zeroes it unless it is marked clear already. */
-void makeSilent (juce::AudioBuffer<float>& buffer, int numSamples);
-
-/**
-    Writes the average of source's channels over numSamples into channel 0 of
-    destination (sized by the caller): channel 0 copied (silence when the
-    source is marked clear), the others added, the sum scaled by 1/N.
-*/
-void averageChannels (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination, int numSamples);
+// Shared with the other processors whose ports publish buffers of their own.
+using ferrox::processors::averageChannels;
+using ferrox::processors::makeSilent;
 } // namespace ferrox::modulation

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <support/ProcessorBench.h>
+
+#include <cmath>
+
+namespace ferrox::test
+{
+/** numChannels channels of one constant value. */
+inline juce::AudioBuffer<float> constantSignal (int numChannels, int numSamples, float value)
+{
+    juce::AudioBuffer<float> signal (numChannels, numSamples);
+    for (int ch = 0; ch < numChannels; ++ch)
+        juce::FloatVectorOperations::fill (signal.getWritePointer (ch), value, numSamples);
+    return signal;
+}
+
+/** A sine of freqHz with the given peak in every channel. */
+inline juce::AudioBuffer<float> sineSignal (int numChannels, int numSamples, double freqHz, double sampleRate, float peak)
+{
+    juce::AudioBuffer<float> signal (numChannels, numSamples);
+    fillSine (signal, freqHz, sampleRate, 0);
+    signal.applyGain (peak);
+    return signal;
+}
+
+/** Seeded white noise with the given peak, each channel different. */
+inline juce::AudioBuffer<float> noiseSignal (int numChannels, int numSamples, float peak, juce::int64 seed = 0x5eed)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> signal (numChannels, numSamples);
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int n = 0; n < numSamples; ++n)
+            signal.setSample (ch, n, peak * (2.0f * random.nextFloat() - 1.0f));
+    return signal;
+}
+
+/** The largest absolute difference between two signals' samples from start on (infinity when their shapes differ). */
+inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start = 0)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return std::numeric_limits<float>::infinity();
+    float difference = 0.0f;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int n = start; n < a.getNumSamples(); ++n)
+            difference = juce::jmax (difference, std::abs (a.getSample (ch, n) - b.getSample (ch, n)));
+    return difference;
+}
+
+/** The steady gain of a sine of freqHz in one channel of a signal, fitted over its second half. */
+inline double sineGain (const juce::AudioBuffer<float>& output, int channel, double freqHz, double sampleRate, double inputPeak)
+{
+    const auto half = output.getNumSamples() / 2;
+    return fitSine (output.getReadPointer (channel, half), half, freqHz / sampleRate).amplitude / inputPeak;
+}
+} // namespace ferrox::test

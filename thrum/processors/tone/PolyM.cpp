@@ -1,0 +1,220 @@
+#include "PolyM.h"
+
+#include <thrum/core/ParamUtils.h>
+
+namespace
+{
+constexpr float inputGain = 5.0f;
+constexpr float outputGain = 1.0f / inputGain;
+constexpr float minCutoffHz = 20.0f;
+constexpr float maxCutoffPerOversampledRate = 0.075f;
+constexpr int maxSolvePasses = 25;
+constexpr float solveTolerance = 1.0e-5f;
+
+ParameterList createParameterLayout()
+{
+    using namespace ferrox::ParamUtils;
+    ParameterList params;
+    createOnOffParameter (params, true);
+    createFreqParameter (params, juce::ParameterID { "freq", 0 }, "Cutoff", 20.0f, 20000.0f, 2000.0f, 1000.0f);
+    createPercentParameter (params, juce::ParameterID { "k1", 0 }, "Resonance", 0.5f);
+    createGainDBParameter (params, juce::ParameterID { "k2", 0 }, "Damping", -12.0f, 12.0f, 0.0f, -1000.0f);
+    createBipolarPercentParameter (params, juce::ParameterID { "mod_depth", 0 }, "Mod.Depth", 0.5f);
+    return params;
+}
+
+/** tanh (y) as q / sqrt (1 + q^2) with a polynomial q of y. */
+inline float saturate (float y) noexcept
+{
+    const auto y2 = y * y;
+    const auto q = y * (1.0f + y2 * (0.16676994f + y2 * (0.008181999f + y2 * 0.00024315329f)));
+    return q / std::sqrt (1.0f + q * q);
+}
+} // namespace
+
+PolyM::PolyM (juce::UndoManager* undoManager)
+    : TwoInputFilter ("Poly-M",
+                      createParameterLayout(),
+                      PortType::Modulation,
+                      PortTypeList { PortType::Audio, PortType::Audio, PortType::Audio },
+                      { "Highpass Output", "Bandpass Output", "Lowpass Output" },
+                      undoManager)
+{
+    k1Smoother.mapping = [] (float x) { return resonanceToK1 (x); };
+    k2Smoother.mapping = [] (float x) { return dampingToK2 (x); };
+    depthSmoother.mapping = [] (float d) { return 4.0f * d; };
+
+    bindSmoother (cutoffSmoother, "freq", 0.001);
+    bindSmoother (k1Smoother, "k1", 0.025);
+    bindSmoother (k2Smoother, "k2", 0.025);
+    bindSmoother (depthSmoother, "mod_depth", 0.025);
+
+    // The depth only acts through a cable on the modulation input.
+    enabledWhenConnected[controlPort] = juce::StringArray { "mod_depth" };
+
+    // Dodger blue darkened by 0.1, white smoke.
+    uiOptions.backgroundColour = juce::Colour { 0xff1b82e7 };
+    uiOptions.powerColour = juce::Colour { 0xfff5f5f5 };
+    uiOptions.description = "Emulation of a filter circuit borrowing from both the Oberheim SEM VCF and Polivoks VCF.";
+    uiOptions.authors = juce::StringArray { "Ferrox Audio" };
+}
+
+int PolyM::oversamplingFactorFor (double sampleRate) noexcept
+{
+    if (sampleRate <= 48000.0)
+        return 3;
+    if (sampleRate <= 96000.0)
+        return 2;
+    return 1;
+}
+
+float PolyM::maxCutoffFor (double sampleRate) noexcept
+{
+    return maxCutoffPerOversampledRate * (float) oversamplingFactorFor (sampleRate) * (float) sampleRate;
+}
+
+float PolyM::resonanceToK1 (float resonance) noexcept
+{
+    return 1.0f - 0.85f * resonance;
+}
+
+float PolyM::dampingToK2 (float dampingDB) noexcept
+{
+    return 0.25f + 3.75f * std::pow ((dampingDB + 12.0f) / 24.0f, 2.32193f);
+}
+
+float PolyM::tanApprox (float w) noexcept
+{
+    const auto w2 = w * w;
+    const auto w4 = w2 * w2;
+    const auto w6 = w4 * w2;
+    return w * (135135.0f - 17325.0f * w2 + 378.0f * w4 - w6) / (135135.0f - 62370.0f * w2 + 3150.0f * w4 - 28.0f * w6);
+}
+
+void PolyM::prepare (double sampleRate, int samplesPerBlock)
+{
+    factor = oversamplingFactorFor (sampleRate);
+    fsOS = (float) factor * (float) sampleRate;
+    const auto oversampledBlock = samplesPerBlock * factor;
+
+    cutoffSmoother.prepare ((double) fsOS, oversampledBlock);
+    k1Smoother.prepare ((double) fsOS, oversampledBlock);
+    k2Smoother.prepare ((double) fsOS, oversampledBlock);
+    depthSmoother.prepare (sampleRate, samplesPerBlock);
+
+    upsampler.prepare ({ sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) maxChannels }, factor);
+    downsampler.prepare ({ (double) fsOS, (juce::uint32) oversampledBlock, (juce::uint32) (3 * maxChannels) }, factor);
+
+    prepareBuffers (samplesPerBlock);
+    for (auto& buffer : oversampled)
+    {
+        buffer.setSize (maxChannels, oversampledBlock);
+        buffer.clear();
+    }
+
+    // The integrators carry on: only the sample period changes.
+    for (auto& channel : channels)
+        channel.T = 1.0f / fsOS;
+}
+
+void PolyM::processChunk (int start, int numSamples, bool hasAudio)
+{
+    const auto numOversampled = numSamples * factor;
+    cutoffSmoother.process (numOversampled);
+    k1Smoother.process (numOversampled);
+    k2Smoother.process (numOversampled);
+    depthSmoother.process (numSamples);
+
+    scaleControlByDepth (depthSmoother, start, numSamples);
+
+    if (! hasAudio)
+        return;
+
+    const auto& input = getInputBuffer (audioPort);
+    const auto numChannels = getNumAudioChannels();
+
+    std::array<float*, maxChannels> inputPointers {};
+    for (int ch = 0; ch < numChannels; ++ch)
+        inputPointers[(size_t) ch] = const_cast<float*> (input.getReadPointer (ch, start));
+
+    const auto up = upsampler.process (ferrox::BlockView { inputPointers.data(), numChannels, numSamples });
+    const auto* controlValues = getControl().getReadPointer (0, start);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* hp = oversampled[0].getWritePointer (ch);
+        juce::FloatVectorOperations::multiply (hp, up.getReadPointer (ch), inputGain, numOversampled);
+        processChannel (ch, numOversampled, controlValues);
+
+        downsampler.process (oversampled[0].getReadPointer (ch), getOutput (0).getWritePointer (ch, start), ch, numOversampled);
+        downsampler.process (oversampled[1].getReadPointer (ch), getOutput (1).getWritePointer (ch, start), ch + 2, numOversampled);
+        downsampler.process (oversampled[2].getReadPointer (ch), getOutput (2).getWritePointer (ch, start), ch + 4, numOversampled);
+
+        for (int port = 0; port < 3; ++port)
+            juce::FloatVectorOperations::multiply (getOutput (port).getWritePointer (ch, start), outputGain, numSamples);
+    }
+}
+
+void PolyM::processChannel (int channel, int numSamples, const float* control) noexcept
+{
+    auto& state = channels[(size_t) channel];
+    auto* hpOut = oversampled[0].getWritePointer (channel); // holds the scaled input on entry
+    auto* bpOut = oversampled[1].getWritePointer (channel);
+    auto* lpOut = oversampled[2].getWritePointer (channel);
+
+    const auto* cutoff = cutoffSmoother.getBuffer();
+    const auto* k1Values = k1Smoother.getBuffer();
+    const auto* k2Values = k2Smoother.getBuffer();
+    const auto maxCutoff = maxCutoffPerOversampledRate * fsOS;
+
+    // One control value (and so one 2^m) serves factor consecutive core samples.
+    for (int hostIndex = 0, k = 0; k < numSamples; ++hostIndex)
+    {
+        const auto octaveFactor = fastExp2 (control[hostIndex]);
+        for (int sub = 0; sub < factor; ++sub, ++k)
+        {
+            const auto x = hpOut[k];
+            const auto k1 = k1Values[k];
+            const auto k2 = k2Values[k];
+
+            auto fc = cutoff[k] * octaveFactor;
+            fc = fc < minCutoffHz ? minCutoffHz : juce::jmin (fc, maxCutoff);
+
+            state.H = tanApprox (juce::MathConstants<float>::pi * fc * state.T);
+            state.H2 = state.H * state.H;
+            const auto H = state.H;
+            const auto H2 = state.H2;
+
+            // The linear (trapezoidal) solution from the integrator states: the
+            // start of the nonlinear solve, and what the states advance by.
+            // lp = s2 + H bp over the common denominator; its last term holds
+            // the low-pass state s2 (with s1 there the filter would not be the
+            // state-variable filter it reduces to at small signals).
+            const auto I = 1.0f / (1.0f + k1 * H + k2 * H2);
+            const auto K = (x - (k1 + k2 * H) * state.s1 - k2 * state.s2) * I;
+            const auto J = H2 * x + H * state.s1 - k2 * H2 * state.s2;
+            auto bp = state.s1 + H * K;
+            auto lp = state.s2 + I * J;
+
+            auto hp = 0.0f;
+            for (int pass = 0; pass < maxSolvePasses; ++pass)
+            {
+                hp = x - k1 * bp - k2 * lp;
+                const auto tanhBp = saturate (bp);
+                const auto F1 = bp - H * saturate (hp) - state.s1;
+                const auto dL = (tanhBp * tanhBp - 1.0f) * H * F1 - (lp - H * tanhBp - state.s2);
+                bp -= F1;
+                lp += dL;
+                if (juce::jmax (std::abs (F1), std::abs (dL)) <= solveTolerance)
+                    break;
+            }
+
+            state.s1 += 2.0f * H * K;
+            state.s2 += 2.0f * I * J;
+
+            hpOut[k] = hp;
+            bpOut[k] = bp;
+            lpOut[k] = lp;
+        }
+    }
+}
