@@ -30,7 +30,7 @@ TEST (Vavezud, IdentityParametersAndNetlist)
     const auto& ui = proc.getUIOptions();
     EXPECT_EQ (ui.backgroundColour.getARGB(), 0xffdaa520u);
     EXPECT_EQ (ui.powerColour.getARGB(), 0xff62dcf6u);
-    EXPECT_EQ (ui.description, "Emulation of the Vavezud overdrive pedal. Use the right-click menu to enable neural mode.");
+    EXPECT_EQ (ui.description, "Emulation of the Klon Vavezud overdrive pedal. Use the right-click menu to enable neural mode.");
     EXPECT_EQ (ui.infoLink, "https://ferroxaudio.org");
 
     struct Row

@@ -157,7 +157,7 @@ Vavezud::Vavezud (juce::UndoManager* undoManager)
 
     uiOptions.backgroundColour = juce::Colour (0xffdaa520);
     uiOptions.powerColour = juce::Colour (0xff62dcf6);
-    uiOptions.description = "Emulation of the Vavezud overdrive pedal. Use the right-click menu to enable neural mode.";
+    uiOptions.description = "Emulation of the Klon Vavezud overdrive pedal. Use the right-click menu to enable neural mode.";
     uiOptions.authors = juce::StringArray { "Ferrox Audio" };
     uiOptions.infoLink = ferrox::projectWebPage;
 
