@@ -255,7 +255,7 @@ TEST_F (ProcessorChainTest, AChangedOversamplingChoiceReprepares)
     EXPECT_EQ (effect->prepareCalls.size(), 2u);
 }
 
-TEST_F (ProcessorChainTest, AProcessorAddedWhileTheOversamplingFlipsIsPreparedForTheFactorTheGraphRuns)
+TEST_F (ProcessorChainTest, AProcessorAddedWhileTheOversamplingIsChangingIsPreparedForTheFactorOfTheOthers)
 {
     auto& io = chain.getIOProcessor();
 
@@ -281,21 +281,13 @@ TEST_F (ProcessorChainTest, AProcessorAddedWhileTheOversamplingFlipsIsPreparedFo
     // The host picks 1x: the graph waits for a prepare on the message thread.
     ASSERT_FALSE (audioThreadBlock (0.0f));
 
-    // Before that prepare comes, a processor is added and prepared for 1x,
-    // and meanwhile the host picks 2x again, which the others are prepared for.
-    auto late = std::make_unique<TestProcessor> ("Late", log, PortTypeList { PortType::Audio }, PortTypeList { PortType::Audio },
-                                                 ProcessorCategory::Other, &undoManager);
-    auto* added = late.get();
-    added->onPrepare = [&]
-    {
-        if (added->prepareCalls.size() == 1)
-            EXPECT_TRUE (audioThreadBlock (1.0f));
-    };
-    chain.addProcessor (std::move (late));
+    // Before that prepare comes, a processor is added; then the host picks
+    // 2x again, which the others are prepared for, and the graph runs.
+    auto* added = add ("Late");
+    EXPECT_TRUE (audioThreadBlock (1.0f));
 
-    ASSERT_FALSE (added->prepareCalls.empty());
-    EXPECT_EQ (added->prepareCalls.front().samplesPerBlock, blockSize);
-    EXPECT_EQ (added->prepareCalls.back().samplesPerBlock, 2 * blockSize);
+    ASSERT_EQ (added->prepareCalls.size(), 1u);
+    EXPECT_EQ (added->prepareCalls[0].samplesPerBlock, 2 * blockSize);
     EXPECT_EQ (added->getInputBuffer (0).getNumSamples(), 2 * blockSize);
 }
 

@@ -136,6 +136,7 @@ void VariableOversampling<SampleType>::prepareToPlay (double newSampleRate, int 
 
     previousIndex = computeIndex (*factorParam, *modeParam);
     currentIndex.store (previousIndex, std::memory_order_relaxed);
+    latencySamples.store (latencyOf (previousIndex));
     rebuilt();
 }
 
@@ -159,6 +160,7 @@ bool VariableOversampling<SampleType>::selectOversampler() noexcept
         return false;
 
     previousIndex = index;
+    latencySamples.store (latencyOf (index));
     return true;
 }
 
@@ -182,9 +184,15 @@ int VariableOversampling<SampleType>::currentFactor() const noexcept
 template <typename SampleType>
 int VariableOversampling<SampleType>::currentLatencySamples() const noexcept
 {
-    if (auto* oversampler = currentOversampler())
-        return (int) oversampler->getLatencyInSamples();
-    return 0;
+    return latencySamples.load();
+}
+
+template <typename SampleType>
+int VariableOversampling<SampleType>::latencyOf (int index) const noexcept
+{
+    if (index < 0 || index >= (int) oversamplers.size())
+        return 0;
+    return (int) oversamplers[(size_t) index]->getLatencyInSamples();
 }
 
 template class VariableOversampling<float>;

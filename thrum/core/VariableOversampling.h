@@ -104,7 +104,11 @@ public:
     /** 1, 2, 4, 8 or 16 for the oversampler in use; 1 before the first prepare. */
     [[nodiscard]] int currentFactor() const noexcept;
 
-    /** The latency of the oversampler in use in whole samples at the host rate; 0 before the first prepare. */
+    /**
+        The latency of the oversampler in use in whole samples at the host
+        rate; 0 before the first prepare. Any thread: kept apart from the
+        oversamplers, which a prepare on the host's thread rebuilds.
+    */
     [[nodiscard]] int currentLatencySamples() const noexcept;
 
     /** The index (mode x number of factors + factor) of the oversampler in use. */
@@ -126,10 +130,12 @@ public:
 
 private:
     int computeIndex (const juce::AudioParameterChoice& factor, const juce::AudioParameterChoice& mode) const noexcept;
+    int latencyOf (int index) const noexcept;
 
     // Chosen on the audio thread each block and read on the message thread
     // (a processor added to the graph is prepared at the current factor).
     std::atomic<int> currentIndex { 0 };
+    std::atomic<int> latencySamples { 0 };
     int previousIndex = 0; ///< audio thread (and prepare)
     int numFactorChoices = 0;
     float sampleRate = 48000.0f;

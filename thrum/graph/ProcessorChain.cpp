@@ -50,6 +50,13 @@ ProcessorChain::~ProcessorChain()
 //==============================================================================
 void ProcessorChain::prepare (double hostSampleRate, int hostBlockSize)
 {
+    // The host prepares on a thread of its own while the message thread may
+    // be adding a processor or preparing the graph for another oversampling
+    // factor: both read the rate, the block size and the oversampler in use,
+    // which change here, so everything changes under the lock. The audio
+    // thread passes its blocks through meanwhile.
+    const juce::SpinLock::ScopedLockType lock (processingLock);
+
     auto& entryBuffer = inputProcessor.blockBuffer;
     const auto entrySize = maximumOversamplingFactor * hostBlockSize;
     if (entryBuffer.getNumChannels() != 2 || entryBuffer.getNumSamples() != entrySize)
@@ -60,10 +67,6 @@ void ProcessorChain::prepare (double hostSampleRate, int hostBlockSize)
     midiScratch.clear();
     midiScratch.ensureSize (reservedMidiBytes);
 
-    // The host may prepare while the message thread adds a processor: the
-    // rate and block size change under the lock, together with the
-    // preparation of every processor already in the graph.
-    const juce::SpinLock::ScopedLockType lock (processingLock);
     sampleRate = hostSampleRate;
     blockSize = hostBlockSize;
     prepareProcessors();
@@ -295,8 +298,11 @@ void ProcessorChain::addProcessor (std::unique_ptr<BaseProcessor> processor)
 
     processor->hostTempo = &hostTempo;
 
-    // Prepared outside the lock, so that the audio keeps running meanwhile.
-    const auto specNow = [this] { return ProcessingSpec { sampleRate, blockSize, ioProcessor.getProcessingFactor() }; };
+    // Prepared for what the graph's other processors are prepared for: the
+    // graph runs only when that matches the oversampling in use, and a change
+    // prepares every processor in the list again, this one included. Done
+    // outside the lock, so that the audio keeps running meanwhile.
+    const auto specNow = [this] { return ProcessingSpec { sampleRate, blockSize, juce::jmax (1, preparedFactor.load()) }; };
     const auto prepareFor = [] (BaseProcessor& p, const ProcessingSpec& spec)
     { p.prepareProcessing (spec.sampleRate * (double) spec.factor, spec.blockSize * spec.factor); };
 
@@ -314,10 +320,9 @@ void ProcessorChain::addProcessor (std::unique_ptr<BaseProcessor> processor)
         const juce::ScopedLock structure (structureLock);
         const juce::SpinLock::ScopedLockType lock (processingLock);
 
-        // Meanwhile the host may have prepared the graph again, or the audio
-        // thread changed the oversampling factor (perhaps back to the one the
-        // others are prepared for): the graph would then run the processor
-        // with blocks longer than its buffers. Neither changes under the lock.
+        // Meanwhile the host may have prepared the graph again: the graph
+        // would then run the processor with blocks longer than its buffers.
+        // Nothing of the spec changes under the lock.
         if (const auto spec = specNow(); spec != preparedFor)
             prepareFor (*added, spec);
 
