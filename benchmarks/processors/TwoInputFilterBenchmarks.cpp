@@ -53,6 +53,10 @@ const auto registered = [] {
     registerSetting ("Processor/Blue-PG/Follower", { "Blue-PG", { { "res", 1.0f }, { "depth", 1.0f } }, false });
     // The most Newton steps: self-oscillating, both stage laws blended, swept.
     registerSetting ("Processor/Lotar Filter/SelfOscillatingSwept", { "Lotar Filter", { { "res", 1.0f }, { "mode", 0.5f }, { "mod_depth", 1.0f } } });
+    // The costly paths at their hardest: the refinement, the QR per sample, the Newton steps.
+    registerSetting ("Processor/SV-SVF/FullDriveSwept", { "SV-SVF", { { "res", 1.0f }, { "drive", 24.0f }, { "mod_depth", 1.0f } } });
+    registerSetting ("Processor/Vogue Ladder/FullDriveSwept", { "Vogue Ladder", { { "k_val", 1.0f }, { "drive", 24.0f }, { "mod_depth", 0.5f } } });
+    registerSetting ("Processor/RAM Filter/FullResonanceSwept", { "RAM Filter", { { "res", 1.0f }, { "damp", 1.0f }, { "mod_depth", 0.5f } } });
     return true;
 }();
 } // namespace

@@ -480,6 +480,65 @@ TEST_F (ThrumGraphHostTest, PlaysFiltersSteeredByATremoloAndAnOpticalLevel)
     EXPECT_GT (*steadyMin, *std::max_element (followed.begin(), followed.end()) + 5.0);
 }
 
+/**
+    The Tremolo's modulation output sweeps each nonlinear filter's cutoff
+    four octaves either way around 300 Hz: the four-pole output's level of
+    the 229 Hz tone swings with it, and stays steady without the cable.
+*/
+TEST_F (ThrumGraphHostTest, PlaysTheNonlinearFiltersSteeredByATremolo)
+{
+    struct Filter
+    {
+        const char* tag;
+        const char* depth; // four octaves per unit of modulation
+        int lowpassPort;
+    };
+    for (const auto& filter : { Filter { "SV-SVF", "1", 2 }, Filter { "Vogue_Ladder", "0.5", 2 }, Filter { "RAM_Filter", "0.5", 1 } })
+    {
+        SCOPED_TRACE (filter.tag);
+        const auto graph = [&filter] (bool modulationCable) {
+            const juce::String tag (filter.tag);
+            return juce::String ("<proc_chain><Tremolo><Parameters/>") + (modulationCable ? "<port_1 connection_0=\"1\" connection_end_0=\"1\"/>" : "") + "</Tremolo>"
+                   + "<" + tag + "><Parameters><PARAM id=\"freq\" value=\"300\"/><PARAM id=\"mod_depth\" value=\"" + filter.depth + "\"/></Parameters>"
+                   + "<port_" + juce::String (filter.lowpassPort) + " connection_0=\"-1\" connection_end_0=\"0\"/></" + tag + ">"
+                   + "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\" connection_1=\"1\" connection_end_1=\"0\"/></Input>"
+                   + "<Output><Parameters/></Output></proc_chain>";
+        };
+        const auto stretchLevels = [this] {
+            run (2, 40);
+            const auto output = run (2, 188);
+            std::vector<double> levels;
+            for (int start = 0; start + 480 <= output.getNumSamples(); start += 480)
+            {
+                double sum = 0.0;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int n = start; n < start + 480; ++n)
+                    {
+                        EXPECT_TRUE (std::isfinite (output.getSample (ch, n)));
+                        sum += juce::square ((double) output.getSample (ch, n));
+                    }
+                levels.push_back (juce::Decibels::gainToDecibels (std::sqrt (sum / 960.0), -200.0));
+            }
+            return levels;
+        };
+
+        setFromText ("mono_mode", "Stereo");
+        prepare (2);
+
+        restoreGraph (graph (true));
+        const auto swept = stretchLevels();
+        const auto [sweptMin, sweptMax] = std::minmax_element (swept.begin(), swept.end());
+        EXPECT_GT (*sweptMax, -40.0) << "the tone passes while the cutoff is high";
+        EXPECT_GT (*sweptMax - *sweptMin, 10.0) << "the swept cutoff moves the level";
+
+        restoreGraph (graph (false));
+        const auto steady = stretchLevels();
+        const auto [steadyMin, steadyMax] = std::minmax_element (steady.begin(), steady.end());
+        EXPECT_GT (*steadyMin, -60.0);
+        EXPECT_LT (*steadyMax - *steadyMin, 2.0) << "without the modulation cable the cutoff stays put";
+    }
+}
+
 /** The graph, its parameters and the bindings survive a save and a restore into a fresh instance. */
 TEST_F (ThrumGraphHostTest, AProjectWithAGraphRestoresIntoAFreshInstance)
 {

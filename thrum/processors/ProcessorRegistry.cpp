@@ -30,13 +30,16 @@
 #include <thrum/processors/drive/ZuroVova.h>
 #include <thrum/processors/tone/AmpIRs.h>
 #include <thrum/processors/tone/BluePG.h>
+#include <thrum/processors/tone/CATFilter.h>
 #include <thrum/processors/tone/GraphicEQ.h>
 #include <thrum/processors/tone/KiwiBassTone.h>
 #include <thrum/processors/tone/LofiIrs.h>
 #include <thrum/processors/tone/LotarFilter.h>
 #include <thrum/processors/tone/PolyM.h>
+#include <thrum/processors/tone/SV_SVF.h>
 #include <thrum/processors/tone/TrumbleTone.h>
 #include <thrum/processors/tone/TubeScreamerTone.h>
+#include <thrum/processors/tone/VogueLadder.h>
 #include <thrum/processors/modulation/MidiModulator.h>
 #include <thrum/processors/modulation/ParamModulator.h>
 #include <thrum/processors/modulation/Tremolo.h>
@@ -82,8 +85,11 @@ const ProcessorRegistry& getProcessorRegistry()
         { "LoFi IRs", makeStoreEntry<LofiIrs> (ProcessorCategory::Tone, 1, 1) },
         { "Lotar Filter", makeStoreEntry<Lotar_Filter> (ProcessorCategory::Tone, 2, 3) },
         { "Poly-M", makeStoreEntry<PolyM> (ProcessorCategory::Tone, 2, 3) },
+        { "RAM Filter", makeStoreEntry<CATFilter> (ProcessorCategory::Tone, 2, 2) },
+        { "SV-SVF", makeStoreEntry<SV_SVF> (ProcessorCategory::Tone, 2, 3) },
         { "TS-Tone", makeStoreEntry<TubeScreamerTone> (ProcessorCategory::Tone, 1, 1) },
         { "Trumble Tone", makeStoreEntry<TrumbleTone> (ProcessorCategory::Tone, 1, 1) },
+        { "Vogue Ladder", makeStoreEntry<VogueLadder> (ProcessorCategory::Tone, 2, 3) },
         { "MIDI Modulator", makeStoreEntry<MidiModulator> (ProcessorCategory::Modulation, 0, 1) },
         { "Param Modulator", makeStoreEntry<ParamModulator> (ProcessorCategory::Modulation, 0, 1) },
         { "Tremolo", makeStoreEntry<Tremolo> (ProcessorCategory::Modulation, 2, 2) },

@@ -27,26 +27,6 @@ Eigen::Vector4d residuals (const Eigen::Vector4d& y, const Eigen::Vector4d& s, d
     return F;
 }
 
-/** Newton's method with a numerical Jacobian and a general solve, run until the root is found to double precision. */
-Eigen::Vector4d convergedStages (Eigen::Vector4d y, const Eigen::Vector4d& s, double g, double r, double a, double u0)
-{
-    for (int step = 0; step < 100; ++step)
-    {
-        const auto F = residuals (y, s, g, r, a, u0);
-        Eigen::Matrix4d J;
-        for (int k = 0; k < 4; ++k)
-        {
-            auto shifted = y;
-            shifted[k] += 1.0e-7;
-            J.col (k) = (residuals (shifted, s, g, r, a, u0) - F) / 1.0e-7;
-        }
-        const Eigen::Vector4d delta = J.fullPivLu().solve (F);
-        y -= delta;
-        if (delta.cwiseAbs().maxCoeff() < 1.0e-13)
-            break;
-    }
-    return y;
-}
 } // namespace
 
 /**
@@ -82,7 +62,7 @@ TEST (LotarFilter, NewtonStepsReachTheConvergedSolution)
                         if (result.converged)
                         {
                             ++converged;
-                            const auto reference = convergedStages (start, s, g, r, a, u0);
+                            const auto reference = convergedRoot (start, [&] (const Eigen::Vector4d& y) { return residuals (y, s, g, r, a, u0); });
                             for (size_t k = 0; k < 4; ++k)
                                 ASSERT_NEAR (stages.y[k], reference[(int) k], Lotar_Filter::newtonTolerance) << "sample " << n << ", stage " << k;
                         }

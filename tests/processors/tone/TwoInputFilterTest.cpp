@@ -65,6 +65,36 @@ const std::vector<FrameRow>& frameRows()
           0xffdc143c,
           0xfff5f5f5,
           "An emulation of a hybrid filter circuit combining OTA and transistor ladder architectures." },
+        { "Vogue Ladder",
+          PortType::Modulation,
+          { PortType::Audio, PortType::Audio, PortType::Audio },
+          { "LPF2 Output", "LPF3 Output", "LPF4 Output" },
+          { { "freq", "Cutoff", 1000.0f }, { "k_val", "Resonance", 0.5f }, { "drive", "Drive", 0.0f }, { "mod_depth", "Mod.Depth", 0.5f } },
+          {},
+          {},
+          0xffdedec7,
+          0xfff20000,
+          "Our take on a Moog-style ladder filter." },
+        { "RAM Filter",
+          PortType::Modulation,
+          { PortType::Audio, PortType::Audio },
+          { "Multi-Mode Output", "LPF4 Output" },
+          { { "freq", "Cutoff", 1000.0f }, { "res", "Resonance", 0.5f }, { "damp", "Damping", 0.0f }, { "mod_depth", "Mod.Depth", 0.5f }, { "mode", "Mode", 0.0f } },
+          {},
+          {},
+          0xffcc0000,
+          0xff40e0d0,
+          "Emulation of a custom-designed filter circuit." },
+        { "SV-SVF",
+          PortType::Modulation,
+          { PortType::Audio, PortType::Audio, PortType::Audio },
+          { "2nd-Order LPF Output", "3rd-Order Output", "4th-Order Output" },
+          { { "freq", "Cutoff", 1000.0f }, { "res", "Resonance", 0.5f }, { "drive", "Drive", 0.0f }, { "mod_depth", "Mod.Depth", 0.5f }, { "bass_boost", "Bass Boost", 1.0f } },
+          { "mod_depth" },
+          {},
+          0xffe9e9e9,
+          0xffcc2a90,
+          "Emulation of a filter circuit based on a classic filter design from Silicon Valley." },
     };
     return rows;
 }
@@ -292,7 +322,13 @@ TEST (TwoInputFilterFrame, ControlMovesTheCutoffByOctaves)
     for (const auto& c : { Case { "Poly-M", 0.5f, 2.0f, 500.0f },
                            Case { "Poly-M", -0.25f, -1.0f, 4000.0f },
                            Case { "Lotar Filter", 0.25f, 2.0f, 250.0f },
-                           Case { "Lotar Filter", -0.125f, -1.0f, 3000.0f } })
+                           Case { "Lotar Filter", -0.125f, -1.0f, 3000.0f },
+                           Case { "Vogue Ladder", 0.25f, 2.0f, 250.0f },
+                           Case { "Vogue Ladder", -0.125f, -1.0f, 3000.0f },
+                           Case { "RAM Filter", 0.25f, 2.0f, 250.0f },
+                           Case { "RAM Filter", -0.125f, -1.0f, 3000.0f },
+                           Case { "SV-SVF", 0.5f, 2.0f, 500.0f },
+                           Case { "SV-SVF", -0.25f, -1.0f, 4000.0f } })
     {
         SCOPED_TRACE (testing::Message() << c.storeName << " at depth " << c.depth);
         const auto audio = noiseSignal (2, 4800, 0.3f);
@@ -311,7 +347,7 @@ TEST (TwoInputFilterFrame, ControlMovesTheCutoffByOctaves)
         moved.prepare (48000.0, 480);
         const auto b = moved.run ({ audio, control });
 
-        for (int port = 0; port < 3; ++port)
+        for (int port = 0; port < (int) a.size(); ++port)
             EXPECT_LE (maxDifference (a[(size_t) port], b[(size_t) port]), 2.0e-3f * b[(size_t) port].getMagnitude (0, 4800)) << "output " << port;
     }
 }
@@ -358,6 +394,67 @@ TEST (TwoInputFilterFrame, TortureStaysFiniteAndBounded)
                             for (int n = 0; n < output.getNumSamples(); ++n)
                                 ASSERT_TRUE (std::isfinite (output.getSample (ch, n)) && std::abs (output.getSample (ch, n)) < 20.0f)
                                     << "output " << port << ", channel " << ch << ", sample " << n << ": " << output.getSample (ch, n);
+                    }
+                }
+            }
+        }
+    }
+}
+
+/**
+    The nonlinear solvers at every rate, cutoff and resonance end, at full
+    drive, on full-scale noise and full-scale squares: finite, bounded and
+    not growing. (RAM Filter's three Newton steps do not converge near its
+    0.49 x rate limit on full-scale noise at 44.1 kHz: its outputs reach
+    about 100 there, but stay at that level.)
+*/
+TEST (TwoInputFilterFrame, NonlinearSolversStayFiniteAndBounded)
+{
+    struct Filter
+    {
+        const char* storeName;
+        const char* resonanceID;
+        const char* driveID; // nullptr: no drive
+    };
+    for (const auto& filter : { Filter { "SV-SVF", "res", "drive" }, Filter { "Vogue Ladder", "k_val", "drive" }, Filter { "RAM Filter", "res", nullptr } })
+    {
+        for (const auto sampleRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        {
+            for (const auto cutoff : { 20.0f, 1000.0f, 20000.0f })
+            {
+                for (const auto resonance : { 0.0f, 1.0f })
+                {
+                    for (const auto square : { false, true })
+                    {
+                        SCOPED_TRACE (testing::Message() << filter.storeName << " at " << sampleRate << " Hz, cutoff " << cutoff << ", resonance " << resonance << (square ? ", squares" : ", noise"));
+                        ProcessorBench bench (filter.storeName, sampleRate, 512);
+                        bench.setParameter ("freq", cutoff);
+                        bench.setParameter (filter.resonanceID, resonance);
+                        if (filter.driveID != nullptr)
+                            bench.setParameter (filter.driveID, 24.0f);
+                        if (juce::String (filter.storeName) == "RAM Filter")
+                            bench.setParameter ("damp", 1.0f);
+                        bench.setInputConnected (1, false);
+                        bench.prepare (sampleRate, 512);
+
+                        const auto numSamples = (int) (sampleRate / 5.0);
+                        auto audio = noiseSignal (2, numSamples, 1.0f);
+                        if (square)
+                            for (int ch = 0; ch < 2; ++ch)
+                                for (int n = 0; n < numSamples; ++n)
+                                    audio.setSample (ch, n, (n / (int) (sampleRate / 220.0)) % 2 == 0 ? 1.0f : -1.0f);
+
+                        const auto outputs = bench.run ({ audio, juce::AudioBuffer<float> (1, numSamples) });
+                        for (int port = 0; port < bench.getNumOutputs(); ++port)
+                        {
+                            const auto& output = outputs[(size_t) port];
+                            for (int ch = 0; ch < output.getNumChannels(); ++ch)
+                                for (int n = 0; n < output.getNumSamples(); ++n)
+                                    ASSERT_TRUE (std::isfinite (output.getSample (ch, n)) && std::abs (output.getSample (ch, n)) < 200.0f)
+                                        << "output " << port << ", channel " << ch << ", sample " << n << ": " << output.getSample (ch, n);
+                            const auto half = numSamples / 2;
+                            EXPECT_LE (output.getMagnitude (half, numSamples - half), 1.5f * output.getMagnitude (0, half) + 1.0f) << "output " << port;
+                        }
                     }
                 }
             }

@@ -2,6 +2,8 @@
 
 #include <support/ProcessorBench.h>
 
+#include <Eigen/Dense>
+
 #include <cmath>
 
 namespace ferrox::test
@@ -45,6 +47,32 @@ inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::Audio
         for (int n = start; n < a.getNumSamples(); ++n)
             difference = juce::jmax (difference, std::abs (a.getSample (ch, n) - b.getSample (ch, n)));
     return difference;
+}
+
+/**
+    The root of four equations F (y) = 0 to double precision: Newton's method
+    with a numerical Jacobian and a general solve, from the given start.
+    dampedSteps first steps go half-way, so a large signal cannot throw it off.
+*/
+template <typename Equations>
+Eigen::Vector4d convergedRoot (Eigen::Vector4d y, Equations&& F, int dampedSteps = 0)
+{
+    for (int step = 0; step < 200; ++step)
+    {
+        const Eigen::Vector4d residual = F (y);
+        Eigen::Matrix4d J;
+        for (int c = 0; c < 4; ++c)
+        {
+            Eigen::Vector4d shifted = y;
+            shifted[c] += 1.0e-7;
+            J.col (c) = (F (shifted) - residual) / 1.0e-7;
+        }
+        const Eigen::Vector4d delta = J.fullPivLu().solve (residual);
+        y -= step < dampedSteps ? (0.5 * delta).eval() : delta;
+        if (step >= dampedSteps && delta.cwiseAbs().maxCoeff() < 1.0e-13)
+            break;
+    }
+    return y;
 }
 
 /** The steady gain of a sine of freqHz in one channel of a signal, fitted over its second half. */
