@@ -190,6 +190,7 @@ TEST_F (ThrumGraphHostTest, PlaysRestoredChainsOfProcessorsThatBelongTogether)
         { "Amp IRs", "LoFi IRs", "Graphic EQ" },
         { "Waveshaper", "Diode Clipper", "Diode Rectifier" },
         { "Range Booster", "Rarive Devar", "Warp" },
+        { "Treble Booster", "Bass Cleaner", "Blonde Tone", "High Cut", "SVF", "Ladder Filter" },
     };
     prepare (2);
     for (const auto& chain : chains)

@@ -29,14 +29,20 @@
 #include <thrum/processors/drive/ZenDrive.h>
 #include <thrum/processors/drive/ZuroVova.h>
 #include <thrum/processors/tone/AmpIRs.h>
+#include <thrum/processors/tone/BassCleaner.h>
+#include <thrum/processors/tone/BlondeTone.h>
 #include <thrum/processors/tone/BluePG.h>
 #include <thrum/processors/tone/CATFilter.h>
 #include <thrum/processors/tone/GraphicEQ.h>
+#include <thrum/processors/tone/HighCut.h>
 #include <thrum/processors/tone/KiwiBassTone.h>
+#include <thrum/processors/tone/LadderFilterProcessor.h>
 #include <thrum/processors/tone/LofiIrs.h>
 #include <thrum/processors/tone/LotarFilter.h>
 #include <thrum/processors/tone/PolyM.h>
 #include <thrum/processors/tone/SV_SVF.h>
+#include <thrum/processors/tone/StateVariableFilter.h>
+#include <thrum/processors/tone/TrebleBooster.h>
 #include <thrum/processors/tone/TrumbleTone.h>
 #include <thrum/processors/tone/TubeScreamerTone.h>
 #include <thrum/processors/tone/VogueLadder.h>
@@ -79,6 +85,12 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Yen Drive", makeStoreEntry<ZenDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Zuro Vova", makeStoreEntry<ZuroVova> (ProcessorCategory::Drive, 1, 1) },
         { "Amp IRs", makeStoreEntry<AmpIRs> (ProcessorCategory::Tone, 1, 1) },
+        { "Bass Cleaner", makeStoreEntry<BassCleaner> (ProcessorCategory::Tone, 1, 1) },
+        { "Blonde Tone", makeStoreEntry<BlondeTone> (ProcessorCategory::Tone, 1, 1) },
+        { "High Cut", makeStoreEntry<HighCut> (ProcessorCategory::Tone, 1, 1) },
+        { "Ladder Filter", makeStoreEntry<LadderFilterProcessor> (ProcessorCategory::Tone, 1, 1) },
+        { "SVF", makeStoreEntry<StateVariableFilter> (ProcessorCategory::Tone, 1, 1) },
+        { "Treble Booster", makeStoreEntry<TrebleBooster> (ProcessorCategory::Tone, 1, 1) },
         { "Blue-PG", makeStoreEntry<BluePG> (ProcessorCategory::Tone, 2, 2) },
         { "Devi Vezo Zivu", makeStoreEntry<KiwiBassTone> (ProcessorCategory::Tone, 1, 1) },
         { "Graphic EQ", makeStoreEntry<GraphicEQ> (ProcessorCategory::Tone, 1, 1) },

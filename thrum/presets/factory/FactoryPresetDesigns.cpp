@@ -43,6 +43,11 @@ PresetDesign design (const char* name, const char* vendor, const char* category,
 }
 
 constexpr bool carriesVersion = true;
+
+// Presets below 1.0.2 stored High Cut's cutoff in radians per second, and
+// loading divides it by 2 pi: these designs store 3 kHz in that form (the
+// highest round value the old form can hold), which plays as 3 kHz.
+const Settings oldFormHighCut { { "cutoff", 3000.0f * juce::MathConstants<float>::twoPi } };
 constexpr int in = graphInput;
 constexpr int out = graphOutput;
 
@@ -111,7 +116,7 @@ std::vector<PresetDesign> makeDesigns()
     d.push_back (design ("Wah Pedal", "FERX", "Pedals", "1.1.7",
                          { at ("MIDI Modulator", 2.5f, 6.0f), at ("Crying Child", 5.0f, 3.5f) },
                          { { in, 0, 1, 0 }, { 0, 0, 1, 1 }, { 1, 0, out, 0 } }));
-    d.push_back (design ("ZenDrive", "FERX", "Pedals", "0.5.3", row ({ { "Yen Drive", { { "gain", 0.5f }, { "voice", 0.6f } } }, { "High Cut", {} } })));
+    d.push_back (design ("ZenDrive", "FERX", "Pedals", "0.5.3", row ({ { "Yen Drive", { { "gain", 0.5f }, { "voice", 0.6f } } }, { "High Cut", oldFormHighCut } })));
 
     // Players
     d.push_back (design ("Player 01", "FERX", "Players", "1.0.2", row ({ { "Hollis", {} }, { "Treble Booster", {} }, { "Amp IRs", {} } }), {}, carriesVersion));
@@ -132,7 +137,7 @@ std::vector<PresetDesign> makeDesigns()
                          row ({ { "Range Booster", {} }, { "Compressor", {} }, { "Tube Screamer", {} }, { "TS-Tone", {} }, { "Tremolo", {} }, { "Delay", {} }, { "Spring Reverb", {} } })));
     d.push_back (design ("Player 11", "FERX", "Players", "0.5.3", row ({ { "Yen Drive", {} }, { "Baxandall EQ", {} }, { "Tremolo", {} }, { "Delay", {} }, { "Spring Reverb", {} } })));
     d.push_back (design ("Player 12", "FERX", "Players", "0.5.3", row ({ { "Distortion Plus", {} }, { "Muff Drive", {} }, { "Muff Tone", {} }, { "Chorus", {} } })));
-    d.push_back (design ("Player 13", "FERX", "Players", "0.5.3", row ({ { "Bass Cleaner", {} }, { "Tube Screamer", {} }, { "High Cut", {} }, { "Amp IRs", {} } })));
+    d.push_back (design ("Player 13", "FERX", "Players", "0.5.3", row ({ { "Bass Cleaner", {} }, { "Tube Screamer", {} }, { "High Cut", oldFormHighCut }, { "Amp IRs", {} } })));
     d.push_back (design ("Player 14", "FERX", "Players", "1.0.9", row ({ { "Yen Drive", {} }, { "TS-Tone", {} }, { "Chorus", {} }, { "Dediri D", {} }, { "Amp IRs", {} } })));
     d.push_back (design ("Player 15", "FERX", "Players", "0.5.3",
                          row ({ { "Vavezud", {} }, { "Bass Cleaner", {} }, { "Tube Screamer", {} }, { "TS-Tone", {} }, { "Baxandall EQ", {} } })));

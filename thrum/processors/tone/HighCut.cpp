@@ -1,0 +1,120 @@
+#include "HighCut.h"
+
+#include <thrum/core/ParamUtils.h>
+#include <thrum/core/ProjectLinks.h>
+
+namespace
+{
+ParameterList createParameterLayout()
+{
+    ParameterList params;
+    createOnOffParameter (params, true);
+    ferrox::ParamUtils::createFreqParameter (params, juce::ParameterID { "cutoff", 0 }, "Cutoff", 30.0f, 20000.0f, 2000.0f, 5000.0f);
+    return params;
+}
+
+constexpr float capacitance = 1.0e-8f;
+constexpr float fixedResistance = 1500.0f;
+
+// 2 pi C as one constant, so the resistance comes out the same on every build.
+constexpr float twoPiC = 6.2831852e-8f;
+
+// States up to this version stored the cutoff in radians per second.
+constexpr auto radianCutoffVersion = ferrox::Version (1, 0, 1);
+} // namespace
+
+HighCut::HighCut (juce::UndoManager* undoManager)
+    : BaseProcessor ("High Cut", createParameterLayout(), undoManager)
+{
+    cutoffParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter ("cutoff"));
+    jassert (cutoffParam != nullptr);
+
+    uiOptions.backgroundColour = juce::Colour (0xffff8b3d);
+    uiOptions.powerColour = juce::Colours::blue;
+    uiOptions.description = "A simple high-cut filter with adjustable cutoff frequency.";
+    uiOptions.authors = juce::StringArray { "Ferrox Audio" };
+    uiOptions.infoLink = ferrox::projectWebPage;
+}
+
+float HighCut::resistanceForCutoff (float cutoffHz) noexcept
+{
+    return 1.0f / (cutoffHz * twoPiC) - fixedResistance;
+}
+
+HighCut::Filter HighCut::designFilter (float R, float sampleRate) noexcept
+{
+    const auto tau = (R + fixedResistance) * capacitance;
+    const auto x = 1.0f / (juce::MathConstants<float>::twoPi * tau);
+
+    // The transform's constant is taken with tanh of the cutoff in Hz; the
+    // response of this processor (its -3 dB points) is defined by this form.
+    const auto K = x / std::tanh (x / (2.0f * sampleRate));
+
+    Filter f;
+    f.b0 = f.b1 = 1.0f / (tau * K + 1.0f);
+    f.a1 = (1.0f - tau * K) / (tau * K + 1.0f);
+    return f;
+}
+
+void HighCut::updateCoefficients (float R) noexcept
+{
+    const auto design = designFilter (R, fs);
+    for (auto& f : filters)
+    {
+        f.a1 = design.a1;
+        f.b0 = design.b0;
+        f.b1 = design.b1;
+    }
+}
+
+void HighCut::prepare (double sampleRate, int /*samplesPerBlock*/)
+{
+    fs = (float) sampleRate;
+    resistanceSmooth.reset ((int) (0.025 * sampleRate));
+    resistanceSmooth.setCurrentAndTargetValue (resistanceForCutoff (cutoffParam->getCurrentValue()));
+
+    updateCoefficients (resistanceSmooth.getTargetValue());
+    for (auto& f : filters)
+        f.z = 0.0f;
+}
+
+void HighCut::processAudio (juce::AudioBuffer<float>& buffer)
+{
+    jassert (buffer.getNumChannels() <= 2);
+    const auto numChannels = juce::jmin (2, buffer.getNumChannels());
+    const auto numSamples = buffer.getNumSamples();
+
+    resistanceSmooth.setTargetValue (resistanceForCutoff (cutoffParam->getCurrentValue()));
+    if (!resistanceSmooth.isSmoothing())
+    {
+        updateCoefficients (resistanceSmooth.getTargetValue());
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* x = buffer.getWritePointer (ch);
+            for (int n = 0; n < numSamples; ++n)
+                x[n] = filters[(size_t) ch].process (x[n]);
+        }
+        return;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        updateCoefficients (resistanceSmooth.getNextValue());
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* x = buffer.getWritePointer (ch);
+            x[n] = filters[(size_t) ch].process (x[n]);
+        }
+    }
+}
+
+void HighCut::fromXML (const juce::XmlElement* xml, const ferrox::Version& version, bool loadPosition)
+{
+    BaseProcessor::fromXML (xml, version, loadPosition);
+
+    if (version <= radianCutoffVersion)
+    {
+        const auto storedCutoff = cutoffParam->get();
+        cutoffParam->setValueNotifyingHost (cutoffParam->convertTo0to1 (storedCutoff / 6.2831855f));
+    }
+}
