@@ -190,6 +190,8 @@ TEST_F (ThrumGraphHostTest, PlaysRestoredChainsOfProcessorsThatBelongTogether)
         { "Amp IRs", "LoFi IRs", "Graphic EQ" },
         { "Waveshaper", "Diode Clipper", "Diode Rectifier" },
         { "Range Booster", "Rarive Devar", "Warp" },
+        { "Muff Drive", "Muff Tone" },
+        { "Muff Clipper", "Muff Clipper", "Muff Tone" },
     };
     prepare (2);
     for (const auto& chain : chains)
