@@ -105,8 +105,8 @@ TEST (BigMuffDrive, LevelLawAndSignByStageCount)
         ASSERT_EQ (y, 0.0f);
 }
 
-/** One and three stages invert the signal, two and four keep its polarity: the output correlates with the input accordingly. */
-TEST (BigMuffDrive, PolarityFollowsTheStageCount)
+/** Every stage inverts; the negated output gain of odd counts makes the output follow the input's polarity whatever the count. */
+TEST (BigMuffDrive, OutputKeepsTheInputPolarityForEveryStageCount)
 {
     for (int stageIndex = 0; stageIndex < 4; ++stageIndex)
     {
@@ -120,7 +120,7 @@ TEST (BigMuffDrive, PolarityFollowsTheStageCount)
         double correlation = 0.0;
         for (size_t n = 20 * blockSize; n < y.size(); ++n)
             correlation += (double) x[n] * y[n];
-        EXPECT_EQ (correlation > 0.0, stageIndex % 2 == 1) << stageIndex + 1 << " stages";
+        EXPECT_GT (correlation, 0.0) << stageIndex + 1 << " stages";
     }
 }
 

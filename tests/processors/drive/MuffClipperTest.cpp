@@ -67,15 +67,24 @@ TEST (MuffClipper, LayoutIdentityAndOptions)
     EXPECT_EQ (proc.getUIOptions().authors, juce::StringArray { "Ferrox Audio" });
 }
 
-/** The settling run in prepare charges the bias and the capacitor, so silence plays as silence from the first block. */
+/**
+    The settling run in prepare charges the bias and the capacitor, so silence
+    plays as silence from the first block: no step, no ramp, only the steady
+    residue (below -80 dB) that the single-precision DC blocker leaves of the
+    stage's bias.
+*/
 TEST (MuffClipper, SilenceSettlesToSilenceAfterPrepare)
 {
     for (const double rate : { 44100.0, 96000.0 })
     {
         MuffClipper proc;
         proc.prepareProcessing (rate, blockSize);
-        for (auto y : play (proc, 4, [] (int) { return 0.0f; }))
-            ASSERT_LT (std::abs (y), 1.0e-5f) << rate;
+        const auto y = play (proc, 4, [] (int) { return 0.0f; });
+        for (auto v : y)
+        {
+            ASSERT_LT (std::abs (v), 1.0e-4f) << rate;
+            ASSERT_NEAR (v, y.front(), 1.0e-7f) << rate;
+        }
     }
 }
 

@@ -64,6 +64,9 @@ TEST (MuffStage, NewtonStepsSolveTheFeedbackEquation)
     ClippingStage stage;
     stage.prepare (48000.0f);
     const float G = 2.0f * 48000.0f * 4.7e-10f;
+    // From its cold state the solution climbs to the bias about a thermal voltage per step: settle first.
+    for (int n = 0; n < 10000; ++n)
+        stage.processSample (0, 0.0f, G, defaultDiodeExponent, defaultDiodeExponent, 8);
     for (int n = 0; n < 2000; ++n)
     {
         const auto x = 0.5f * std::sin (0.05f * (float) n);
