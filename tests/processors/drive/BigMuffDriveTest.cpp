@@ -124,30 +124,45 @@ TEST (BigMuffDrive, OutputKeepsTheInputPolarityForEveryStageCount)
     }
 }
 
-/** A stage change runs exactly one warm-up, before the block that then plays the new count, without allocating. */
-TEST (BigMuffDrive, StageChangeRunsOneWarmUpWithoutAllocating)
+/**
+    A stage change starts exactly one warm-up, spread over the next callbacks
+    (muted, allocating nothing); the block that completes it plays the new
+    count. At least ten thousand samples of silence pass through the stages.
+*/
+TEST (BigMuffDrive, StageChangeRunsOneSpreadWarmUpWithoutAllocating)
 {
     BigMuffDrive proc;
     proc.prepareProcessing (fs, blockSize);
     EXPECT_EQ (proc.getNumWarmUps(), 1);
     EXPECT_EQ (proc.getNumStages(), 2);
 
-    juce::AudioBuffer<float> block (2, blockSize);
-    block.clear();
     setParameter (proc, "n_stages", 3.0f);
-    EXPECT_EQ (ferrox::test::countAllocations ([&] { proc.processAudio (block); }), 0);
+    juce::AudioBuffer<float> block (2, blockSize);
+    int mutedBlocks = 0;
+    for (int b = 0; b < 12; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < blockSize; ++n)
+                block.setSample (ch, n, 0.3f * std::sin (0.05f * (float) (b * blockSize + n)));
+        EXPECT_EQ (ferrox::test::countAllocations ([&] { proc.processAudio (block); }), 0);
+        EXPECT_EQ (proc.getNumStages(), 4);
+        if (block.getMagnitude (0, blockSize) == 0.0f)
+        {
+            EXPECT_TRUE (proc.isWarmingUp());
+            EXPECT_EQ (mutedBlocks++, b) << "muted blocks come first";
+        }
+    }
+    EXPECT_FALSE (proc.isWarmingUp());
     EXPECT_EQ (proc.getNumWarmUps(), 2);
-    EXPECT_EQ (proc.getNumStages(), 4);
+    using Spread = ferrox::processors::SpreadWarmUp;
+    EXPECT_EQ (mutedBlocks, (BigMuffDrive::warmUpSamples + Spread::samplesPerCallback - 1) / Spread::samplesPerCallback - 1);
 
-    for (int b = 0; b < 3; ++b)
-        proc.processAudio (block);
-    EXPECT_EQ (proc.getNumWarmUps(), 2);
-
-    // The same block size again, and a block size of 0, still end.
+    // A block size of 0 still ends the warm-up in prepare.
     setParameter (proc, "n_stages", 0.0f);
     proc.prepareProcessing (fs, 0);
     EXPECT_EQ (proc.getNumWarmUps(), 3);
     EXPECT_EQ (proc.getNumStages(), 1);
+    EXPECT_FALSE (proc.isWarmingUp());
 }
 
 /** "High Quality" changes the number of Newton steps only: the converged solutions agree. */

@@ -3,7 +3,6 @@
 #include "HighQualityOption.h"
 
 #include <thrum/core/ParamUtils.h>
-#include <thrum/processors/common/WarmUp.h>
 
 using namespace ferrox::drive::muff;
 
@@ -74,28 +73,42 @@ void BigMuffDrive::prepare (double sampleRate, int samplesPerBlock)
         stage.prepare (fs);
 
     numStages = juce::jlimit (1, maxNumStages, (int) numStagesParam->load() + 1);
-    runWarmUp();
+    stageChangeWarmUp.cancel();
+    ++numWarmUps;
+    ferrox::processors::warmUp (warmUpSamples, [this] (int numSamples) { processSilence (numSamples); });
 }
 
-void BigMuffDrive::runWarmUp()
+void BigMuffDrive::processSilence (int numSamples) noexcept
 {
-    ++numWarmUps;
-    ferrox::processors::warmUp (warmUpSamples, [this] (int numSamples) {
-        warmUpBuffer.clear();
-        juce::AudioBuffer<float> pass (warmUpBuffer.getArrayOfWritePointers(), 2, numSamples);
-        processAudio (pass);
-    });
+    warmUpBuffer.clear();
+    juce::AudioBuffer<float> pass (warmUpBuffer.getArrayOfWritePointers(), 2, numSamples);
+    processStages (pass);
 }
 
 void BigMuffDrive::processAudio (juce::AudioBuffer<float>& buffer)
 {
+    // A new stage count settles on silence first. The warm-up is spread over
+    // the following callbacks, which stay muted, so no single callback runs
+    // ten thousand samples through four Newton stages.
     const auto newNumStages = juce::jlimit (1, maxNumStages, (int) numStagesParam->load() + 1);
     if (newNumStages != numStages)
     {
         numStages = newNumStages;
-        runWarmUp();
+        ++numWarmUps;
+        stageChangeWarmUp.start (warmUpSamples);
     }
 
+    if (stageChangeWarmUp.isPending() && stageChangeWarmUp.runSlice ([this] (int numSamples) { processSilence (numSamples); }))
+    {
+        buffer.clear();
+        return;
+    }
+
+    processStages (buffer);
+}
+
+void BigMuffDrive::processStages (juce::AudioBuffer<float>& buffer) noexcept
+{
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = juce::jmin (2, buffer.getNumChannels());
 

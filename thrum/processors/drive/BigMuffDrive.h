@@ -6,6 +6,8 @@
 
 #include "MuffStage.h"
 
+#include <thrum/processors/common/WarmUp.h>
+
 /**
     "Muff Drive": the drive section of a transistor fuzz pedal. An input
     low-pass ("Harmonics") and gain ("Sustain") feed one to four identical
@@ -35,8 +37,11 @@ public:
     /** Stages the last block ran. */
     [[nodiscard]] int getNumStages() const noexcept { return numStages; }
 
-    /** Warm-ups run since construction (one per prepare, one per change of the stage count). */
+    /** Warm-ups started since construction (one per prepare, one per change of the stage count). */
     [[nodiscard]] int getNumWarmUps() const noexcept { return numWarmUps; }
+
+    /** True while the warm-up after a stage change still runs: those blocks play silence. */
+    [[nodiscard]] bool isWarmingUp() const noexcept { return stageChangeWarmUp.isPending(); }
 
     /** The feedback capacitance now, in farads. */
     [[nodiscard]] float getFeedbackCapacitance() const noexcept { return capacitance.getCurrentValue() / (2.0f * fs); }
@@ -50,7 +55,8 @@ public:
     [[nodiscard]] const ferrox::drive::muff::ClippingStage& getStage (int index) const noexcept { return stages[(size_t) index]; }
 
 private:
-    void runWarmUp();
+    void processStages (juce::AudioBuffer<float>& buffer) noexcept;
+    void processSilence (int numSamples) noexcept;
 
     ferrox::FloatParameter* sustainParam = nullptr;
     ferrox::FloatParameter* harmonicsParam = nullptr;
@@ -70,6 +76,7 @@ private:
 
     // Sized once with the processor: the warm-up after a stage change runs on the audio thread.
     juce::AudioBuffer<float> warmUpBuffer;
+    ferrox::processors::SpreadWarmUp stageChangeWarmUp;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BigMuffDrive)
 };
