@@ -121,15 +121,14 @@ void BigMuffDrive::processStages (juce::AudioBuffer<float>& buffer) noexcept
 
     for (int i = 0; i < numStages; ++i)
     {
+        // The channels' Newton chains are independent: solving them side by side lets their latencies overlap.
         auto& stage = stages[(size_t) i];
-        for (int ch = 0; ch < numChannels; ++ch)
+        auto* const* x = buffer.getArrayOfWritePointers();
+        for (int n = 0; n < numSamples; ++n)
         {
-            auto* x = buffer.getWritePointer (ch);
-            for (int n = 0; n < numSamples; ++n)
-            {
-                const auto g = ramping ? G[n] : capacitance.getCurrentValue();
-                x[n] = stage.processSample ((size_t) ch, x[n], g, defaultDiodeExponent, defaultDiodeExponent, numIterations);
-            }
+            const auto g = ramping ? G[n] : capacitance.getCurrentValue();
+            for (int ch = 0; ch < numChannels; ++ch)
+                x[ch][n] = stage.processSample ((size_t) ch, x[ch][n], g, defaultDiodeExponent, defaultDiodeExponent, numIterations);
         }
     }
 

@@ -93,29 +93,25 @@ void MuffClipper::processAudio (juce::AudioBuffer<float>& buffer)
     smoothingValue.process (numSamples);
     const auto numIterations = getNumIterations();
 
+    // The channels' Newton chains are independent: solving them side by side lets their latencies overlap.
+    auto* const* x = buffer.getArrayOfWritePointers();
     if (clip1Value.isRamping() || clip2Value.isRamping() || smoothingValue.isRamping())
     {
         const auto* gf = smoothingValue.getBuffer();
         const auto* bp = clip1Value.getBuffer();
         const auto* bn = clip2Value.getBuffer();
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* x = buffer.getWritePointer (ch);
-            for (int n = 0; n < numSamples; ++n)
-                x[n] = stage.processSample ((size_t) ch, x[n], gf[n], bp[n], bn[n], numIterations);
-        }
+        for (int n = 0; n < numSamples; ++n)
+            for (int ch = 0; ch < numChannels; ++ch)
+                x[ch][n] = stage.processSample ((size_t) ch, x[ch][n], gf[n], bp[n], bn[n], numIterations);
     }
     else
     {
         const auto gf = smoothingValue.getCurrentValue();
         const auto bp = clip1Value.getCurrentValue();
         const auto bn = clip2Value.getCurrentValue();
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* x = buffer.getWritePointer (ch);
-            for (int n = 0; n < numSamples; ++n)
-                x[n] = stage.processSample ((size_t) ch, x[n], gf, bp, bn, numIterations);
-        }
+        for (int n = 0; n < numSamples; ++n)
+            for (int ch = 0; ch < numChannels; ++ch)
+                x[ch][n] = stage.processSample ((size_t) ch, x[ch][n], gf, bp, bn, numIterations);
     }
 
     frame.processOutput (buffer, numChannels, -levelToGain (levelRange().convertFrom0to1 (levelParam->getCurrentValue())));

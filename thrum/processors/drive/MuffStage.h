@@ -123,7 +123,8 @@ struct ClippingStage
         {
             const auto a = y - 0.7f;
             const auto ep = std::exp (std::clamp (expPos * a, -maxExponent, maxExponent));
-            const auto en = std::exp (std::clamp (-expNeg * a, -maxExponent, maxExponent));
+            // With equal exponents (the drive's stages, both clip controls alike) one exponential serves both diodes.
+            const auto en = expPos == expNeg ? 1.0f / ep : std::exp (std::clamp (-expNeg * a, -maxExponent, maxExponent));
             const auto current = G * a - sc + a * 2.1276596e-6f + 5.04e-9f * (0.5f * ep - 0.5f * en);
             const auto F = -66.666664f * (100000.0f * current + u0) - y;
             const auto dF = -66.666664f * 100000.0f * (G + 2.1276596e-6f + 5.04e-9f * (0.5f * expPos * ep + 0.5f * expNeg * en)) - 1.0f;
