@@ -191,6 +191,8 @@ TEST_F (ThrumGraphHostTest, PlaysRestoredChainsOfProcessorsThatBelongTogether)
         { "Waveshaper", "Diode Clipper", "Diode Rectifier" },
         { "Range Booster", "Rarive Devar", "Warp" },
         { "Treble Booster", "Bass Cleaner", "Blonde Tone", "High Cut", "SVF", "Ladder Filter" },
+        { "Muff Drive", "Muff Tone" },
+        { "Muff Clipper", "Muff Clipper", "Muff Tone" },
     };
     prepare (2);
     for (const auto& chain : chains)

@@ -9,6 +9,7 @@
 #include <thrum/processors/utility/StereoMerger.h>
 #include <thrum/processors/utility/StereoSplitter.h>
 #include <thrum/processors/utility/Tuner.h>
+#include <thrum/processors/drive/BigMuffDrive.h>
 #include <thrum/processors/drive/BrindleAmp.h>
 #include <thrum/processors/drive/DEDU.h>
 #include <thrum/processors/drive/DediriD.h>
@@ -17,6 +18,7 @@
 #include <thrum/processors/drive/Flapjack.h>
 #include <thrum/processors/drive/KingOfToneDrive.h>
 #include <thrum/processors/drive/MouseDrive.h>
+#include <thrum/processors/drive/MuffClipper.h>
 #include <thrum/processors/drive/MXRDistortion.h>
 #include <thrum/processors/drive/RidirOzod.h>
 #include <thrum/processors/drive/RangeBooster.h>
@@ -31,6 +33,7 @@
 #include <thrum/processors/tone/AmpIRs.h>
 #include <thrum/processors/tone/BassCleaner.h>
 #include <thrum/processors/tone/BlondeTone.h>
+#include <thrum/processors/tone/BigMuffTone.h>
 #include <thrum/processors/tone/BluePG.h>
 #include <thrum/processors/tone/CATFilter.h>
 #include <thrum/processors/tone/GraphicEQ.h>
@@ -73,6 +76,8 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Distortion Plus", makeStoreEntry<MXRDistortion> (ProcessorCategory::Drive, 1, 1) },
         { "Flapjack", makeStoreEntry<Flapjack> (ProcessorCategory::Drive, 1, 1) },
         { "Mouse Drive", makeStoreEntry<MouseDrive> (ProcessorCategory::Drive, 1, 1) },
+        { "Muff Clipper", makeStoreEntry<MuffClipper> (ProcessorCategory::Drive, 1, 1) },
+        { "Muff Drive", makeStoreEntry<BigMuffDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Range Booster", makeStoreEntry<RangeBooster> (ProcessorCategory::Drive, 1, 1) },
         { "Rarive Devar", makeStoreEntry<RariveDevar> (ProcessorCategory::Drive, 1, 1) },
         { "Reruzor Ovada", makeStoreEntry<TrumbleDrive> (ProcessorCategory::Drive, 1, 1) },
@@ -96,6 +101,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Graphic EQ", makeStoreEntry<GraphicEQ> (ProcessorCategory::Tone, 1, 1) },
         { "LoFi IRs", makeStoreEntry<LofiIrs> (ProcessorCategory::Tone, 1, 1) },
         { "Lotar Filter", makeStoreEntry<Lotar_Filter> (ProcessorCategory::Tone, 2, 3) },
+        { "Muff Tone", makeStoreEntry<BigMuffTone> (ProcessorCategory::Tone, 1, 1) },
         { "Poly-M", makeStoreEntry<PolyM> (ProcessorCategory::Tone, 2, 3) },
         { "RAM Filter", makeStoreEntry<CATFilter> (ProcessorCategory::Tone, 2, 2) },
         { "SV-SVF", makeStoreEntry<SV_SVF> (ProcessorCategory::Tone, 2, 3) },

@@ -1,0 +1,136 @@
+#include "BigMuffDrive.h"
+
+#include "HighQualityOption.h"
+
+#include <thrum/core/ParamUtils.h>
+
+using namespace ferrox::drive::muff;
+
+namespace
+{
+ParameterList createParameterLayout()
+{
+    ParameterList params;
+    createOnOffParameter (params, true);
+    ferrox::ParamUtils::createPercentParameter (params, juce::ParameterID { "sustain", 0 }, "Sustain", 0.5f);
+    ferrox::ParamUtils::createPercentParameter (params, juce::ParameterID { "harmonics", 0 }, "Harmonics", 0.65f);
+    ferrox::ParamUtils::createBipolarPercentParameter (params, juce::ParameterID { "smoothing", 0 }, "Smoothing", 0.0f);
+    ferrox::ParamUtils::createPercentParameter (params, juce::ParameterID { "level", 0 }, "Level", 0.65f);
+    params.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "n_stages", 0 },
+                                                                    "",
+                                                                    juce::StringArray { "1 Stage", "2 Stages", "3 Stages", "4 Stages" },
+                                                                    1));
+    ferrox::drive::createHighQualityParameter (params, false);
+    return params;
+}
+} // namespace
+
+BigMuffDrive::BigMuffDrive (juce::UndoManager* undoManager)
+    : BaseProcessor ("Muff Drive", createParameterLayout(), undoManager),
+      warmUpBuffer (2, ferrox::processors::warmUpBlockSize)
+{
+    sustainParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter ("sustain"));
+    harmonicsParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter ("harmonics"));
+    levelParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter ("level"));
+    auto* smoothingParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter ("smoothing"));
+    jassert (sustainParam != nullptr && harmonicsParam != nullptr && levelParam != nullptr && smoothingParam != nullptr);
+    capacitance.attachParameter (smoothingParam);
+
+    numStagesParam = getVTS().getRawParameterValue ("n_stages");
+    highQualityParam = getVTS().getRawParameterValue (ferrox::drive::highQualityParameterID);
+    addPopupMenuParameter (ferrox::drive::highQualityParameterID);
+
+    uiOptions.backgroundColour = juce::Colours::darkgrey.brighter (0.3f).withRotatedHue (0.2f);
+    uiOptions.powerColour = juce::Colours::red.brighter (0.15f);
+    uiOptions.description = "Fuzz effect based on the drive stage from a classic transistor fuzz pedal.";
+    uiOptions.authors = juce::StringArray { "Ferrox Audio" };
+}
+
+BigMuffDrive::~BigMuffDrive() = default;
+
+int BigMuffDrive::getNumIterations() const noexcept
+{
+    return ferrox::drive::isHighQualityOn (*highQualityParam) ? 8 : 4;
+}
+
+float BigMuffDrive::getTargetOutputGain() const noexcept
+{
+    const auto gain = levelToGain (levelRange().convertFrom0to1 (levelParam->getCurrentValue()));
+    return numStages % 2 == 1 ? -gain : gain;
+}
+
+void BigMuffDrive::prepare (double sampleRate, int samplesPerBlock)
+{
+    fs = (float) sampleRate;
+    frame.prepare (sampleRate, harmonicsParam->getCurrentValue());
+
+    // The admittance 2 fs C of the feedback capacitor: 270 pF at -1, 670 pF at +1.
+    capacitance.setRampLengthSeconds (0.05);
+    capacitance.mapping = [fs2 = 2.0f * fs] (float x) { return (x * 2.0e-10f + 4.7e-10f) * fs2; };
+    capacitance.prepare (sampleRate, juce::jmax (samplesPerBlock, ferrox::processors::warmUpBlockSize));
+
+    for (auto& stage : stages)
+        stage.prepare (fs);
+
+    numStages = juce::jlimit (1, maxNumStages, (int) numStagesParam->load() + 1);
+    stageChangeWarmUp.cancel();
+    ++numWarmUps;
+    ferrox::processors::warmUp (warmUpSamples, [this] (int numSamples) { processSilence (numSamples); });
+}
+
+void BigMuffDrive::processSilence (int numSamples) noexcept
+{
+    warmUpBuffer.clear();
+    juce::AudioBuffer<float> pass (warmUpBuffer.getArrayOfWritePointers(), 2, numSamples);
+    processStages (pass);
+}
+
+void BigMuffDrive::processAudio (juce::AudioBuffer<float>& buffer)
+{
+    // A new stage count settles on silence first. The warm-up is spread over
+    // the following callbacks, which stay muted, so no single callback runs
+    // ten thousand samples through four Newton stages.
+    const auto newNumStages = juce::jlimit (1, maxNumStages, (int) numStagesParam->load() + 1);
+    if (newNumStages != numStages)
+    {
+        numStages = newNumStages;
+        ++numWarmUps;
+        stageChangeWarmUp.start (warmUpSamples);
+    }
+
+    if (stageChangeWarmUp.isPending() && stageChangeWarmUp.runSlice ([this] (int numSamples) { processSilence (numSamples); }))
+    {
+        buffer.clear();
+        return;
+    }
+
+    processStages (buffer);
+}
+
+void BigMuffDrive::processStages (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = juce::jmin (2, buffer.getNumChannels());
+
+    frame.processInput (buffer, numChannels, harmonicsParam->getCurrentValue(), sustainParam->getCurrentValue());
+
+    capacitance.process (numSamples);
+    const auto* G = capacitance.getBuffer();
+    const auto ramping = capacitance.isRamping();
+    const auto numIterations = getNumIterations();
+
+    for (int i = 0; i < numStages; ++i)
+    {
+        // The channels' Newton chains are independent: solving them side by side lets their latencies overlap.
+        auto& stage = stages[(size_t) i];
+        auto* const* x = buffer.getArrayOfWritePointers();
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto g = ramping ? G[n] : capacitance.getCurrentValue();
+            for (int ch = 0; ch < numChannels; ++ch)
+                x[ch][n] = stage.processSample ((size_t) ch, x[ch][n], g, defaultDiodeExponent, defaultDiodeExponent, numIterations);
+        }
+    }
+
+    frame.processOutput (buffer, numChannels, getTargetOutputGain());
+}

@@ -1,0 +1,239 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+namespace ferrox::drive::muff
+{
+/** A first-order section in transposed direct form II: y = b0 x + z; z = b1 x - a1 y. */
+struct FirstOrderSection
+{
+    float a1 = 0.0f, b0 = 1.0f, b1 = 0.0f;
+    float z = 0.0f;
+
+    inline float processSample (float x) noexcept
+    {
+        const auto y = b0 * x + z;
+        z = b1 * x - a1 * y;
+        return y;
+    }
+
+    void process (float* x, int numSamples) noexcept
+    {
+        for (int n = 0; n < numSamples; ++n)
+            x[n] = processSample (x[n]);
+    }
+
+    void clear() noexcept { z = 0.0f; }
+
+    /** H(s) = 1 / (1 + s / wc), bilinear, pre-warped at the corner. */
+    void setLowPass (float cutoffHz, float fs) noexcept
+    {
+        const auto d = std::tan (6.2831855f * cutoffHz / (2.0f * fs));
+        const auto e = 1.0f / (1.0f / d + 1.0f);
+        a1 = (1.0f - 1.0f / d) * e;
+        b0 = e;
+        b1 = e;
+    }
+
+    /** The stage's input coupling, H(s) = 0.01 s / (0.011 s + 1), bilinear without pre-warping. */
+    void setCouplingHighPass (float fs) noexcept
+    {
+        const auto K = 2.0f * fs;
+        const auto m = 1.0f / (0.011f * K + 1.0f);
+        a1 = (1.0f - 0.011f * K) * m;
+        b0 = 0.01f * K * m;
+        b1 = -b0;
+    }
+
+    /** The 16 Hz output DC blocker, H(s) = (s / wc) / (1 + s / wc), bilinear, pre-warped. */
+    void setDCBlocker (float fs) noexcept
+    {
+        constexpr auto wc = 100.53097f;
+        const auto K = wc / std::tan (wc / (2.0f * fs));
+        const auto h = K / wc;
+        const auto i = 1.0f / (1.0f + h);
+        a1 = (1.0f - h) * i;
+        b0 = h * i;
+        b1 = -h * i;
+    }
+};
+
+/** Control laws of the fuzz drive's knobs (0..1 to physical values). */
+const juce::NormalisableRange<float>& harmonicsRange(); // cut-off in Hz, 1200 Hz at the middle
+const juce::NormalisableRange<float>& sustainRange(); // input gain, 1.0 at the middle
+const juce::NormalisableRange<float>& levelRange(); // output level in dB, -9 dB at the middle
+
+/** Output make-up gain of the stage chain (about +13 dB); a level at the range's bottom is silence. */
+[[nodiscard]] float levelToGain (float levelDB) noexcept;
+
+/** 1 / thermal voltage: the diode exponent of an unmodified stage. */
+constexpr float defaultDiodeExponent = 1.0f / 0.02585f;
+
+/**
+    One inverting transistor stage (gain 66.67, bias 0.7 V) with a capacitor,
+    a 470 kOhm resistor and an anti-parallel diode pair in its feedback, per
+    channel: the last solution (the next sample's starting guess) and the
+    capacitor's trapezoidal history.
+*/
+struct ClippingStage
+{
+    std::array<FirstOrderSection, 2> coupling;
+    std::array<float, 2> v {};
+    std::array<float, 2> s {};
+
+    /**
+        Largest diode exponent argument the solver evaluates: single-precision
+        exp overflows a little above 88, and a hot input drives the first
+        guesses of a sample far past it.
+    */
+    static constexpr float maxExponent = 80.0f;
+
+    /** Largest change of the output voltage one Newton step makes; steady-state steps are orders of magnitude smaller. */
+    static constexpr float maxStep = 1.0f;
+
+    void prepare (float fs) noexcept
+    {
+        for (auto& c : coupling)
+        {
+            c.setCouplingHighPass (fs);
+            c.clear();
+        }
+        v = {};
+        s = {};
+    }
+
+    /**
+        Solves one sample of a channel by a fixed number of Newton steps.
+        G is the capacitor's companion conductance; expPos and expNeg scale
+        the exponents of the diode conducting on the positive and the negative
+        side of the feedback voltage.
+    */
+    inline float processSample (size_t ch, float x, float G, float expPos, float expNeg, int numIterations) noexcept
+    {
+        const auto u0 = coupling[ch].processSample (x);
+        auto y = v[ch];
+        const auto sc = s[ch];
+
+        for (int k = 0; k < numIterations; ++k)
+        {
+            const auto a = y - 0.7f;
+            const auto ep = std::exp (std::clamp (expPos * a, -maxExponent, maxExponent));
+            // With equal exponents (the drive's stages, both clip controls alike) one exponential serves both diodes.
+            const auto en = expPos == expNeg ? 1.0f / ep : std::exp (std::clamp (-expNeg * a, -maxExponent, maxExponent));
+            const auto current = G * a - sc + a * 2.1276596e-6f + 5.04e-9f * (0.5f * ep - 0.5f * en);
+            const auto F = -66.666664f * (100000.0f * current + u0) - y;
+            const auto dF = -66.666664f * 100000.0f * (G + 2.1276596e-6f + 5.04e-9f * (0.5f * expPos * ep + 0.5f * expNeg * en)) - 1.0f;
+            y -= std::clamp (F / dF, -maxStep, maxStep);
+        }
+
+        auto sNext = 2.0f * G * (y - 0.7f) - sc;
+        if (! std::isfinite (y) || ! std::isfinite (sNext) || ! std::isfinite (coupling[ch].z))
+        {
+            // A non-finite input must not stay in the state until the next prepare.
+            y = 0.0f;
+            sNext = 0.0f;
+            coupling[ch].clear();
+        }
+
+        s[ch] = sNext;
+        v[ch] = y;
+        return y;
+    }
+};
+
+/**
+    What sits around the clipping stages: the "Harmonics" input low-pass with
+    its geometric cut-off ramp, the "Sustain" input gain, the DC blocker and
+    the output gain. One or two channels; a mono block leaves channel 1's
+    sections alone.
+*/
+class StageFrame
+{
+public:
+    static constexpr double rampSeconds = 0.02;
+
+    void prepare (double sampleRate, float harmonics01)
+    {
+        fs = (float) sampleRate;
+        cutoff.reset ((int) std::floor (rampSeconds * sampleRate));
+        cutoff.setCurrentAndTargetValue (harmonicsRange().convertFrom0to1 (harmonics01));
+        for (auto& lp : lowPass)
+        {
+            lp.setLowPass (cutoff.getTargetValue(), fs);
+            lp.clear();
+        }
+        for (auto& dc : dcBlocker)
+        {
+            dc.setDCBlocker (fs);
+            dc.clear();
+        }
+        for (auto* gain : { &inputGain, &outputGain })
+        {
+            gain->prepare ({ sampleRate, (juce::uint32) 512, 2 });
+            gain->setRampDurationSeconds (rampSeconds);
+        }
+    }
+
+    void processInput (juce::AudioBuffer<float>& buffer, int numChannels, float harmonics01, float sustain01) noexcept
+    {
+        const auto numSamples = buffer.getNumSamples();
+        cutoff.setTargetValue (harmonicsRange().convertFrom0to1 (harmonics01));
+        if (cutoff.isSmoothing())
+        {
+            for (int n = 0; n < numSamples; ++n)
+            {
+                const auto fc = cutoff.getNextValue();
+                for (int ch = 0; ch < numChannels; ++ch)
+                {
+                    lowPass[(size_t) ch].setLowPass (fc, fs);
+                    auto* x = buffer.getWritePointer (ch);
+                    x[n] = lowPass[(size_t) ch].processSample (x[n]);
+                }
+            }
+        }
+        else
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                lowPass[(size_t) ch].setLowPass (cutoff.getTargetValue(), fs);
+                lowPass[(size_t) ch].process (buffer.getWritePointer (ch), numSamples);
+            }
+        }
+
+        inputGain.setGainLinear (sustainRange().convertFrom0to1 (sustain01));
+        applyGain (inputGain, buffer, numChannels);
+    }
+
+    void processOutput (juce::AudioBuffer<float>& buffer, int numChannels, float gain) noexcept
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            dcBlocker[(size_t) ch].process (buffer.getWritePointer (ch), buffer.getNumSamples());
+
+        outputGain.setGainLinear (gain);
+        applyGain (outputGain, buffer, numChannels);
+    }
+
+    [[nodiscard]] float getCutoffHz() const noexcept { return cutoff.getCurrentValue(); }
+    [[nodiscard]] float getSampleRate() const noexcept { return fs; }
+    [[nodiscard]] const FirstOrderSection& getLowPass (int ch) const noexcept { return lowPass[(size_t) ch]; }
+
+private:
+    static void applyGain (juce::dsp::Gain<float>& gain, juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+    {
+        auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) numChannels);
+        gain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+
+    float fs = 48000.0f;
+    std::array<FirstOrderSection, 2> lowPass;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoff { 1.0f };
+    juce::dsp::Gain<float> inputGain;
+    std::array<FirstOrderSection, 2> dcBlocker;
+    juce::dsp::Gain<float> outputGain;
+};
+} // namespace ferrox::drive::muff
