@@ -11,12 +11,6 @@ constexpr auto capacitance = netlist::CircuitQuantity::Type::Capacitance;
 const PendingNetlists& getPendingNetlists()
 {
     static const PendingNetlists tables {
-        { "Bass Cleaner",
-          {
-              { "R4", 3300.0f, 100.0f, 100000.0f, resistance },
-              { "C3", 1e-6f, 1e-12f, 0.001f, capacitance },
-              { "C4", 4.7e-8f, 1e-12f, 1e-5f, capacitance },
-          } },
         { "Bassman Tone",
           {
               { "R4", 56000.0f, 1000.0f, 2000000.0f, resistance },
@@ -53,27 +47,10 @@ const PendingNetlists& getPendingNetlists()
               { "C9", 2.2e-6f, 2e-7f, 0.001f, capacitance },
               { "C10", 4.7e-6f, 1e-7f, 0.001f, capacitance },
           } },
-        { "Muff Tone",
-          {
-              { "R5", 7700.0f, 100.0f, 2000000.0f, resistance },
-              { "R_mids", 28600.0f, 100.0f, 2000000.0f, resistance },
-              { "R8", 39000.0f, 100.0f, 2000000.0f, resistance },
-              { "R_tone", 100000.0f, 100.0f, 2000000.0f, resistance },
-              { "C8", 1e-8f, 2.5e-11f, 0.001f, capacitance },
-              { "C9", 4e-9f, 2.5e-11f, 0.001f, capacitance },
-          } },
         { "Phaser4",
           {
               { "R6", 24000.0f, 100.0f, 40000.0f, resistance },
               { "C1", 4.7e-8f, 1e-12f, 8e-8f, capacitance },
-          } },
-        { "Treble Booster",
-          {
-              { "R21", 1800.0f, 100.0f, 2000000.0f, resistance },
-              { "R22", 100000.0f, 10000.0f, 2000000.0f, resistance },
-              { "R23", 4700.0f, 100.0f, 2000000.0f, resistance },
-              { "R24", 100000.0f, 100.0f, 2000000.0f, resistance },
-              { "C14", 3.9e-9f, 5e-11f, 0.001f, capacitance },
           } },
     };
     return tables;
