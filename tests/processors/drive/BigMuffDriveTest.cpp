@@ -57,7 +57,7 @@ TEST (BigMuffDrive, LayoutIdentityAndOptions)
 
     EXPECT_EQ (proc.getUIOptions().backgroundColour.getARGB(), 0xff7c7c7cu); // dark grey brightened by 0.3, hue rotated by 0.2
     EXPECT_EQ (proc.getUIOptions().powerColour.getARGB(), 0xffff2121u); // red brightened by 0.15
-    EXPECT_EQ (proc.getUIOptions().description, "Fuzz effect based on the drive stage from a classic transistor fuzz pedal.");
+    EXPECT_EQ (proc.getUIOptions().description, "Fuzz effect based on the drive stage from the Electro-Harmonix Big Muff Pi.");
     EXPECT_EQ (proc.getUIOptions().authors, juce::StringArray { "Ferrox Audio" });
 }
 

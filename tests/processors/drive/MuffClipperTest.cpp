@@ -63,7 +63,7 @@ TEST (MuffClipper, LayoutIdentityAndOptions)
 
     EXPECT_EQ (proc.getUIOptions().backgroundColour.getARGB(), 0xff7c7c7cu);
     EXPECT_EQ (proc.getUIOptions().powerColour.getARGB(), 0xffff2121u);
-    EXPECT_EQ (proc.getUIOptions().description, "Fuzz effect based on a single drive stage from a classic transistor fuzz pedal.");
+    EXPECT_EQ (proc.getUIOptions().description, "Fuzz effect based on a single drive stage from the Electro-Harmonix Big Muff Pi.");
     EXPECT_EQ (proc.getUIOptions().authors, juce::StringArray { "Ferrox Audio" });
 }
 

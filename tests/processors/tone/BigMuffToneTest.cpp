@@ -74,7 +74,7 @@ TEST (BigMuffTone, LayoutIdentityAndOptions)
     EXPECT_TRUE (proc.getPopupMenuParams().isEmpty());
     EXPECT_EQ (proc.getUIOptions().backgroundColour.getARGB(), 0xffa53a3au);
     EXPECT_EQ (proc.getUIOptions().powerColour.getARGB(), 0xff00e700u);
-    EXPECT_EQ (proc.getUIOptions().description, "Emulation of the tone stage from various Muff-style fuzz pedals.");
+    EXPECT_EQ (proc.getUIOptions().description, "Emulation of the tone stage from various Big Muff-style pedals.");
     EXPECT_EQ (proc.getUIOptions().authors, juce::StringArray { "Ferrox Audio" });
 }
 

@@ -46,7 +46,7 @@ MuffClipper::MuffClipper (juce::UndoManager* undoManager)
 
     uiOptions.backgroundColour = juce::Colours::darkgrey.brighter (0.3f).withRotatedHue (0.2f);
     uiOptions.powerColour = juce::Colours::red.brighter (0.15f);
-    uiOptions.description = "Fuzz effect based on a single drive stage from a classic transistor fuzz pedal.";
+    uiOptions.description = "Fuzz effect based on a single drive stage from the Electro-Harmonix Big Muff Pi.";
     uiOptions.authors = juce::StringArray { "Ferrox Audio" };
 }
 

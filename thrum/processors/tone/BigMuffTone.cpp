@@ -98,7 +98,7 @@ BigMuffTone::BigMuffTone (juce::UndoManager* undoManager)
 
     uiOptions.backgroundColour = juce::Colours::darkred.brighter (0.3f);
     uiOptions.powerColour = juce::Colours::lime.darker (0.1f);
-    uiOptions.description = "Emulation of the tone stage from various Muff-style fuzz pedals.";
+    uiOptions.description = "Emulation of the tone stage from various Big Muff-style pedals.";
     uiOptions.authors = juce::StringArray { "Ferrox Audio" };
 
     netlist = std::make_unique<netlist::CircuitQuantityList> (makeNetlist (components[customIndex]));

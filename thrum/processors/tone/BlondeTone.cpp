@@ -28,7 +28,7 @@ BlondeTone::BlondeTone (juce::UndoManager* undoManager)
 
     uiOptions.backgroundColour = juce::Colour (0xffdb8a2f);
     uiOptions.powerColour = juce::Colour (0xfff5d779);
-    uiOptions.description = "Tone stage based on the tone filters from the American Sound.";
+    uiOptions.description = "Tone stage based on the tone filters from the Joyo American Sound.";
     uiOptions.authors = juce::StringArray { "Ferrox Audio" };
     uiOptions.infoLink = ferrox::projectWebPage;
 }

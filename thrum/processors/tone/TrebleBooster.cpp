@@ -41,8 +41,7 @@ TrebleBooster::TrebleBooster (juce::UndoManager* undoManager)
 
     uiOptions.backgroundColour = juce::Colours::cyan.darker (0.15f);
     uiOptions.powerColour = juce::Colours::red.darker (0.1f);
-    uiOptions.description = "A treble boosting filter based on the tone circuit "
-                            "in the Vavezud distortion pedal.";
+    uiOptions.description = "A treble boosting filter based on the tone circuit in the Klon Vavezud distortion pedal.";
     uiOptions.authors = juce::StringArray { "Ferrox Audio" };
     uiOptions.infoLink = ferrox::projectWebPage;
 
