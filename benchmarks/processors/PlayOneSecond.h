@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <utility>
+
 namespace ferrox::bench
 {
 constexpr double hostSampleRate = 48000.0;
@@ -11,15 +13,13 @@ constexpr int hostBlockSize = 512;
 constexpr float tonePeak = 0.3f;
 
 /**
-    One iteration is one second of host audio through the registered
-    processor storeName, played in blocks as the graph plays it, at the
-    oversampling factor given; configure (bench) sets its parameters first.
+    One iteration is one second of audio at sampleRate through the registered
+    processor storeName, played in blocks of blockSize as the graph plays
+    them; configure (bench) sets its parameters first.
 */
 template <typename Configure>
-void playOneSecond (benchmark::State& state, const juce::String& storeName, int factor, Configure&& configure)
+void playOneSecondAt (benchmark::State& state, const juce::String& storeName, double sampleRate, int blockSize, Configure&& configure)
 {
-    const auto sampleRate = hostSampleRate * factor;
-    const auto blockSize = hostBlockSize * factor;
     const auto samplesPerSecond = (int) sampleRate;
 
     ferrox::test::ProcessorBench bench (storeName);
@@ -41,5 +41,12 @@ void playOneSecond (benchmark::State& state, const juce::String& storeName, int 
         if (bench.getNumOutputs() > 0)
             benchmark::DoNotOptimize (bench.getOutput (0).getReadPointer (0));
     }
+}
+
+/** One second of host audio at 48 kHz, at the oversampling factor given, as the graph plays it. */
+template <typename Configure>
+void playOneSecond (benchmark::State& state, const juce::String& storeName, int factor, Configure&& configure)
+{
+    playOneSecondAt (state, storeName, hostSampleRate * factor, hostBlockSize * factor, std::forward<Configure> (configure));
 }
 } // namespace ferrox::bench

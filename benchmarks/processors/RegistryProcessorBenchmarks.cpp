@@ -8,6 +8,8 @@
 
 #include "PlayOneSecond.h"
 
+#include <utility>
+
 namespace
 {
 /** Nothing logged: the benchmark measures the processors, not the log. */
@@ -32,6 +34,15 @@ int main (int argc, char** argv)
                                           { ferrox::bench::playOneSecond (state, storeName, factor, [] (auto&) {}); })
                 ->Unit (benchmark::kMillisecond);
         }
+
+    // Types whose networks resample at host rates off their model rates' families: that path at 1x.
+    for (const auto& [name, rate] : { std::pair { "Zuro Vova", 32000.0 } })
+    {
+        const auto benchmarkName = juce::String ("Processor/") + name + "/1x at " + juce::String ((int) rate / 1000) + " kHz";
+        benchmark::RegisterBenchmark (benchmarkName.toRawUTF8(), [storeName = juce::String (name), sampleRate = rate] (benchmark::State& state)
+                                      { ferrox::bench::playOneSecondAt (state, storeName, sampleRate, ferrox::bench::hostBlockSize, [] (auto&) {}); })
+            ->Unit (benchmark::kMillisecond);
+    }
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
