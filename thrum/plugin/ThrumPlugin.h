@@ -149,6 +149,7 @@ private:
 
     bool loadPresetFromLocation (uint32_t locationKind, const juce::String& location, const juce::String& loadKey);
     void restoreState (const juce::XmlElement& root);
+    void writeState (juce::MemoryBlock& destData);
     void restorePresetState (ferrox::PresetManager& presetManager, const juce::XmlElement* presetState);
     void publishHostTempo() noexcept;
     void processSubBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;

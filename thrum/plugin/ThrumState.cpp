@@ -52,6 +52,25 @@ std::unique_ptr<juce::XmlElement> withFiniteParameterValues (const juce::XmlElem
 
 void Thrum::getStateInformation (juce::MemoryBlock& destData)
 {
+    // A save writes the latest parameter values into the parameter trees as
+    // edits of the undo history, which belongs to the message thread: a save
+    // asked for on another thread is made there. Only when the message thread
+    // is held up for longer than the wait is it made on the host's thread.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        auto saved = std::make_shared<juce::MemoryBlock>();
+        if (runForHost ("The save of the project state", [this, saved] { writeState (*saved); }))
+        {
+            destData = std::move (*saved);
+            return;
+        }
+    }
+
+    writeState (destData);
+}
+
+void Thrum::writeState (juce::MemoryBlock& destData)
+{
     juce::XmlElement root { stateTag };
 
     if (const auto parameters = paramTree.copyState(); parameters.isValid())
