@@ -420,6 +420,27 @@ TEST_F (ThrumGraphHostTest, PlaysVavezudInEachModeAndRestoresItsSound)
     }
 }
 
+namespace
+{
+/** The stereo level, in dB, of each 10 ms stretch (480 samples at 48 kHz); every sample must be finite. */
+std::vector<double> levelsOfStretches (const juce::AudioBuffer<float>& output)
+{
+    std::vector<double> levels;
+    for (int start = 0; start + 480 <= output.getNumSamples(); start += 480)
+    {
+        double sum = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = start; n < start + 480; ++n)
+            {
+                EXPECT_TRUE (std::isfinite (output.getSample (ch, n)));
+                sum += juce::square ((double) output.getSample (ch, n));
+            }
+        levels.push_back (juce::Decibels::gainToDecibels (std::sqrt (sum / 960.0), -200.0));
+    }
+    return levels;
+}
+} // namespace
+
 /**
     The steered filters in one graph: the Tremolo's modulation output sweeps
     Poly-M's cutoff four octaves either way, and Poly-M's high-pass goes
@@ -446,20 +467,7 @@ TEST_F (ThrumGraphHostTest, PlaysFiltersSteeredByATremoloAndAnOpticalLevel)
     // The level of 10 ms stretches, in dB, over a second.
     const auto stretchLevels = [this] {
         run (2, 40);
-        const auto output = run (2, 188);
-        std::vector<double> levels;
-        for (int start = 0; start + 480 <= output.getNumSamples(); start += 480)
-        {
-            double sum = 0.0;
-            for (int ch = 0; ch < 2; ++ch)
-                for (int n = start; n < start + 480; ++n)
-                {
-                    EXPECT_TRUE (std::isfinite (output.getSample (ch, n)));
-                    sum += juce::square ((double) output.getSample (ch, n));
-                }
-            levels.push_back (juce::Decibels::gainToDecibels (std::sqrt (sum / 960.0), -200.0));
-        }
-        return levels;
+        return levelsOfStretches (run (2, 188));
     };
 
     setFromText ("mono_mode", "Stereo");
@@ -509,20 +517,7 @@ TEST_F (ThrumGraphHostTest, PlaysTheNonlinearFiltersSteeredByATremolo)
         };
         const auto stretchLevels = [this] {
             run (2, 40);
-            const auto output = run (2, 188);
-            std::vector<double> levels;
-            for (int start = 0; start + 480 <= output.getNumSamples(); start += 480)
-            {
-                double sum = 0.0;
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int n = start; n < start + 480; ++n)
-                    {
-                        EXPECT_TRUE (std::isfinite (output.getSample (ch, n)));
-                        sum += juce::square ((double) output.getSample (ch, n));
-                    }
-                levels.push_back (juce::Decibels::gainToDecibels (std::sqrt (sum / 960.0), -200.0));
-            }
-            return levels;
+            return levelsOfStretches (run (2, 188));
         };
 
         setFromText ("mono_mode", "Stereo");
