@@ -7,6 +7,7 @@
 #include <tallow/Utils/src/OnePoleSmoother.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -68,6 +69,12 @@ int roundToInt (float value) noexcept
     parsed into a pending copy under the mutex; run() only ever tries that
     mutex, so the audio thread never waits and adopts the curve in the first
     block whose try succeeds.
+
+    Parameter values arrive on any thread (the host sets them from its own
+    thread as well as from the audio thread's parameter changes): each is
+    kept in an atomic, which is what the host and a saved state read back at
+    once, and run() hands them to the smoothers, which only the audio thread
+    touches.
 */
 class Tallow : public Plugin
 {
@@ -108,6 +115,7 @@ protected:
         }
 
         // Everything glides in from 0 after start.
+        values[index].store (declaration.defaultValue);
         smoothers[index] = OnePoleSmoother (declaration.defaultValue);
         smoothers[index].setTime (smoothingHz, getSampleRate());
     }
@@ -124,7 +132,7 @@ protected:
 
     float getParameterValue (uint32_t index) const override
     {
-        return index < paramCount ? smoothers[index].getValue() : 0.0f;
+        return index < paramCount ? values[index].load (std::memory_order_relaxed) : 0.0f;
     }
 
     void setParameterValue (uint32_t index, float value) override
@@ -146,14 +154,7 @@ protected:
                 value = static_cast<float> (roundToInt (value));
         }
 
-        smoothers[index].setTarget (value);
-
-        if (index == paramOversample)
-        {
-            const double oversampledRate = getSampleRate() * oversamplingFactor();
-            for (auto& smoother : smoothers)
-                smoother.setTime (smoothingHz, oversampledRate);
-        }
+        values[index].store (value, std::memory_order_relaxed);
     }
 
     void setState (const char* key, const char* value) override
@@ -173,6 +174,10 @@ protected:
     {
         // Sized here, for the largest factor, so run() never allocates.
         oversampler.prepare (getBufferSize());
+
+        // The glides keep their time at the rate the host now runs at, not
+        // the one the instance was made with.
+        retimeSmoothers (oversamplingFactor());
     }
 
     void run (const float** inputs, float** outputs, uint32_t frames) override
@@ -181,6 +186,7 @@ protected:
         if (locked && pendingCurveAvailable)
             adoptPendingCurve();
 
+        applyParameterValues();
         const int factor = oversamplingFactor();
         activeCurve.setHorizontalWarpType (roundToInt (smoothers[paramHorizontalWarpType].getValue()));
         activeCurve.setVerticalWarpType (roundToInt (smoothers[paramVerticalWarpType].getValue()));
@@ -209,6 +215,26 @@ protected:
     }
 
 private:
+    /** The values set since the last block become the smoothers' targets; the smoothers follow the oversampled rate. */
+    void applyParameterValues() noexcept
+    {
+        for (uint32_t i = 0; i < paramCount; ++i)
+            if (i != paramOut)
+                smoothers[i].setTarget (values[i].load (std::memory_order_relaxed));
+
+        if (const int factor = oversamplingFactor(); factor != smoothedFactor)
+            retimeSmoothers (factor);
+    }
+
+    /** The smoothers run at the oversampled rate. */
+    void retimeSmoothers (int factor) noexcept
+    {
+        smoothedFactor = factor;
+        const double oversampledRate = getSampleRate() * factor;
+        for (auto& smoother : smoothers)
+            smoother.setTime (smoothingHz, oversampledRate);
+    }
+
     int oversamplingFactor() const noexcept
     {
         return 1 << std::clamp (roundToInt (smoothers[paramOversample].getValue()), 0, 4);
@@ -308,7 +334,11 @@ private:
         setParameterValue (paramOut, meterValue);
     }
 
+    std::atomic<float> values[paramCount] {};
     OnePoleSmoother smoothers[paramCount];
+
+    /** The oversampling factor the smoothers' times were set for. */
+    int smoothedFactor = 1;
     ButterworthOversampler oversampler;
     Graph activeCurve;
     Graph pendingCurve;

@@ -1,5 +1,8 @@
 // Loads every built plug-in bundle through JUCE's own VST3 hosting, as a DAW
 // would: instantiate, list parameters, run audio, save and restore state.
+#include <support/MessageLoop.h>
+#include <support/X11Window.h>
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -62,6 +65,52 @@ protected:
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
                     ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
         }
+    }
+
+    /** The indices of the parameters a host's generic controls set: those that hold a value of their own. */
+    std::vector<int> parametersTheHostSets()
+    {
+        std::vector<int> indices;
+        const auto plugin = load();
+        if (plugin == nullptr)
+            return indices;
+
+        const auto& params = plugin->getParameters();
+        for (int index = 0; index < params.size(); ++index)
+        {
+            const auto* param = params[index];
+            const auto name = param->getName (64);
+            if (param == plugin->getBypassParameter() || ! param->isAutomatable() || name == "Program")
+                continue;
+            if (GetParam().unboundParameterName != nullptr && name == GetParam().unboundParameterName)
+                continue;
+            indices.push_back (index);
+        }
+        return indices;
+    }
+
+    /**
+        Eight blocks of a sine through the plug-in, after eight more from its
+        state now: a change that a block hands over again (the host passes
+        each value it set to the next block too) settles in the lead-in.
+    */
+    static juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin)
+    {
+        constexpr int leadIn = 8, numBlocks = 8;
+        juce::AudioBuffer<float> output (2, numBlocks * 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < leadIn + numBlocks; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (ch, i, 0.5f * std::sin (0.05f * (float) (b * 512 + i)));
+            plugin.processBlock (buffer, midi);
+            if (b >= leadIn)
+                for (int ch = 0; ch < 2; ++ch)
+                    output.copyFrom (ch, (b - leadIn) * 512, buffer, ch, 0, 512);
+        }
+        return output;
     }
 
     juce::VST3PluginFormat format;
@@ -150,6 +199,74 @@ TEST_P (HostTest, SavesAndRestoresState)
     }
 
     runBlocks (*restored, 4, 0.5f);
+}
+
+TEST_P (HostTest, AValueTheHostSetIsInAStateSavedAtOnce)
+{
+    // Hosts stop processing while idle: a value set through their generic
+    // controls and saved before any audio block must be in the state.
+    enum class Between { nothing, oneBlock, openEditor };
+    for (const auto between : { Between::nothing, Between::oneBlock, Between::openEditor })
+    {
+        if (between == Between::openEditor && ferrox::test::screenSize().width == 0)
+            continue; // no display: the editor cannot be opened
+
+        for (const int index : parametersTheHostSets())
+        {
+            auto plugin = load();
+            ASSERT_NE (plugin, nullptr);
+            auto* param = plugin->getParameters()[index];
+
+            // Away from the default, on one of a discrete parameter's steps.
+            const auto steps = param->getNumSteps();
+            auto value = param->getDefaultValue() < 0.5f ? 0.75f : 0.25f;
+            if (param->isDiscrete() && steps > 1 && steps < 1000)
+                value = std::round (value * (float) (steps - 1)) / (float) (steps - 1);
+            const auto what = param->getName (64) + (between == Between::nothing ? "" : between == Between::oneBlock ? ", a block between" : ", editor open");
+
+            std::unique_ptr<juce::AudioProcessorEditor> editor;
+            if (between == Between::openEditor)
+            {
+                editor.reset (plugin->createEditorIfNeeded());
+                ASSERT_NE (editor, nullptr);
+                editor->addToDesktop (0);
+                editor->setVisible (true);
+                ferrox::test::runMessageLoopUntil ([] { return false; }, 100);
+            }
+            plugin->prepareToPlay (48000.0, 512);
+            param->setValueNotifyingHost (value);
+            if (between == Between::oneBlock)
+                runBlocks (*plugin, 1, 0.0f);
+
+            juce::MemoryBlock saved;
+            plugin->getStateInformation (saved);
+            editor.reset();
+
+            auto restored = load();
+            ASSERT_NE (restored, nullptr);
+            restored->prepareToPlay (48000.0, 512);
+            restored->setStateInformation (saved.getData(), (int) saved.getSize());
+            EXPECT_NEAR (restored->getParameters()[index]->getValue(), value, 1.0e-4f) << what;
+
+            // Both play alike from here: the restored instance holds what was
+            // set. Some values (an oversampling factor) make an instance
+            // rebuild part of itself on its own message thread, a few
+            // milliseconds after the block that hands the value over.
+            if (between == Between::oneBlock)
+                runBlocks (*restored, 1, 0.0f);
+            for (auto* instance : { plugin.get(), restored.get() })
+            {
+                instance->prepareToPlay (48000.0, 512);
+                runBlocks (*instance, 1, 0.0f);
+            }
+            juce::Thread::sleep (200);
+            const auto a = render (*plugin);
+            const auto b = render (*restored);
+            for (int ch = 0; ch < a.getNumChannels(); ++ch)
+                for (int i = 0; i < a.getNumSamples(); ++i)
+                    ASSERT_NEAR (a.getSample (ch, i), b.getSample (ch, i), 1.0e-5f) << what << ", channel " << ch << ", sample " << i;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, HostTest, ::testing::ValuesIn (bundles),

@@ -202,19 +202,15 @@ TEST_F (TallowHost, ShowsItsParametersWithRangesDefaultsAndLabels)
         { "V Warp Type", 0.0f, 7 }, { "V Warp Amount", 0.0f, 0 }, { "Out", 0.0f, 0 },
     };
 
-    // With an editor, the kit's wrapper shows two read-only parameters of its
-    // own before the plug-in's.
+    // One object is component and controller: the kit's wrapper adds no
+    // read-only parameters of its own (it does for a separate controller).
     const auto& all = plugin->getParameters();
-    ASSERT_EQ (all.size(), (int) std::size (expected) + 2);
-    EXPECT_EQ (all[0]->getName (64), "Buffer Size");
-    EXPECT_EQ (all[1]->getName (64), "Sample Rate");
-    EXPECT_FALSE (all[0]->isAutomatable());
-    EXPECT_FALSE (all[1]->isAutomatable());
+    ASSERT_EQ (all.size(), (int) std::size (expected));
 
     for (int i = 0; i < (int) std::size (expected); ++i)
     {
         SCOPED_TRACE (expected[i].name);
-        const auto* p = all[i + 2];
+        const auto* p = all[i];
         EXPECT_EQ (p->getName (64), expected[i].name);
         EXPECT_EQ (p->getDefaultValue(), expected[i].defaultValue);
         EXPECT_EQ (p->getValue(), expected[i].defaultValue);
