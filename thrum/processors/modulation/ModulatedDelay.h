@@ -1,0 +1,147 @@
+#pragma once
+
+#include <thrum/dsp/BBDDelayWrapper.h>
+#include <thrum/dsp/FilteredDelayLine.h>
+#include <thrum/dsp/SineOscillator.h>
+#include <thrum/graph/BaseProcessor.h>
+
+#include "ModulationPorts.h"
+
+#include <array>
+
+namespace ferrox::modulation
+{
+/** The two kinds of line of the chorus and the flanger, as the "delay_type" choice lists them. */
+enum class DelayType
+{
+    Clean = 0,
+    LoFi = 1,
+};
+
+/**
+    One modulated delay voice of one channel, in both kinds at once: a clean
+    fifth-order Lagrange line followed by a 10 kHz low-pass, and a 1024-stage
+    bucket-brigade line. Both are always prepared, so a switch of kind only
+    needs clear().
+*/
+class ModulatedDelayVoice
+{
+public:
+    static constexpr int maximumDelaySamples = 262144;
+
+    ModulatedDelayVoice() : clean (maximumDelaySamples) {}
+
+    /** Prepares both kinds for one channel; allocates. */
+    void prepare (double sampleRate, int samplesPerBlock);
+
+    /** Silences both kinds completely, without allocating. */
+    void clear() noexcept;
+
+    /** The per-block coefficients of the kind in use. */
+    void updateCoefficients (DelayType type) noexcept;
+
+    /** Delays u by delaySamples (clamped to the clean line's length) and returns the line's output. */
+    inline float process (DelayType type, float u, float delaySamples) noexcept
+    {
+        if (type == DelayType::Clean)
+        {
+            clean.setDelay (juce::jlimit (0.0f, (float) maximumDelaySamples, delaySamples));
+            clean.pushSample (0, u);
+            return clean.popSample (0);
+        }
+
+        lofi.setDelay (delaySamples);
+        lofi.pushSample (0, u);
+        return lofi.popSample (0);
+    }
+
+private:
+    FilteredDelayLine clean;
+    BBD::BBDDelayWrapper<1024, 0> lofi;
+};
+
+/**
+    What the chorus and the flanger share around their delay voices: the
+    saturating input, the 12 kHz output low-pass, the feedback high-passed at
+    60 Hz and subtracted at the input, the sin3dB dry/wet mixer, the switch of
+    line kind and the bypass that empties the lines.
+
+    Per block the processor calls beginBlock() (which also reports whether the
+    lines must be cleared), then per channel and sample saturate() before its
+    voices and finishSample() after them, then endBlock().
+*/
+class ModulatedDelayLoop
+{
+public:
+    ModulatedDelayLoop();
+
+    /** Prepares the filters, the mixer and the port buffers; allocates. */
+    void prepare (double sampleRate, int samplesPerBlock);
+
+    /**
+        The start of a processed block with an audio input: the two-channel
+        work buffer from input 0 (a mono input is duplicated), the dry copy
+        for the mixer at wet proportion mix, and the line kind to use. Returns
+        true when the kind differs from the last block's: the caller then
+        clears every line.
+    */
+    bool beginBlock (BaseProcessor& processor, int numSamples, float mix, DelayType type);
+
+    /** The line kind of the block, as beginBlock() read it. */
+    [[nodiscard]] DelayType getType() const noexcept { return lastType; }
+
+    /** The loop gain of the feedback for "feedback" in 0..1: sqrt (feedback) times 0.5 (clean) or 0.4 (lo-fi). */
+    [[nodiscard]] float feedbackGain (float feedback) const noexcept;
+
+    /** The voices' input for channel ch: tanh (0.75 x - the fed-back signal). */
+    inline float saturate (int ch, float x) const noexcept { return std::tanh (0.75f * x - q[(size_t) ch]); }
+
+    /** The summed voices of channel ch through the output low-pass; feeds back g times the result. */
+    inline float finishSample (int ch, float voices, float g) noexcept
+    {
+        const auto y = outputLowpass.processSample (ch, voices).lowpass;
+        q[(size_t) ch] = feedbackHighpass.processSample (ch, g * y).highpass;
+        return y;
+    }
+
+    /** Mixes the wet work buffer with the dry copy; the audio output is then the work buffer. */
+    void endBlock();
+
+    /**
+        The bypassed block: the first one after processing asks the caller
+        (through the return value) to clear every line; the ports pass the
+        audio and the modulation input through.
+    */
+    bool processBypassed (BaseProcessor& processor, int numSamples);
+
+    /** Marks a block as processed, so the next bypassed block clears the lines. */
+    void markProcessed() noexcept { processed = true; }
+
+    [[nodiscard]] ModulationPorts& getPorts() noexcept { return ports; }
+
+    /**
+        A low-pass cutoff for a rate: the design value, or 0.45 of the rate
+        where the design value would lie at or above Nyquist (a low project
+        rate at 1x), so the filter stays stable.
+    */
+    static float cutoffBelowNyquist (float cutoffHz, float sampleRate) noexcept;
+
+private:
+    ModulationPorts ports;
+    juce::dsp::DryWetMixer<float> mixer;
+    TPTStateVariableFilter<float> outputLowpass;
+    TPTStateVariableFilter<float> feedbackHighpass;
+    std::array<float, 2> q {};
+    DelayType lastType = DelayType::Clean;
+    bool processed = false;
+};
+
+/** Zeroes a state-variable filter's integrator states (its coefficients stay). */
+void clearStates (TPTStateVariableFilter<float>& filter) noexcept;
+
+/** Starts the LFO at rate fs from (x, y) = (sin phi, cos phi). */
+void startLfo (SineOscillator& lfo, double sampleRate, float x, float y) noexcept;
+
+/** Runs the LFO for numSamples into destination at frequencyHz. */
+void runLfo (SineOscillator& lfo, float frequencyHz, float* destination, int numSamples) noexcept;
+} // namespace ferrox::modulation
