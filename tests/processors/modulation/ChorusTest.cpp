@@ -85,34 +85,7 @@ TEST (Chorus, MonoInGivesTwoChannelsAndMixZeroIsDry)
 TEST (Chorus, TypeSwitchAndBypassLeaveNoTail)
 {
     // At full depth the voices hold up to about 75 samples: without a clear they ring on.
-    for (const int type : { 0, 1 })
-    {
-        SCOPED_TRACE (type);
-        const auto make = [type] {
-            auto bench = chorusWithStillModulation (1.0f, type);
-            return bench;
-        };
-
-        auto plain = make();
-        const auto kept = tailAfter (*plain, [] {});
-
-        auto switched = make();
-        const auto afterSwitch = tailAfter (*switched, [&] { switched->setParameter ("delay_type", (float) (1 - type)); });
-
-        auto bypassed = make();
-        const auto afterBypass = tailAfter (*bypassed, [&] {
-            bypassed->setBypassed (true);
-            bypassed->process ({ silence (blockSize), silence (blockSize) });
-            bypassed->setBypassed (false);
-        });
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            EXPECT_GT (energyFrom (kept, ch, 20), 0.1);
-            EXPECT_LT (energyFrom (afterSwitch, ch, 20), 1.0e-9);
-            EXPECT_LT (energyFrom (afterBypass, ch, 20), 1.0e-9);
-        }
-    }
+    expectSwitchAndBypassClearTheLines ([] (int type) { return chorusWithStillModulation (1.0f, type); }, 0.1);
 }
 
 TEST (Chorus, ModulationOutputStartsFromTheLfoPhases)

@@ -126,35 +126,13 @@ TEST (Flanger, MixZeroIsDryAndTheLinesClearOnSwitchAndBypass)
     }
 
     // Ten milliseconds of line: without a clear the noise comes out long after the input stops.
-    for (const int type : { 0, 1 })
-    {
-        SCOPED_TRACE (type);
-        const auto make = [type] {
+    expectSwitchAndBypassClearTheLines (
+        [] (int type) {
             auto bench = flanger (type, false);
             bench->setParameter ("delayAmount", 10.0f);
             return bench;
-        };
-
-        auto plain = make();
-        const auto kept = tailAfter (*plain, [] {});
-
-        auto switched = make();
-        const auto afterSwitch = tailAfter (*switched, [&] { switched->setParameter ("delay_type", (float) (1 - type)); });
-
-        auto bypassed = make();
-        const auto afterBypass = tailAfter (*bypassed, [&] {
-            bypassed->setBypassed (true);
-            bypassed->process ({ silence (blockSize), silence (blockSize) });
-            bypassed->setBypassed (false);
-        });
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            EXPECT_GT (energyFrom (kept, ch, 20), 1.0);
-            EXPECT_LT (energyFrom (afterSwitch, ch, 20), 1.0e-9);
-            EXPECT_LT (energyFrom (afterBypass, ch, 20), 1.0e-9);
-        }
-    }
+        },
+        1.0);
 }
 
 TEST (Flanger, LowProjectRatesKeepTheLowPassesStable)

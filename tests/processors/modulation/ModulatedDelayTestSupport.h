@@ -89,4 +89,40 @@ juce::AudioBuffer<float> tailAfter (ProcessorBench& bench, AtSilence&& atSilence
     }
     return tail;
 }
+
+/**
+    Noise into a processor's lines, then silence: the tail that rings on is
+    compared for a plain run, a switch of "delay_type" and one bypassed block
+    at the start of the silence. make (type) builds the processor on its bench.
+*/
+template <typename Make>
+void expectSwitchAndBypassClearTheLines (Make&& make, double minimumTailEnergy)
+{
+    for (const int type : { 0, 1 })
+    {
+        SCOPED_TRACE (testing::Message() << "delay type " << type);
+
+        auto plain = make (type);
+        const auto kept = tailAfter (*plain, [] {});
+
+        auto switched = make (type);
+        const auto afterSwitch = tailAfter (*switched, [&] { switched->setParameter ("delay_type", (float) (1 - type)); });
+
+        auto bypassed = make (type);
+        const auto blockSize = bypassed->getBlockSize();
+        const auto afterBypass = tailAfter (*bypassed, [&] {
+            bypassed->setBypassed (true);
+            bypassed->process ({ silence (blockSize), silence (blockSize) });
+            bypassed->setBypassed (false);
+        });
+
+        // Past the output filters' few samples of ringing nothing may remain.
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_GT (energyFrom (kept, ch, 20), minimumTailEnergy);
+            EXPECT_LT (energyFrom (afterSwitch, ch, 20), 1.0e-9);
+            EXPECT_LT (energyFrom (afterBypass, ch, 20), 1.0e-9);
+        }
+    }
+}
 } // namespace modulated_delay_test

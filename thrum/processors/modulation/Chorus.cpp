@@ -140,47 +140,32 @@ void Chorus::processAudio (juce::AudioBuffer<float>& buffer)
     if (fromCable)
         lfosFromModulation (ports.getModulation().getReadPointer (0), numSamples);
 
-    if (! ModulationPorts::hasAudioInput (*this))
-    {
-        ports.silentAudioOutput (numSamples);
-        loop.markProcessed();
-    }
-    else
-    {
-        const auto type = (int) delayTypeParam->load() == 0 ? DelayType::Clean : DelayType::LoFi;
-        if (loop.beginBlock (*this, numSamples, mixParam->getCurrentValue(), type))
-            clearLines();
+    const auto type = (int) delayTypeParam->load() == 0 ? DelayType::Clean : DelayType::LoFi;
+    const auto depth = depthParam->getCurrentValue();
+    const auto gainTarget = ferrox::modulation::ModulatedDelayLoop::feedbackGain (feedbackParam->getCurrentValue(), type);
 
-        auto& work = ports.getAudioOutput();
-        const auto depth = depthParam->getCurrentValue();
-        const auto gainTarget = loop.feedbackGain (feedbackParam->getCurrentValue());
+    loop.processAudio (*this, numSamples, mixParam->getCurrentValue(), type, [this] { clearLines(); }, [&] (int channel, float* x) {
+        const auto ch = (size_t) channel;
+        for (auto& voice : voices[ch])
+            voice.updateCoefficients (type);
 
-        for (size_t ch = 0; ch < numChannels; ++ch)
+        feedbackGain[ch].setTargetValue (gainTarget);
+        depthA[ch].setTargetValue (depth * fs * 0.0006f);
+        depthB[ch].setTargetValue (depth * fs * 0.0002f);
+
+        for (size_t i = 0; i < (size_t) numSamples; ++i)
         {
-            for (auto& voice : voices[ch])
-                voice.updateCoefficients (type);
+            const auto u = loop.saturate (channel, x[i]);
+            const auto a = depthA[ch].getNextValue();
+            const auto b = depthB[ch].getNextValue();
 
-            feedbackGain[ch].setTargetValue (gainTarget);
-            depthA[ch].setTargetValue (depth * fs * 0.0006f);
-            depthB[ch].setTargetValue (depth * fs * 0.0002f);
+            auto sum = 0.0f;
+            for (size_t v = 0; v < numVoices; ++v)
+                sum += voices[ch][v].process (type, u, voiceDelay (slowValues[ch][v][i], fastValues[ch][v][i], a, b));
 
-            auto* x = work.getWritePointer ((int) ch);
-            for (size_t i = 0; i < (size_t) numSamples; ++i)
-            {
-                const auto u = loop.saturate ((int) ch, x[i]);
-                const auto a = depthA[ch].getNextValue();
-                const auto b = depthB[ch].getNextValue();
-
-                auto sum = 0.0f;
-                for (size_t v = 0; v < numVoices; ++v)
-                    sum += voices[ch][v].process (type, u, voiceDelay (slowValues[ch][v][i], fastValues[ch][v][i], a, b));
-
-                x[i] = loop.finishSample ((int) ch, sum, feedbackGain[ch].getNextValue());
-            }
+            x[i] = loop.finishSample (channel, sum, feedbackGain[ch].getNextValue());
         }
-
-        loop.endBlock();
-    }
+    });
 
     outputBufferSlot (0) = &ports.getAudioOutput();
     outputBufferSlot (1) = &ports.getModulation();
@@ -188,8 +173,7 @@ void Chorus::processAudio (juce::AudioBuffer<float>& buffer)
 
 void Chorus::processAudioBypassed (juce::AudioBuffer<float>& buffer)
 {
-    if (loop.processBypassed (*this, buffer.getNumSamples()))
-        clearLines();
+    loop.processBypassed (*this, buffer.getNumSamples(), [this] { clearLines(); });
 
     outputBufferSlot (0) = &loop.getPorts().getAudioOutput();
     outputBufferSlot (1) = &loop.getPorts().getModulation();

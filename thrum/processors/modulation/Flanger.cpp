@@ -107,44 +107,29 @@ void Flanger::processAudio (juce::AudioBuffer<float>& buffer)
         splitter.processBlock (lfoValues[0].data(), lfoValues[1].data(), numSamples);
     }
 
-    if (! ModulationPorts::hasAudioInput (*this))
-    {
-        ports.silentAudioOutput (numSamples);
-        loop.markProcessed();
-    }
-    else
-    {
-        const auto type = (int) delayTypeParam->load() == 0 ? DelayType::Clean : DelayType::LoFi;
-        if (loop.beginBlock (*this, numSamples, mixParam->getCurrentValue(), type))
-            clearLines();
+    const auto type = (int) delayTypeParam->load() == 0 ? DelayType::Clean : DelayType::LoFi;
+    const auto gainTarget = ferrox::modulation::ModulatedDelayLoop::feedbackGain (feedbackParam->getCurrentValue(), type);
+    const auto amountSamples = amountParam->getCurrentValue() * fs * 0.001f;
+    const auto offsetSamples = offsetParam->getCurrentValue() * fs * 0.001f;
 
-        auto& work = ports.getAudioOutput();
-        const auto gainTarget = loop.feedbackGain (feedbackParam->getCurrentValue());
-        const auto amountSamples = amountParam->getCurrentValue() * fs * 0.001f;
-        const auto offsetSamples = offsetParam->getCurrentValue() * fs * 0.001f;
+    loop.processAudio (*this, numSamples, mixParam->getCurrentValue(), type, [this] { clearLines(); }, [&] (int channel, float* x) {
+        const auto ch = (size_t) channel;
+        voices[ch].updateCoefficients (type);
 
-        for (size_t ch = 0; ch < numChannels; ++ch)
+        feedbackGain[ch].setTargetValue (gainTarget);
+        amount[ch].setTargetValue (amountSamples);
+        offset[ch].setTargetValue (offsetSamples);
+
+        const auto* lfo = lfoValues[ch].data();
+        for (int i = 0; i < numSamples; ++i)
         {
-            voices[ch].updateCoefficients (type);
-
-            feedbackGain[ch].setTargetValue (gainTarget);
-            amount[ch].setTargetValue (amountSamples);
-            offset[ch].setTargetValue (offsetSamples);
-
-            auto* x = work.getWritePointer ((int) ch);
-            const auto* lfo = lfoValues[ch].data();
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto u = loop.saturate ((int) ch, x[i]);
-                const auto m = amount[ch].getNextValue();
-                const auto o = offset[ch].getNextValue();
-                const auto wet = voices[ch].process (type, u, sweptDelay (lfo[i], o, m));
-                x[i] = loop.finishSample ((int) ch, wet, feedbackGain[ch].getNextValue());
-            }
+            const auto u = loop.saturate (channel, x[i]);
+            const auto m = amount[ch].getNextValue();
+            const auto o = offset[ch].getNextValue();
+            const auto wet = voices[ch].process (type, u, sweptDelay (lfo[i], o, m));
+            x[i] = loop.finishSample (channel, wet, feedbackGain[ch].getNextValue());
         }
-
-        loop.endBlock();
-    }
+    });
 
     outputBufferSlot (0) = &ports.getAudioOutput();
     outputBufferSlot (1) = &ports.getModulation();
@@ -152,8 +137,7 @@ void Flanger::processAudio (juce::AudioBuffer<float>& buffer)
 
 void Flanger::processAudioBypassed (juce::AudioBuffer<float>& buffer)
 {
-    if (loop.processBypassed (*this, buffer.getNumSamples()))
-        clearLines();
+    loop.processBypassed (*this, buffer.getNumSamples(), [this] { clearLines(); });
 
     outputBufferSlot (0) = &loop.getPorts().getAudioOutput();
     outputBufferSlot (1) = &loop.getPorts().getModulation();

@@ -104,22 +104,13 @@ bool ModulatedDelayLoop::beginBlock (BaseProcessor& processor, int numSamples, f
     return changed;
 }
 
-float ModulatedDelayLoop::feedbackGain (float feedback) const noexcept
+float ModulatedDelayLoop::feedbackGain (float feedback, DelayType type) noexcept
 {
-    return std::sqrt (juce::jmax (0.0f, feedback)) * (lastType == DelayType::Clean ? 0.5f : 0.4f);
+    return std::sqrt (juce::jmax (0.0f, feedback)) * (type == DelayType::Clean ? 0.5f : 0.4f);
 }
 
 void ModulatedDelayLoop::endBlock()
 {
     mixer.mixWetSamples (juce::dsp::AudioBlock<float> (ports.getAudioOutput()));
-    processed = true;
-}
-
-bool ModulatedDelayLoop::processBypassed (BaseProcessor& processor, int numSamples)
-{
-    const auto mustClear = processed;
-    processed = false;
-    ports.processBypassed (processor, numSamples);
-    return mustClear;
 }
 } // namespace ferrox::modulation

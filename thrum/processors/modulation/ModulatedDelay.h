@@ -66,9 +66,9 @@ private:
     60 Hz and subtracted at the input, the sin3dB dry/wet mixer, the switch of
     line kind and the bypass that empties the lines.
 
-    Per block the processor calls beginBlock() (which also reports whether the
-    lines must be cleared), then per channel and sample saturate() before its
-    voices and finishSample() after them, then endBlock().
+    Per block the processor runs processAudio() (or processBypassed()); for
+    each channel and sample it calls saturate() before its voices and
+    finishSample() after them.
 */
 class ModulatedDelayLoop
 {
@@ -79,19 +79,49 @@ public:
     void prepare (double sampleRate, int samplesPerBlock);
 
     /**
-        The start of a processed block with an audio input: the two-channel
-        work buffer from input 0 (a mono input is duplicated), the dry copy
-        for the mixer at wet proportion mix, and the line kind to use. Returns
-        true when the kind differs from the last block's: the caller then
-        clears every line.
+        The audio part of a processed block. Without an audio input the
+        output is one channel of silence. Otherwise the work buffer gets two
+        channels from input 0 (a mono input is duplicated) and the mixer its
+        dry copy at wet proportion mix; clearLines() runs when the line kind
+        differs from the last block's; processChannel (ch, samples) turns
+        each channel into its wet signal in place; then the mixer mixes.
     */
-    bool beginBlock (BaseProcessor& processor, int numSamples, float mix, DelayType type);
+    template <typename ClearLines, typename ProcessChannel>
+    void processAudio (BaseProcessor& processor, int numSamples, float mix, DelayType type, ClearLines&& clearLines, ProcessChannel&& processChannel)
+    {
+        processed = true;
+        if (! ModulationPorts::hasAudioInput (processor))
+        {
+            ports.silentAudioOutput (numSamples);
+            return;
+        }
 
-    /** The line kind of the block, as beginBlock() read it. */
-    [[nodiscard]] DelayType getType() const noexcept { return lastType; }
+        if (beginBlock (processor, numSamples, mix, type))
+            clearLines();
+
+        auto& work = ports.getAudioOutput();
+        for (int ch = 0; ch < work.getNumChannels(); ++ch)
+            processChannel (ch, work.getWritePointer (ch));
+
+        endBlock();
+    }
+
+    /**
+        The bypassed block: the ports pass the audio and the modulation input
+        through, and the first bypassed block after processing runs
+        clearLines(), so nothing rings on when the effect is switched back on.
+    */
+    template <typename ClearLines>
+    void processBypassed (BaseProcessor& processor, int numSamples, ClearLines&& clearLines)
+    {
+        if (processed)
+            clearLines();
+        processed = false;
+        ports.processBypassed (processor, numSamples);
+    }
 
     /** The loop gain of the feedback for "feedback" in 0..1: sqrt (feedback) times 0.5 (clean) or 0.4 (lo-fi). */
-    [[nodiscard]] float feedbackGain (float feedback) const noexcept;
+    [[nodiscard]] static float feedbackGain (float feedback, DelayType type) noexcept;
 
     /** The voices' input for channel ch: tanh (0.75 x - the fed-back signal). */
     inline float saturate (int ch, float x) const noexcept { return std::tanh (0.75f * x - q[(size_t) ch]); }
@@ -104,19 +134,6 @@ public:
         return y;
     }
 
-    /** Mixes the wet work buffer with the dry copy; the audio output is then the work buffer. */
-    void endBlock();
-
-    /**
-        The bypassed block: the first one after processing asks the caller
-        (through the return value) to clear every line; the ports pass the
-        audio and the modulation input through.
-    */
-    bool processBypassed (BaseProcessor& processor, int numSamples);
-
-    /** Marks a block as processed, so the next bypassed block clears the lines. */
-    void markProcessed() noexcept { processed = true; }
-
     [[nodiscard]] ModulationPorts& getPorts() noexcept { return ports; }
 
     /**
@@ -127,6 +144,9 @@ public:
     static float cutoffBelowNyquist (float cutoffHz, float sampleRate) noexcept;
 
 private:
+    bool beginBlock (BaseProcessor& processor, int numSamples, float mix, DelayType type);
+    void endBlock();
+
     ModulationPorts ports;
     juce::dsp::DryWetMixer<float> mixer;
     TPTStateVariableFilter<float> outputLowpass;
