@@ -137,9 +137,9 @@ public:
     [[nodiscard]] ModulationPorts& getPorts() noexcept { return ports; }
 
     /**
-        A low-pass cutoff for a rate: the design value, or 0.45 of the rate
-        where the design value would lie at or above Nyquist (a low project
-        rate at 1x), so the filter stays stable.
+        A low-pass cutoff for a rate: the design value, capped at 0.45 of the
+        rate. The 10 and 12 kHz designs would lie above Nyquist at 24 kHz and
+        below (a 22.05 kHz project at 1x); from 44.1 kHz up nothing changes.
     */
     static float cutoffBelowNyquist (float cutoffHz, float sampleRate) noexcept;
 
@@ -159,7 +159,7 @@ private:
 /** Zeroes a state-variable filter's integrator states (its coefficients stay). */
 void clearStates (TPTStateVariableFilter<float>& filter) noexcept;
 
-/** Starts the LFO at rate fs from (x, y) = (sin phi, cos phi). */
+/** Starts the LFO at sampleRate from the pair (x, y); (sin phi, cos phi) starts its output at cos phi. */
 void startLfo (SineOscillator& lfo, double sampleRate, float x, float y) noexcept;
 
 /** Runs the LFO for numSamples into destination at frequencyHz. */
