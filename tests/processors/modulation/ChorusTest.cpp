@@ -96,10 +96,15 @@ TEST (Chorus, ModulationOutputStartsFromTheLfoPhases)
     bench.prepare (fs, blockSize);
     bench.process ({ silence (blockSize) });
 
-    // Voice 0 of the left channel: slow and fast LFO from (sin, cos) of -pi/3, at 0.158 and 4.47 Hz.
+    // The rate laws 1000^r x 0.005 Hz and 80^r x 0.5 Hz.
+    for (const auto& [rate, slow, fast] : { std::tuple { 0.0f, 0.005, 0.5 }, std::tuple { 0.5f, 0.1581, 4.4721 }, std::tuple { 1.0f, 5.0, 40.0 } })
+    {
+        EXPECT_NEAR (Chorus::lfoFrequencies (rate).first, slow, 1.0e-4 * slow) << rate;
+        EXPECT_NEAR (Chorus::lfoFrequencies (rate).second, fast, 1.0e-4 * fast) << rate;
+    }
+
+    // Voice 0 of the left channel: slow and fast LFO from (sin, cos) of -pi/3 at the default rate.
     const auto [slowHz, fastHz] = Chorus::lfoFrequencies (0.5f);
-    EXPECT_NEAR (slowHz, 0.158, 0.001);
-    EXPECT_NEAR (fastHz, 4.472, 0.001);
 
     const auto& modulation = bench.getOutput (1);
     ASSERT_EQ (modulation.getNumSamples(), blockSize);
