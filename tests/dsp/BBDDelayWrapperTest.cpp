@@ -333,3 +333,40 @@ TEST (BBDDelayWrapper, ReadPositionOperationsDoNothingAndChannelsAreIndependent)
     bbd.setDelay (-5.0f);
     EXPECT_EQ (bbd.getDelay(), -5.0f);
 }
+
+TEST (BBDDelayWrapper, ClearLeavesNoTailAndPlaysLikeANewLine)
+{
+    constexpr float delay = 480.0f;
+    const auto input = noise (1000, 11);
+
+    const auto makeLine = [&] {
+        auto bbd = std::make_unique<BBDDelayWrapper<1024, 0>>();
+        bbd->prepare ({ 48000.0, blockSize, 1 });
+        bbd->setDelay (delay);
+        bbd->updateFilterCoefficients (10000.0f);
+        return bbd;
+    };
+
+    auto used = makeLine();
+    for (const auto x : input)
+    {
+        used->pushSample (0, x);
+        used->popSample (0);
+    }
+    used->clear();
+
+    auto fresh = makeLine();
+    for (int n = 0; n < 2000; ++n)
+    {
+        // Silence first: nothing of the noise may come out; then both must play the same.
+        const auto x = n < 1000 ? 0.0f : input[(size_t) (n - 1000)];
+        used->pushSample (0, x);
+        fresh->pushSample (0, x);
+        const auto a = used->popSample (0);
+        const auto b = fresh->popSample (0);
+        if (n < 1000)
+            ASSERT_EQ (a, 0.0f) << n;
+        else
+            ASSERT_NEAR (a, b, 1.0e-5f) << n;
+    }
+}

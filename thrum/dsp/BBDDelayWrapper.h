@@ -48,6 +48,18 @@ public:
             line.reset();
     }
 
+    /**
+        Silences every chip completely, as a new prepare() would, without
+        allocating: buckets, filter states, the held output, the clock phase
+        and the stored inputs. The delay and filter coefficients stay.
+    */
+    void clear() noexcept
+    {
+        for (auto& line : lines)
+            line.clear();
+        std::fill (inputs.begin(), inputs.end(), 0.0f);
+    }
+
     void pushSample (int channel, float sample) noexcept override
     {
         jassert (channel >= 0 && channel < (int) inputs.size());

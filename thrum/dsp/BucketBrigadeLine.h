@@ -69,6 +69,24 @@ public:
         bucketIndex = 0;
     }
 
+    /**
+        Back to the silence of a freshly built line without reallocating:
+        empty buckets, zeroed input filter states, no held output and the
+        clock at the start of a sample period. The coefficients set last stay.
+    */
+    void clear() noexcept
+    {
+        reset();
+        inputFilters->x = SIMDComplex {};
+        yBBDOld = 0.0f;
+        tn = 0.0f;
+        evenOn = true;
+
+        // The tick gains as calcCoefs() leaves them at a chip time of 0.
+        inputFilters->Gcalc = inputFilters->gcoefs;
+        outputFilters->Gcalc = outputFilters->gcoefs * outputFilters->poleCorr;
+    }
+
     /** Runs the chip clock over one sample period with input u and returns the output sample. */
     float process (float u) noexcept
     {

@@ -44,6 +44,13 @@ public:
         y = 0.0f;
     }
 
+    /** Puts the pair at (x, y): (sin phi, cos phi) starts the sine output at cos phi, a phase of phi + pi / 2. */
+    void setState (float newX, float newY) noexcept
+    {
+        x = newX;
+        y = newY;
+    }
+
     /** Sets the frequency in Hz; the phase runs on from where it is. */
     void setFrequency (float frequencyHz) noexcept
     {

@@ -49,6 +49,9 @@
 #include <thrum/processors/tone/TrumbleTone.h>
 #include <thrum/processors/tone/TubeScreamerTone.h>
 #include <thrum/processors/tone/VogueLadder.h>
+#include <thrum/processors/modulation/Chorus.h>
+#include <thrum/processors/modulation/Flanger.h>
+#include <thrum/processors/modulation/FrequencyShifter.h>
 #include <thrum/processors/modulation/MidiModulator.h>
 #include <thrum/processors/modulation/ParamModulator.h>
 #include <thrum/processors/modulation/Tremolo.h>
@@ -108,6 +111,9 @@ const ProcessorRegistry& getProcessorRegistry()
         { "TS-Tone", makeStoreEntry<TubeScreamerTone> (ProcessorCategory::Tone, 1, 1) },
         { "Trumble Tone", makeStoreEntry<TrumbleTone> (ProcessorCategory::Tone, 1, 1) },
         { "Vogue Ladder", makeStoreEntry<VogueLadder> (ProcessorCategory::Tone, 2, 3) },
+        { "Chorus", makeStoreEntry<Chorus> (ProcessorCategory::Modulation, 2, 2) },
+        { "Flanger", makeStoreEntry<Flanger> (ProcessorCategory::Modulation, 2, 2) },
+        { "Laser Trem", makeStoreEntry<FrequencyShifter> (ProcessorCategory::Modulation, 1, 1) },
         { "MIDI Modulator", makeStoreEntry<MidiModulator> (ProcessorCategory::Modulation, 0, 1) },
         { "Param Modulator", makeStoreEntry<ParamModulator> (ProcessorCategory::Modulation, 0, 1) },
         { "Tremolo", makeStoreEntry<Tremolo> (ProcessorCategory::Modulation, 2, 2) },
