@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 using ferrox::test::chooseMenuItem;
@@ -198,6 +201,35 @@ TEST_F (OversamplingMenuTest, LatencyLineShowsTheRealtimeChoicesLatency)
 
     // The three-decimal format: 24 samples at 48 kHz read 0.500.
     EXPECT_EQ ("Oversampling Latency: " + juce::String (24.0f / 48000.0f * 1000.0f, 3) + " ms", "Oversampling Latency: 0.500 ms");
+}
+
+TEST_F (OversamplingMenuTest, RebuildsWhileTheHostPreparesOnItsOwnThread)
+{
+    // Hosts prepare on a thread of their own while the editor is open: a
+    // rebuild reads only what a prepare publishes, never the oversamplers a
+    // prepare is replacing. Mid-prepare the menu is empty; otherwise it ends
+    // with a latency line.
+    std::atomic<bool> done { false };
+    std::thread hostThread ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+            oversampling.prepareToPlay (i % 2 == 0 ? 96000.0 : 48000.0, 256);
+        done = true;
+    });
+
+    while (! done.load())
+    {
+        menu->generateComboBoxMenu();
+        const auto entries = walkMenu (rootMenu());
+        if (! entries.empty())
+            EXPECT_TRUE (entries.back().text.startsWith ("Oversampling Latency: ")) << entries.back().text;
+    }
+    hostThread.join();
+
+    // Settled at 48 kHz: the line is that prepare's.
+    menu->generateComboBoxMenu();
+    const auto expectedMs = (float) oversampling.latencyOfChoice (oversampling.getCurrentIndex()) / 48000.0f * 1000.0f;
+    EXPECT_EQ (walkMenu (rootMenu()).back().text, "Oversampling Latency: " + juce::String (expectedMs, 3) + " ms");
 }
 
 TEST_F (OversamplingMenuTest, FillsOnlyOnceThePluginIsPrepared)

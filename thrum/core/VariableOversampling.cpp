@@ -111,6 +111,7 @@ VariableOversampling<SampleType>::~VariableOversampling()
 template <typename SampleType>
 void VariableOversampling<SampleType>::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
+    publishedChoices.store (0);
     while (! oversamplers.empty())
         oversamplers.pop_back();
 
@@ -132,11 +133,17 @@ void VariableOversampling<SampleType>::prepareToPlay (double newSampleRate, int 
 
     for (auto& oversampler : oversamplers)
         oversampler->initProcessing ((size_t) juce::jmax (samplesPerBlock, 0));
-    sampleRate = (float) newSampleRate;
+    sampleRate.store ((float) newSampleRate);
 
     previousIndex = computeIndex (*factorParam, *modeParam);
     currentIndex.store (previousIndex, std::memory_order_relaxed);
     latencySamples.store (latencyOf (previousIndex));
+
+    jassert (oversamplers.size() <= (size_t) maxChoices);
+    const auto numPublished = juce::jmin ((int) oversamplers.size(), maxChoices);
+    for (int index = 0; index < numPublished; ++index)
+        publishedLatencies[(size_t) index].store (latencyOf (index));
+    publishedChoices.store (numPublished);
     rebuilt();
 }
 
@@ -185,6 +192,14 @@ template <typename SampleType>
 int VariableOversampling<SampleType>::currentLatencySamples() const noexcept
 {
     return latencySamples.load();
+}
+
+template <typename SampleType>
+int VariableOversampling<SampleType>::latencyOfChoice (int index) const noexcept
+{
+    if (index < 0 || index >= publishedChoices.load())
+        return 0;
+    return publishedLatencies[(size_t) index].load();
 }
 
 template <typename SampleType>

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
 #include <initializer_list>
 #include <memory>
@@ -114,10 +115,21 @@ public:
     /** The index (mode x number of factors + factor) of the oversampler in use. */
     [[nodiscard]] int getCurrentIndex() const noexcept { return currentIndex.load (std::memory_order_relaxed); }
 
-    /** All oversamplers, mode-major; empty before the first prepare. */
+    /**
+        All oversamplers, mode-major; empty before the first prepare. A
+        prepare rebuilds them: only for the preparing thread and the audio
+        thread. Other threads read numChoices() and latencyOfChoice().
+    */
     [[nodiscard]] const std::vector<std::unique_ptr<juce::dsp::Oversampling<SampleType>>>& getOversamplers() const noexcept { return oversamplers; }
 
-    [[nodiscard]] float getSampleRate() const noexcept { return sampleRate; }
+    /** The number of oversamplers; 0 before the first prepare and while one runs. Any thread. */
+    [[nodiscard]] int numChoices() const noexcept { return publishedChoices.load(); }
+
+    /** The latency in samples at the host rate of the oversampler at index (mode-major); 0 outside the list. Any thread. */
+    [[nodiscard]] int latencyOfChoice (int index) const noexcept;
+
+    /** The host rate of the last prepare. Any thread. */
+    [[nodiscard]] float getSampleRate() const noexcept { return sampleRate.load(); }
 
     /** Emitted after every prepare, on the preparing thread. */
     rocket::signal<void()> rebuilt;
@@ -138,7 +150,13 @@ private:
     std::atomic<int> latencySamples { 0 };
     int previousIndex = 0; ///< audio thread (and prepare)
     int numFactorChoices = 0;
-    float sampleRate = 48000.0f;
+    std::atomic<float> sampleRate { 48000.0f };
+
+    // What a prepare publishes for readers on other threads (the editor's
+    // menu), which must not walk the oversamplers while a prepare rebuilds them.
+    static constexpr int maxChoices = 16;
+    std::array<std::atomic<int>, maxChoices> publishedLatencies {};
+    std::atomic<int> publishedChoices { 0 };
     std::vector<std::unique_ptr<juce::dsp::Oversampling<SampleType>>> oversamplers;
     juce::AudioProcessor& processor;
     const bool useIntegerLatency;

@@ -24,8 +24,10 @@ namespace ferrox
 
     OSType is an oversampling object with the five parameter pointers
     (factorParam, modeParam, renderFactorParam, renderModeParam,
-    renderLikeRealtimeParam), the rebuilt signal, the oversampler list and
-    the sample rate, like ferrox::VariableOversampling. Message thread only.
+    renderLikeRealtimeParam), the rebuilt signal, the published choices
+    (numChoices, latencyOfChoice) and the sample rate, like
+    ferrox::VariableOversampling: those it reads may change under a prepare
+    on the host's thread. Message thread only.
 */
 template <typename OSType, typename ComboBoxType = juce::ComboBox>
 class OversamplingMenu : public ComboBoxType
@@ -88,7 +90,7 @@ public:
     {
         this->clear (juce::dontSendNotification);
 
-        if (osManager->getOversamplers().empty())
+        if (osManager->numChoices() == 0)
             return;
 
         auto* rootMenu = this->getRootMenu();
@@ -170,15 +172,15 @@ public:
     /** The latency in milliseconds of the oversampler that the real-time factor and mode select. */
     float getLatencyMilliseconds() const
     {
-        const auto& oversamplers = osManager->getOversamplers();
+        const auto numChoices = osManager->numChoices();
         const auto numFactors = parameters[realtimeFactor] != nullptr ? parameters[realtimeFactor]->getNumSteps() : 0;
         auto index = juce::jmax (0, currentIndexOf (realtimeFactor)) + juce::jmax (0, currentIndexOf (realtimeMode)) * numFactors;
-        if (index < 0 || index >= (int) oversamplers.size())
+        if (index < 0 || index >= numChoices)
             index = osManager->getCurrentIndex();
-        if (index < 0 || index >= (int) oversamplers.size() || oversamplers[(size_t) index] == nullptr)
+        if (index < 0 || index >= numChoices)
             return 0.0f;
 
-        const auto latencySamples = (float) oversamplers[(size_t) index]->getLatencyInSamples();
+        const auto latencySamples = (float) osManager->latencyOfChoice (index);
         return latencySamples / osManager->getSampleRate() * 1000.0f;
     }
 
