@@ -11,13 +11,6 @@ constexpr auto capacitance = netlist::CircuitQuantity::Type::Capacitance;
 const PendingNetlists& getPendingNetlists()
 {
     static const PendingNetlists tables {
-        { "Bassman Tone",
-          {
-              { "R4", 56000.0f, 1000.0f, 2000000.0f, resistance },
-              { "C1", 2.5e-10f, 1e-12f, 0.001f, capacitance },
-              { "C2", 2e-8f, 1e-12f, 0.001f, capacitance },
-              { "C3", 2e-8f, 1e-12f, 0.001f, capacitance },
-          } },
         { "Baxandall EQ",
           {
               { "Ra", 10000.0f, 100.0f, 2000000.0f, resistance },
