@@ -10,32 +10,27 @@
     amplifier as a wave-digital circuit, one per channel. Its four fixed
     components are editable in the netlist.
 */
-class BassmanTone : public BaseProcessor {
+class BassmanTone : public BaseProcessor
+{
 public:
-  explicit BassmanTone(juce::UndoManager *undoManager = nullptr);
-  ~BassmanTone() override;
+    explicit BassmanTone (juce::UndoManager* undoManager = nullptr);
+    ~BassmanTone() override;
 
-  ProcessorCategory getCategory() const override {
-    return ProcessorCategory::Tone;
-  }
+    ProcessorCategory getCategory() const override { return ProcessorCategory::Tone; }
 
-  void prepare(double sampleRate, int samplesPerBlock) override;
-  void processAudio(juce::AudioBuffer<float> &buffer) override;
+    void prepare (double sampleRate, int samplesPerBlock) override;
+    void processAudio (juce::AudioBuffer<float>& buffer) override;
 
-  [[nodiscard]] const ferrox::tone::BassmanToneStack &
-  getCircuit(int channel) const {
-    return circuits[(size_t)channel];
-  }
+    [[nodiscard]] const ferrox::tone::BassmanToneStack& getCircuit (int channel) const { return circuits[(size_t) channel]; }
 
 private:
-  [[nodiscard]] ferrox::tone::BassmanToneStack::Positions
-  currentPositions() const noexcept;
+    [[nodiscard]] ferrox::tone::BassmanToneStack::Positions currentPositions() const noexcept;
 
-  ferrox::FloatParameter *bassParam = nullptr;
-  ferrox::FloatParameter *midParam = nullptr;
-  ferrox::FloatParameter *trebleParam = nullptr;
+    ferrox::FloatParameter* bassParam = nullptr;
+    ferrox::FloatParameter* midParam = nullptr;
+    ferrox::FloatParameter* trebleParam = nullptr;
 
-  std::array<ferrox::tone::BassmanToneStack, 2> circuits;
+    std::array<ferrox::tone::BassmanToneStack, 2> circuits;
 
-  JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BassmanTone)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BassmanTone)
 };

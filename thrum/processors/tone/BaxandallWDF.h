@@ -20,82 +20,83 @@ namespace ferrox::tone {
     (each port from its - node to its + node). The output is the voltage
     across the load RL.
 */
-class BaxandallWDF {
+class BaxandallWDF
+{
 public:
-  struct ImpedanceCalc : wdft::DerivedRtypeImpedance<ImpedanceCalc> {
-    // N4 is ground; N1 1, N2 2, N3 3. Each port runs from its + node to its -
-    // node.
-    static constexpr wdft::PassiveRtypeNetwork<3, 6> network{{{
-        {2, 1}, // 0 treble A: + N2, - N1
-        {3, 2}, // 1 load parallel: + N3, - N2
-        {2, 0}, // 2 Rc: + N2, - N4
-        {3, 0}, // 3 bass series B: + N3, - N4
-        {0, 1}, // 4 bass series A: + N4, - N1
-        {1, 3}, // 5 up port: + N1, - N3
-    }}};
-  };
+    /**
+        The bridge in loop form (three independent loops of the six ports,
+        each port from its - node to its + node): only a 3 x 3 inverse per
+        update, cheap enough for every sample of a knob ramp.
+    */
+    struct ImpedanceCalc : wdft::DerivedRtypeImpedance<ImpedanceCalc>
+    {
+        static constexpr wdft::LoopRtypeNetwork<3, 6> network { { {
+            { 1, 1, 0, 0, 0, 1 }, // N1-N2, N2-N3 and N3-N1 close the loop
+            { 0, 1, 1, -1, 0, 0 }, // N2-N3 plus N4-N2 equals N4-N3
+            { -1, 0, 1, 0, 1, 0 }, // N1-N4 plus N4-N2 equals N1-N2
+        } } };
+    };
 
-  static constexpr float potResistance = 100000.0f;
+    static constexpr float potResistance = 100000.0f;
 
-  /** Takes the rate and clears every reactive state. */
-  void prepare(float sampleRate) {
-    Ca.prepare(sampleRate);
-    bassB.prepare(sampleRate);
-    bassA.prepare(sampleRate);
-    trebleA.prepare(sampleRate);
-    trebleB.prepare(sampleRate);
-  }
+    /** Takes the rate and clears every reactive state. */
+    void prepare (float sampleRate)
+    {
+        Ca.prepare (sampleRate);
+        bassB.prepare (sampleRate);
+        bassA.prepare (sampleRate);
+        trebleA.prepare (sampleRate);
+        trebleB.prepare (sampleRate);
+    }
 
-  /** Pot positions in 0..1 (kept away from the ends); the junction is
-   * recomputed once, changed or not. */
-  void setParams(float bass, float treble) noexcept {
-    const wdft::DeferredImpedanceScope scope{
-        {&loadParallel, &bassSeriesA, &bassSeriesB, &trebleA}, rtype};
+    /** Pot positions in 0..1 (kept away from the ends); the junction is recomputed once, changed or not. */
+    void setParams (float bass, float treble) noexcept
+    {
+        const wdft::DeferredImpedanceScope scope { { &loadParallel, &bassSeriesA, &bassSeriesB, &trebleA }, rtype };
 
-    bassA.setResistance(potResistance * bass);
-    bassB.setResistance(potResistance * (1.0f - bass));
+        bassA.setResistance (potResistance * bass);
+        bassB.setResistance (potResistance * (1.0f - bass));
 
-    const auto trebleUpper = potResistance * treble;
-    trebleA.setResistance(trebleUpper * Rd / (trebleUpper + Rd));
-    const auto trebleLower = potResistance * (1.0f - treble);
-    trebleB.setResistance(trebleLower * Re / (trebleLower + Re));
-  }
+        const auto trebleUpper = potResistance * treble;
+        trebleA.setResistance (trebleUpper * Rd / (trebleUpper + Rd));
+        const auto trebleLower = potResistance * (1.0f - treble);
+        trebleB.setResistance (trebleLower * Re / (trebleLower + Re));
+    }
 
-  /** One sample through the tree; returns the voltage across the load. */
-  inline float processSample(float x) noexcept {
-    Vin.setVoltage(x);
-    Vin.incident(inputSeries.reflected());
-    inputSeries.incident(Vin.reflected());
-    return wdft::voltage(RL);
-  }
+    /** One sample through the tree; returns the voltage across the load. */
+    inline float processSample (float x) noexcept
+    {
+        Vin.setVoltage (x);
+        Vin.incident (inputSeries.reflected());
+        inputSeries.incident (Vin.reflected());
+        return wdft::voltage (RL);
+    }
 
-  // Plain values, combined with the treble pot's parts at the next setParams.
-  float Rd = 10000.0f;
-  float Re = 1000.0f;
+    // Plain values, combined with the treble pot's parts at the next setParams.
+    float Rd = 10000.0f;
+    float Re = 1000.0f;
 
-  wdft::ResistorCapacitorSeriesT<float> trebleA{8333.33f, 6.4e-9f};
-  wdft::ResistorCapacitorSeriesT<float> trebleB{980.392f, 6.4e-8f};
-  wdft::ResistorT<float> RL{1.0e6f};
-  wdft::WDFParallelT<float, decltype(RL), decltype(trebleB)> loadParallel{
-      RL, trebleB};
+    wdft::ResistorCapacitorSeriesT<float> trebleA { 8333.33f, 6.4e-9f };
+    wdft::ResistorCapacitorSeriesT<float> trebleB { 980.392f, 6.4e-8f };
+    wdft::ResistorT<float> RL { 1.0e6f };
+    wdft::WDFParallelT<float, decltype (RL), decltype (trebleB)> loadParallel { RL, trebleB };
 
-  wdft::ResistorT<float> Rc{10000.0f};
+    wdft::ResistorT<float> Rc { 10000.0f };
 
-  wdft::ResistorT<float> Rb{1000.0f};
-  wdft::ResistorCapacitorParallelT<float> bassB{50000.0f, 2.2e-7f};
-  wdft::WDFSeriesT<float, decltype(Rb), decltype(bassB)> bassSeriesB{Rb, bassB};
+    wdft::ResistorT<float> Rb { 1000.0f };
+    wdft::ResistorCapacitorParallelT<float> bassB { 50000.0f, 2.2e-7f };
+    wdft::WDFSeriesT<float, decltype (Rb), decltype (bassB)> bassSeriesB { Rb, bassB };
 
-  wdft::ResistorT<float> Ra{10000.0f};
-  wdft::ResistorCapacitorParallelT<float> bassA{50000.0f, 2.2e-8f};
-  wdft::WDFSeriesT<float, decltype(Ra), decltype(bassA)> bassSeriesA{Ra, bassA};
+    wdft::ResistorT<float> Ra { 10000.0f };
+    wdft::ResistorCapacitorParallelT<float> bassA { 50000.0f, 2.2e-8f };
+    wdft::WDFSeriesT<float, decltype (Ra), decltype (bassA)> bassSeriesA { Ra, bassA };
 
-  wdft::RtypeAdaptor<float, 5, ImpedanceCalc, decltype(trebleA),
-                     decltype(loadParallel), decltype(Rc),
-                     decltype(bassSeriesB), decltype(bassSeriesA)>
-      rtype{trebleA, loadParallel, Rc, bassSeriesB, bassSeriesA};
+    wdft::RtypeAdaptor<float, 5, ImpedanceCalc, decltype (trebleA), decltype (loadParallel), decltype (Rc), decltype (bassSeriesB), decltype (bassSeriesA)> rtype {
+        trebleA, loadParallel, Rc, bassSeriesB, bassSeriesA
+    };
 
-  wdft::CapacitorT<float> Ca{1.0e-6f};
-  wdft::WDFSeriesT<float, decltype(rtype), decltype(Ca)> inputSeries{rtype, Ca};
-  wdft::IdealVoltageSourceT<float, decltype(inputSeries)> Vin{inputSeries};
+    wdft::CapacitorT<float> Ca { 1.0e-6f };
+    wdft::WDFSeriesT<float, decltype (rtype), decltype (Ca)> inputSeries { rtype, Ca };
+    wdft::IdealVoltageSourceT<float, decltype (inputSeries)> Vin { inputSeries };
 };
 } // namespace ferrox::tone
