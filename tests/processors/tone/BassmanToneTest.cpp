@@ -276,3 +276,24 @@ TEST (BassmanTone, NetlistEditsReachBothChannelsFromTheNextBlock)
 }
 
 TEST (BassmanTone, NetlistRoundTripsAndHostileValuesStayFinite) { tone::expectNetlistBehaviour<BassmanTone> ("R4", 10000.0f); }
+
+TEST (BassmanTone, HostileRestoredValuesKeepEveryPortResistancePositive)
+{
+    BassmanTone reference;
+    for (const auto* hostile : { "0", "-1000", "nan", "-inf", "1e38" })
+    {
+        auto xml = reference.toXML();
+        auto* elements = xml->getChildByName ("circuit_elements");
+        ASSERT_NE (elements, nullptr);
+        for (int i = 0; i < elements->getNumAttributes(); ++i)
+            elements->setAttribute (elements->getAttributeName (i), hostile);
+
+        BassmanTone restored;
+        restored.fromXML (xml.get(), ferrox::Version (1, 2, 0), false);
+        restored.prepareProcessing (48000.0, 480);
+        const auto& c = restored.getCircuit (1);
+        for (const auto R : { c.inputSeries.wdf.R, c.bassMidSeries.wdf.R, c.trebleBranch.wdf.R, c.C2.wdf.R, c.R4.wdf.R, c.C3.wdf.R })
+            EXPECT_TRUE (std::isfinite (R) && R > 0.0f) << hostile << ": " << R;
+        EXPECT_GE (c.R4.wdf.R, 1000.0f) << hostile;
+    }
+}

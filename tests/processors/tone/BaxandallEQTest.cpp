@@ -329,3 +329,28 @@ TEST (BaxandallEQ, NetlistEditsReachBothChannelsFromTheNextBlock)
 }
 
 TEST (BaxandallEQ, NetlistRoundTripsAndHostileValuesStayFinite) { tone::expectNetlistBehaviour<BaxandallEQ> ("Rc", 2000.0f); }
+
+TEST (BaxandallEQ, HostileRestoredValuesKeepEveryPortResistancePositive)
+{
+    BaxandallEQ reference;
+    for (const auto* hostile : { "0", "-1000", "nan", "-inf", "1e38" })
+    {
+        auto xml = reference.toXML();
+        auto* elements = xml->getChildByName ("circuit_elements");
+        ASSERT_NE (elements, nullptr);
+        for (int i = 0; i < elements->getNumAttributes(); ++i)
+            elements->setAttribute (elements->getAttributeName (i), hostile);
+
+        BaxandallEQ restored;
+        restored.fromXML (xml.get(), ferrox::Version (1, 2, 0), false);
+        restored.prepareProcessing (48000.0, 480);
+        juce::AudioBuffer<float> block (2, 16);
+        block.clear();
+        restored.processAudio (block);
+        const auto& c = restored.getCircuit (1);
+        for (const auto R : { c.trebleA.wdf.R, c.loadParallel.wdf.R, c.Rc.wdf.R, c.bassSeriesB.wdf.R, c.bassSeriesA.wdf.R, c.rtype.wdf.R, c.inputSeries.wdf.R })
+            EXPECT_TRUE (std::isfinite (R) && R > 0.0f) << hostile << ": " << R;
+        EXPECT_GE (c.Rd, 100.0f) << hostile;
+        EXPECT_GE (c.Re, 100.0f) << hostile;
+    }
+}
