@@ -106,7 +106,7 @@ public:
         R_mid_1.setResistance (midPotResistance * (1.0f - m));
     }
 
-    /** One sample: the output is the voltage from the treble wiper down to ground. */
+    /** One sample: the output sums the voltages of the treble branch, the treble pot's lower part and the mid pot's lower part. */
     inline float processSample (float x) noexcept
     {
         Vin.setVoltage (x);
