@@ -61,6 +61,8 @@ const RampCase rampCases[] {
     { "Processor/SVF/KnobRamping", "SVF", "freq", 1000.0f, 4000.0f },
     { "Processor/SVF/MorphRamping", "SVF", "multi_mode_type", 0.2f, 0.8f },
     { "Processor/Ladder Filter/KnobRamping", "Ladder Filter", "LP_CUTOFF", 0.4f, 0.6f },
+    { "Processor/Bassman Tone/KnobRamping", "Bassman Tone", "treble", 0.2f, 0.8f },
+    { "Processor/Baxandall EQ/KnobRamping", "Baxandall EQ", "bass", 0.2f, 0.8f },
 };
 
 [[maybe_unused]] const bool registered = [] {

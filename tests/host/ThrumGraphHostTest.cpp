@@ -194,6 +194,7 @@ TEST_F (ThrumGraphHostTest, PlaysRestoredChainsOfProcessorsThatBelongTogether)
         { "Muff Drive", "Muff Tone" },
         { "Muff Clipper", "Muff Clipper", "Muff Tone" },
         { "Chorus", "Flanger", "Laser Trem" },
+        { "Bassman Tone", "Baxandall EQ" },
     };
     prepare (2);
     for (const auto& chain : chains)

@@ -32,6 +32,8 @@
 #include <thrum/processors/drive/ZuroVova.h>
 #include <thrum/processors/tone/AmpIRs.h>
 #include <thrum/processors/tone/BassCleaner.h>
+#include <thrum/processors/tone/BassmanTone.h>
+#include <thrum/processors/tone/BaxandallEQ.h>
 #include <thrum/processors/tone/BlondeTone.h>
 #include <thrum/processors/tone/BigMuffTone.h>
 #include <thrum/processors/tone/BluePG.h>
@@ -94,6 +96,8 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Zuro Vova", makeStoreEntry<ZuroVova> (ProcessorCategory::Drive, 1, 1) },
         { "Amp IRs", makeStoreEntry<AmpIRs> (ProcessorCategory::Tone, 1, 1) },
         { "Bass Cleaner", makeStoreEntry<BassCleaner> (ProcessorCategory::Tone, 1, 1) },
+        { "Bassman Tone", makeStoreEntry<BassmanTone> (ProcessorCategory::Tone, 1, 1) },
+        { "Baxandall EQ", makeStoreEntry<BaxandallEQ> (ProcessorCategory::Tone, 1, 1) },
         { "Blonde Tone", makeStoreEntry<BlondeTone> (ProcessorCategory::Tone, 1, 1) },
         { "High Cut", makeStoreEntry<HighCut> (ProcessorCategory::Tone, 1, 1) },
         { "Ladder Filter", makeStoreEntry<LadderFilterProcessor> (ProcessorCategory::Tone, 1, 1) },

@@ -11,27 +11,6 @@ constexpr auto capacitance = netlist::CircuitQuantity::Type::Capacitance;
 const PendingNetlists& getPendingNetlists()
 {
     static const PendingNetlists tables {
-        { "Bassman Tone",
-          {
-              { "R4", 56000.0f, 1000.0f, 2000000.0f, resistance },
-              { "C1", 2.5e-10f, 1e-12f, 0.001f, capacitance },
-              { "C2", 2e-8f, 1e-12f, 0.001f, capacitance },
-              { "C3", 2e-8f, 1e-12f, 0.001f, capacitance },
-          } },
-        { "Baxandall EQ",
-          {
-              { "Ra", 10000.0f, 100.0f, 2000000.0f, resistance },
-              { "Rb", 1000.0f, 100.0f, 2000000.0f, resistance },
-              { "Rc", 10000.0f, 100.0f, 2000000.0f, resistance },
-              { "Rd", 10000.0f, 100.0f, 2000000.0f, resistance },
-              { "Re", 1000.0f, 100.0f, 2000000.0f, resistance },
-              { "RL", 1000000.0f, 100.0f, 2000000.0f, resistance },
-              { "Ca", 1e-6f, 1e-10f, 0.1f, capacitance },
-              { "Cb", 2.2e-8f, 1e-12f, 0.1f, capacitance },
-              { "Cc", 2.2e-7f, 1e-12f, 0.1f, capacitance },
-              { "Cd", 6.4e-9f, 1e-12f, 0.1f, capacitance },
-              { "Ce", 6.4e-8f, 1e-12f, 0.1f, capacitance },
-          } },
         // The wah model's components are fixed: its processor has no netlist.
         { "Crying Child", {} },
         { "Dedozid Ozore",
