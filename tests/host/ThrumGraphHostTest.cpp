@@ -193,6 +193,7 @@ TEST_F (ThrumGraphHostTest, PlaysRestoredChainsOfProcessorsThatBelongTogether)
         { "Treble Booster", "Bass Cleaner", "Blonde Tone", "High Cut", "SVF", "Ladder Filter" },
         { "Muff Drive", "Muff Tone" },
         { "Muff Clipper", "Muff Clipper", "Muff Tone" },
+        { "Dirty Tube", "Hysteresis", "Fuzz Machine" },
     };
     prepare (2);
     for (const auto& chain : chains)
