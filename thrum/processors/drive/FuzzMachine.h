@@ -22,79 +22,69 @@
     picks by rate family (88.2 kHz for multiples of 44.1 kHz, else 96 kHz).
     A 30 Hz high-pass follows at the host rate.
 */
-class alignas(32) FuzzMachine : public BaseProcessor {
+class alignas (32) FuzzMachine : public BaseProcessor
+{
 public:
-  FERROX_NAMED_MEMBER_ENUM(Model, Mode_1z5, Mode_2)
+    FERROX_NAMED_MEMBER_ENUM (Model, Mode_1z5, Mode_2)
 
-  explicit FuzzMachine(juce::UndoManager *undoManager = nullptr);
-  ~FuzzMachine() override;
+    explicit FuzzMachine (juce::UndoManager* undoManager = nullptr);
+    ~FuzzMachine() override;
 
-  ProcessorCategory getCategory() const override {
-    return ProcessorCategory::Drive;
-  }
+    ProcessorCategory getCategory() const override { return ProcessorCategory::Drive; }
 
-  void prepare(double sampleRate, int samplesPerBlock) override;
-  void processAudio(juce::AudioBuffer<float> &buffer) override;
+    void prepare (double sampleRate, int samplesPerBlock) override;
+    void processAudio (juce::AudioBuffer<float>& buffer) override;
 
-  /** Linear output gain of a "vol" value. */
-  static float volumeGainFor(float volume) noexcept { return 1.5f * volume; }
+    /** Linear output gain of a "vol" value. */
+    static float volumeGainFor (float volume) noexcept { return 1.5f * volume; }
 
-  /** The oversampling factor of the last prepare (2 below 80 kHz, else 1). */
-  [[nodiscard]] int getOversamplingFactor() const noexcept {
-    return oversamplingFactor;
-  }
+    /** The oversampling factor of the last prepare (2 below 80 kHz, else 1). */
+    [[nodiscard]] int getOversamplingFactor() const noexcept { return oversamplingFactor; }
 
-  /** The network of a model for a channel. */
-  [[nodiscard]] ferrox::neural::ResampledLstm2x24 &getNetwork(Model model,
-                                                              int channel) {
-    return networks[(size_t)(2 * static_cast<int>(model) + channel)];
-  }
+    /** The network of a model for a channel. */
+    [[nodiscard]] ferrox::neural::ResampledLstm2x24& getNetwork (Model model, int channel)
+    {
+        return networks[(size_t) (2 * static_cast<int> (model) + channel)];
+    }
 
-  /** Silent passes run by the last prepare, and whether they ended by their
-   * bound or a non-finite output. */
-  [[nodiscard]] int getLastSettlingPasses() const noexcept {
-    return lastSettlingPasses;
-  }
-  [[nodiscard]] bool didLastSettlingFail() const noexcept {
-    return lastSettlingFailed;
-  }
+    /** Silent passes run by the last prepare, and whether they ended by their bound or a non-finite output. */
+    [[nodiscard]] int getLastSettlingPasses() const noexcept { return lastSettlingPasses; }
+    [[nodiscard]] bool didLastSettlingFail() const noexcept { return lastSettlingFailed; }
 
-  /** The most settling passes a prepare at this rate runs: settlingMaxSeconds
-   * of audio, never fewer than the minimum. */
-  static int maxSettlingPasses(double sampleRate) noexcept;
+    /** The most settling passes a prepare at this rate runs: settlingMaxSeconds of audio, never fewer than the minimum. */
+    static int maxSettlingPasses (double sampleRate) noexcept;
 
-  static constexpr int minSettlingPasses = 100;
-  static constexpr double settlingMaxSeconds = 4.0;
-  static constexpr float settledPeak = 1.0e-4f;
+    static constexpr int minSettlingPasses = 100;
+    static constexpr double settlingMaxSeconds = 4.0;
+    static constexpr float settledPeak = 1.0e-4f;
 
-  /**
-      Test seam: called on the output of every settling pass, so a test can
-      stand in for a network that never comes to rest (or blows up).
-  */
-  std::function<void(juce::AudioBuffer<float> &)> settlingPassHook;
+    /**
+        Test seam: called on the output of every settling pass, so a test can
+        stand in for a network that never comes to rest (or blows up).
+    */
+    std::function<void (juce::AudioBuffer<float>&)> settlingPassHook;
 
 private:
-  void prepareSignalPath(double sampleRate, int samplesPerBlock);
-  void settle(double sampleRate, int samplesPerBlock);
+    void prepareSignalPath (double sampleRate, int samplesPerBlock);
+    void settle (double sampleRate, int samplesPerBlock);
 
-  ferrox::SmoothedBufferValue<float, juce::ValueSmoothingTypes::Linear>
-      fuzzValue;
-  ferrox::EnumChoiceParameter<Model> *modelParam = nullptr;
-  ferrox::FloatParameter *volumeParam = nullptr;
+    ferrox::SmoothedBufferValue<float, juce::ValueSmoothingTypes::Linear> fuzzValue;
+    ferrox::EnumChoiceParameter<Model>* modelParam = nullptr;
+    ferrox::FloatParameter* volumeParam = nullptr;
 
-  // "Mode 1.5" for channels 0 and 1, then "Mode 2" for channels 0 and 1.
-  std::array<ferrox::neural::ResampledLstm2x24, 4> networks;
+    // "Mode 1.5" for channels 0 and 1, then "Mode 2" for channels 0 and 1.
+    std::array<ferrox::neural::ResampledLstm2x24, 4> networks;
 
-  ferrox::IntegerUpsampler<4> upsampler;
-  ferrox::IntegerDownsampler<4> downsampler;
-  ferrox::processors::FirstOrderHighPass dcBlocker;
-  ferrox::SmoothedGain volumeGain;
+    ferrox::IntegerUpsampler<4> upsampler;
+    ferrox::IntegerDownsampler<4> downsampler;
+    ferrox::processors::FirstOrderHighPass dcBlocker;
+    ferrox::SmoothedGain volumeGain;
 
-  int oversamplingFactor = 1;
-  int lastSettlingPasses = 0;
-  bool lastSettlingFailed = false;
+    int oversamplingFactor = 1;
+    int lastSettlingPasses = 0;
+    bool lastSettlingFailed = false;
 
-  juce::AudioBuffer<float> settlingBuffer;
+    juce::AudioBuffer<float> settlingBuffer;
 
-  JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FuzzMachine)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FuzzMachine)
 };
