@@ -16,16 +16,6 @@ using Model = FuzzMachine::Model;
 
 constexpr int blockSize = 512;
 
-void runBlocks (FuzzMachine& proc, juce::AudioBuffer<float>& x)
-{
-    for (int start = 0; start < x.getNumSamples(); start += blockSize)
-    {
-        const auto n = juce::jmin (blockSize, x.getNumSamples() - start);
-        juce::AudioBuffer<float> block (x.getArrayOfWritePointers(), x.getNumChannels(), start, n);
-        proc.processAudio (block);
-    }
-}
-
 TEST (FuzzMachine, LayoutIdentityAndModelNames)
 {
     FuzzMachine proc;
@@ -94,7 +84,7 @@ juce::AudioBuffer<float> toneAtVolume (float volume)
     setParameter (proc, "vol", volume);
     proc.prepareProcessing (48000.0, blockSize);
     auto x = ferrox::test::sineBlock (2, 8 * blockSize, 0.3f);
-    runBlocks (proc, x);
+    ferrox::test::processInBlocks (proc, x, blockSize);
     return x;
 }
 

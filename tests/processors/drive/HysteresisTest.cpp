@@ -19,12 +19,7 @@ constexpr int blockSize = 256;
 juce::AudioBuffer<float> runFromRest (Hysteresis& proc, juce::AudioBuffer<float> x)
 {
     proc.prepareProcessing (fs, blockSize);
-    for (int start = 0; start < x.getNumSamples(); start += blockSize)
-    {
-        const auto n = juce::jmin (blockSize, x.getNumSamples() - start);
-        juce::AudioBuffer<float> block (x.getArrayOfWritePointers(), x.getNumChannels(), start, n);
-        proc.processAudio (block);
-    }
+    ferrox::test::processInBlocks (proc, x, blockSize);
     return x;
 }
 

@@ -14,16 +14,6 @@ using ferrox::test::setParameter;
 
 constexpr int blockSize = 512;
 
-void runBlocks (TubeAmp& proc, juce::AudioBuffer<float>& x)
-{
-    for (int start = 0; start < x.getNumSamples(); start += blockSize)
-    {
-        const auto n = juce::jmin (blockSize, x.getNumSamples() - start);
-        juce::AudioBuffer<float> block (x.getArrayOfWritePointers(), x.getNumChannels(), start, n);
-        proc.processAudio (block);
-    }
-}
-
 TEST (TubeAmp, LayoutAndIdentity)
 {
     TubeAmp proc;
@@ -108,7 +98,7 @@ TEST (TubeAmp, DistortsAndStaysFiniteOverATortureTable)
                 for (int n = 0; n < x.getNumSamples(); ++n)
                     for (int ch = 0; ch < 2; ++ch)
                         x.setSample (ch, n, signal (n));
-                runBlocks (proc, x);
+                ferrox::test::processInBlocks (proc, x, blockSize);
                 for (int ch = 0; ch < 2; ++ch)
                     for (int n = 0; n < x.getNumSamples(); ++n)
                         ASSERT_TRUE (std::isfinite (x.getSample (ch, n)) && std::abs (x.getSample (ch, n)) < 100.0f)
@@ -130,7 +120,7 @@ TEST (TubeAmp, ComesToRestAfterASignal)
             juce::AudioBuffer<float> x (1, 3 * numSamples);
             x.clear();
             x.copyFrom (0, 0, s.data(), numSamples);
-            runBlocks (proc, x);
+            ferrox::test::processInBlocks (proc, x, blockSize);
             for (int n = 2 * numSamples; n < 3 * numSamples; ++n)
                 ASSERT_LT (std::abs (x.getSample (0, n)), 1.0e-20f) << rate << " Hz, amplitude " << amplitude << ", sample " << n;
         }

@@ -31,18 +31,13 @@ struct BuiltInModels
     ferrox::neural::LstmStateDict mode2At88k;
 };
 
-ferrox::neural::LstmStateDict readModel (const char* text, int size)
-{
-    return ferrox::neural::readLstmStateDict (nlohmann::json::parse (text, text + size), 2, 24);
-}
-
 const BuiltInModels& builtInModels()
 {
     static const BuiltInModels models {
-        readModel (BinaryData::fuzz_15_json, BinaryData::fuzz_15_jsonSize),
-        readModel (BinaryData::fuzz_2_json, BinaryData::fuzz_2_jsonSize),
-        readModel (BinaryData::fuzz_15_88_json, BinaryData::fuzz_15_88_jsonSize),
-        readModel (BinaryData::fuzz_2_88_json, BinaryData::fuzz_2_88_jsonSize),
+        ferrox::neural::readLstmStateDictText (BinaryData::fuzz_15_json, (std::size_t) BinaryData::fuzz_15_jsonSize, 2, 24),
+        ferrox::neural::readLstmStateDictText (BinaryData::fuzz_2_json, (std::size_t) BinaryData::fuzz_2_jsonSize, 2, 24),
+        ferrox::neural::readLstmStateDictText (BinaryData::fuzz_15_88_json, (std::size_t) BinaryData::fuzz_15_88_jsonSize, 2, 24),
+        ferrox::neural::readLstmStateDictText (BinaryData::fuzz_2_88_json, (std::size_t) BinaryData::fuzz_2_88_jsonSize, 2, 24),
     };
     return models;
 }
