@@ -20,22 +20,7 @@ void muffClipperNormalQuality (benchmark::State& state)
 }
 
 /** Muff Tone while its tone control ramps: one design per sample. */
-void muffToneRamping (benchmark::State& state)
-{
-    constexpr double fs = ferrox::bench::hostSampleRate;
-    constexpr int blockSize = ferrox::bench::hostBlockSize;
-    ferrox::test::ProcessorBench bench ("Muff Tone", fs, blockSize);
-    const auto inputs = bench.makeInputs (ferrox::test::TestSignal::Sine, 2, (int) fs, ferrox::bench::tonePeak);
-
-    for (auto _ : state)
-        for (int start = 0, block = 0; start < (int) fs; start += blockSize, ++block)
-        {
-            // A new target every block keeps the smoother ramping throughout.
-            bench.setParameter ("tone", (block % 2 == 0) ? 0.2f : 0.8f);
-            bench.process (inputs, start, juce::jmin (blockSize, (int) fs - start));
-            benchmark::DoNotOptimize (bench.getOutput (0).getReadPointer (0));
-        }
-}
+void muffToneRamping (benchmark::State& state) { ferrox::bench::playOneSecondRamping (state, "Muff Tone", "tone", 0.2f, 0.8f); }
 } // namespace
 
 BENCHMARK (muffDriveFourStages)->Name ("Processor/Muff Drive/4 stages")->Arg (0)->Unit (benchmark::kMillisecond);

@@ -49,4 +49,24 @@ void playOneSecond (benchmark::State& state, const juce::String& storeName, int 
 {
     playOneSecondAt (state, storeName, hostSampleRate * factor, hostBlockSize * factor, std::forward<Configure> (configure));
 }
+
+/**
+    One second of host audio at 48 kHz through storeName while the parameter
+    paramID alternates between two values at every block, so that its
+    smoother ramps throughout.
+*/
+inline void playOneSecondRamping (benchmark::State& state, const juce::String& storeName, const juce::String& paramID, float first, float second)
+{
+    ferrox::test::ProcessorBench bench (storeName, hostSampleRate, hostBlockSize);
+    const auto samplesPerSecond = (int) hostSampleRate;
+    const auto inputs = bench.makeInputs (ferrox::test::TestSignal::Sine, 2, samplesPerSecond, tonePeak);
+
+    for (auto _ : state)
+        for (int start = 0, block = 0; start < samplesPerSecond; start += hostBlockSize, ++block)
+        {
+            bench.setParameter (paramID, (block % 2 == 0) ? first : second);
+            bench.process (inputs, start, juce::jmin (hostBlockSize, samplesPerSecond - start));
+            benchmark::DoNotOptimize (bench.getOutput (0).getReadPointer (0));
+        }
+}
 } // namespace ferrox::bench

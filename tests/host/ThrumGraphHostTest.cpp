@@ -195,6 +195,7 @@ TEST_F (ThrumGraphHostTest, PlaysRestoredChainsOfProcessorsThatBelongTogether)
         { "Muff Clipper", "Muff Clipper", "Muff Tone" },
         { "Chorus", "Flanger", "Laser Trem" },
         { "Bassman Tone", "Baxandall EQ" },
+        { "Dirty Tube", "Hysteresis", "Fuzz Machine" },
     };
     prepare (2);
     for (const auto& chain : chains)

@@ -315,6 +315,16 @@ void setParameter (BaseProcessor& processor, const juce::String& id, float plain
     param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
 }
 
+void processInBlocks (BaseProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize)
+{
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        juce::jmin (blockSize, buffer.getNumSamples() - start));
+        processor.processAudio (block);
+    }
+}
+
 juce::AudioBuffer<float> sineBlock (int channels, int numSamples, float amplitude)
 {
     juce::AudioBuffer<float> buffer (channels, numSamples);

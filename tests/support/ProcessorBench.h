@@ -174,6 +174,9 @@ private:
 /** Sets a parameter by id to a plain (unnormalised) value, as the host would. */
 void setParameter (BaseProcessor& processor, const juce::String& id, float plainValue);
 
+/** Runs a prepared processor's processAudio over the buffer in place, in blocks of blockSize (the last one shorter). */
+void processInBlocks (BaseProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize);
+
 /** A 1 kHz tone at 48 kHz on every channel. */
 juce::AudioBuffer<float> sineBlock (int channels, int numSamples, float amplitude);
 

@@ -20,6 +20,11 @@ DenseStateDict readDenseStateDict (const nlohmann::json& stateDict, const std::s
     return result;
 }
 
+LstmStateDict readLstmStateDictText (const char* text, std::size_t size, int numInputs, int numUnits)
+{
+    return readLstmStateDict (nlohmann::json::parse (text, text + size), numInputs, numUnits);
+}
+
 LstmStateDict readLstmStateDict (const nlohmann::json& document, int numInputs, int numUnits, DenseBiasLength biasLength)
 {
     const auto& stateDict = document.at ("state_dict");

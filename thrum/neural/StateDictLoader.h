@@ -57,6 +57,9 @@ DenseStateDict readDenseStateDict (const nlohmann::json& stateDict, const std::s
 LstmStateDict readLstmStateDict (const nlohmann::json& document, int numInputs, int numUnits,
                                  DenseBiasLength biasLength = DenseBiasLength::exactlyOne);
 
+/** As readLstmStateDict, from the text of a model document (size bytes, for example an embedded resource). */
+LstmStateDict readLstmStateDictText (const char* text, std::size_t size, int numInputs, int numUnits);
+
 /**
     Loads a one-output dense layer from a state dict. Everything is read and
     checked before the layer is touched, so a failed load leaves it as it was.

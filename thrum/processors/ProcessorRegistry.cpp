@@ -16,6 +16,8 @@
 #include <thrum/processors/drive/DiodeClipper.h>
 #include <thrum/processors/drive/DiodeRectifier.h>
 #include <thrum/processors/drive/Flapjack.h>
+#include <thrum/processors/drive/FuzzMachine.h>
+#include <thrum/processors/drive/Hysteresis.h>
 #include <thrum/processors/drive/KingOfToneDrive.h>
 #include <thrum/processors/drive/MouseDrive.h>
 #include <thrum/processors/drive/MuffClipper.h>
@@ -24,6 +26,7 @@
 #include <thrum/processors/drive/RangeBooster.h>
 #include <thrum/processors/drive/RariveDevar.h>
 #include <thrum/processors/drive/TrumbleDrive.h>
+#include <thrum/processors/drive/TubeAmp.h>
 #include <thrum/processors/drive/TubeScreamer.h>
 #include <thrum/processors/drive/Warp.h>
 #include <thrum/processors/drive/Vavezud.h>
@@ -78,8 +81,11 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Dediri D", makeStoreEntry<DediriD> (ProcessorCategory::Drive, 1, 1) },
         { "Diode Clipper", makeStoreEntry<DiodeClipper> (ProcessorCategory::Drive, 1, 1) },
         { "Diode Rectifier", makeStoreEntry<DiodeRectifier> (ProcessorCategory::Drive, 1, 1) },
+        { "Dirty Tube", makeStoreEntry<TubeAmp> (ProcessorCategory::Drive, 1, 1) },
         { "Distortion Plus", makeStoreEntry<MXRDistortion> (ProcessorCategory::Drive, 1, 1) },
         { "Flapjack", makeStoreEntry<Flapjack> (ProcessorCategory::Drive, 1, 1) },
+        { "Fuzz Machine", makeStoreEntry<FuzzMachine> (ProcessorCategory::Drive, 1, 1) },
+        { "Hysteresis", makeStoreEntry<Hysteresis> (ProcessorCategory::Drive, 1, 1) },
         { "Mouse Drive", makeStoreEntry<MouseDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Muff Clipper", makeStoreEntry<MuffClipper> (ProcessorCategory::Drive, 1, 1) },
         { "Muff Drive", makeStoreEntry<BigMuffDrive> (ProcessorCategory::Drive, 1, 1) },

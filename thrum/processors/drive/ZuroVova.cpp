@@ -22,16 +22,11 @@ struct BuiltInModels
     ferrox::neural::LstmStateDict model88k;
 };
 
-ferrox::neural::LstmStateDict readModel (const char* text, int size)
-{
-    return ferrox::neural::readLstmStateDict (nlohmann::json::parse (text, text + size), 2, 24);
-}
-
 const BuiltInModels& builtInModels()
 {
     static const BuiltInModels models {
-        readModel (BinaryData::zuro_vova_model_96k_json, BinaryData::zuro_vova_model_96k_jsonSize),
-        readModel (BinaryData::zuro_vova_model_88_2k_json, BinaryData::zuro_vova_model_88_2k_jsonSize),
+        ferrox::neural::readLstmStateDictText (BinaryData::zuro_vova_model_96k_json, (std::size_t) BinaryData::zuro_vova_model_96k_jsonSize, 2, 24),
+        ferrox::neural::readLstmStateDictText (BinaryData::zuro_vova_model_88_2k_json, (std::size_t) BinaryData::zuro_vova_model_88_2k_jsonSize, 2, 24),
     };
     return models;
 }
