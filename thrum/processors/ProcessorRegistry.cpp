@@ -53,6 +53,7 @@
 #include <thrum/processors/modulation/ParamModulator.h>
 #include <thrum/processors/modulation/Tremolo.h>
 #include <thrum/processors/other/Compressor.h>
+#include <thrum/processors/other/Gate.h>
 #include <thrum/processors/other/OptoComp.h>
 
 const ProcessorRegistry& getProcessorRegistry()
@@ -114,6 +115,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Tremolo", makeStoreEntry<Tremolo> (ProcessorCategory::Modulation, 2, 2) },
         { "Zizo Vade", makeStoreEntry<Opto_Comp> (ProcessorCategory::Other, 1, 2) },
         { "Compressor", makeStoreEntry<Compressor> (ProcessorCategory::Other, 2, 2) },
+        { "Gate", makeStoreEntry<Gate> (ProcessorCategory::Other, 1, 1) },
     };
     return registry;
 }
