@@ -54,6 +54,7 @@
 #include <thrum/processors/modulation/Tremolo.h>
 #include <thrum/processors/other/Compressor.h>
 #include <thrum/processors/other/Gate.h>
+#include <thrum/processors/other/LevelDetective.h>
 #include <thrum/processors/other/Octaver.h>
 #include <thrum/processors/other/OptoComp.h>
 
@@ -117,6 +118,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Zizo Vade", makeStoreEntry<Opto_Comp> (ProcessorCategory::Other, 1, 2) },
         { "Compressor", makeStoreEntry<Compressor> (ProcessorCategory::Other, 2, 2) },
         { "Gate", makeStoreEntry<Gate> (ProcessorCategory::Other, 1, 1) },
+        { "Level Detective", makeStoreEntry<LevelDetective> (ProcessorCategory::Other, 1, 1) },
         { "Octaver", makeStoreEntry<Octaver> (ProcessorCategory::Other, 1, 1) },
     };
     return registry;
