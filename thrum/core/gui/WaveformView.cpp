@@ -62,6 +62,11 @@ void WaveformView<numChannels>::reserveBufferSize (int maxNumSamples)
     reservedSize = juce::jmax (reservedSize, maxNumSamples);
     for (auto& channel : channels)
         channel.levels.reserve ((size_t) reservedSize);
+
+    // Paint copies the rings while holding the lock: with room for the
+    // largest ring that copy never allocates while a prepare waits.
+    for (auto& painted : paintedLevels)
+        painted.reserve ((size_t) reservedSize);
 }
 
 template <size_t numChannels>
