@@ -123,3 +123,20 @@ TEST (Octaver, BypassPassesTheAudio)
         for (int n = 0; n < 2048; ++n)
             ASSERT_EQ (output.getSample (ch, n), input.getSample (ch, n));
 }
+
+TEST (Octaver, ProcessesTwoChannelsAtMost)
+{
+    // The graph never sends more; any further channel is left as it came.
+    Octaver octaver;
+    octaver.prepareProcessing (fs, blockSize);
+    auto buffer = sine (110.0, 3, blockSize, 0.5f);
+    const auto input = buffer;
+    for (int b = 0; b < 20; ++b)
+    {
+        buffer.makeCopyOf (input);
+        octaver.processAudioBlock (buffer);
+    }
+    for (int n = 0; n < blockSize; ++n)
+        ASSERT_EQ (buffer.getSample (2, n), input.getSample (2, n));
+    EXPECT_GT (std::abs (buffer.getSample (0, blockSize - 1) - input.getSample (0, blockSize - 1)), 1.0e-4f);
+}
