@@ -50,11 +50,25 @@ void Octaver::LowPass<numSections>::process (juce::AudioBuffer<float>& buffer, i
     for (auto& section : sections)
     {
         section.setCutoffFrequency (cutoffHz);
+        const auto a1 = section.a1, a2 = section.a2, a3 = section.a3;
         for (int ch = 0; ch < numChannels; ++ch)
         {
+            // The section's low-pass step with its states held in registers:
+            // the samples written could otherwise alias them.
+            auto s1 = section.ic1eq[(size_t) ch];
+            auto s2 = section.ic2eq[(size_t) ch];
             auto* x = buffer.getWritePointer (ch);
             for (int n = 0; n < numSamples; ++n)
-                x[n] = section.processSample (ch, x[n]).lowpass;
+            {
+                const auto u = x[n] - s2;
+                const auto band = a1 * s1 + a2 * u;
+                const auto low = s2 + a2 * s1 + a3 * u;
+                s1 = 2.0f * band - s1;
+                s2 = 2.0f * low - s2;
+                x[n] = low;
+            }
+            section.ic1eq[(size_t) ch] = s1;
+            section.ic2eq[(size_t) ch] = s2;
         }
     }
 }
