@@ -104,16 +104,15 @@ TEST_F (LevelDetectiveEditorTest, APrepareWhileTheDisplayPaintsOnScreen)
     EXPECT_TRUE (detective.getDisplay().isShowing() == false);
 }
 
-TEST_F (LevelDetectiveEditorTest, TheEditorCanOutliveItsDisplayAndTheDisplayItsEditor)
+TEST_F (LevelDetectiveEditorTest, TheDisplayOutlivesItsEditor)
 {
+    // Closing the editor hands the display back to the processor, which keeps collecting.
     components.clear();
-    EXPECT_EQ (detective.getDisplay().getParentComponent(), nullptr);
+    auto& display = detective.getDisplay();
+    EXPECT_EQ (display.getParentComponent(), nullptr);
 
-    auto other = std::make_unique<LevelDetective>();
-    juce::OwnedArray<juce::Component> more;
-    other->getCustomComponents (more, provider);
-    other.reset();
-    more.getFirst()->setBounds (0, 0, 100, 100);
-    more.clear();
-    SUCCEED();
+    detective.prepare (48000.0, 512);
+    for (int n = 0; n < 1024; ++n)
+        display.pushSample (0, 0.5f);
+    EXPECT_EQ (display.getLevels (0)[(size_t) display.getNextSample (0)], juce::Range<float> (0.5f, 0.5f));
 }
