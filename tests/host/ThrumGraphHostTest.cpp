@@ -603,3 +603,65 @@ TEST_F (ThrumGraphHostTest, DamagedStatesChangeNothing)
         plugin->setStateInformation (good.getData(), (int) good.getSize());
     }
 }
+
+/**
+    Level Detective -> Compressor (side-chained by the detective's Level
+    cable) -> Gate: the tone comes out compressed, and the gate stays open
+    for it. Without the level cable the compressor follows its own input and
+    compresses about as much; with the cable from a bypassed detective (a
+    silent level) it does not compress at all.
+*/
+TEST_F (ThrumGraphHostTest, PlaysACompressorSideChainedByALevelDetectiveIntoAGate)
+{
+    const auto graph = [] (bool levelCable, bool detectiveOn) {
+        return juce::String ("<proc_chain>"
+                             "<Level_Detective><Parameters><PARAM id=\"on_off\" value=\"") + (detectiveOn ? "1" : "0") + "\"/></Parameters>"
+               + (levelCable ? "<port_0 connection_0=\"1\" connection_end_0=\"1\"/>" : "") + "</Level_Detective>"
+               "<Compressor><Parameters><PARAM id=\"thresh\" value=\"-24\"/><PARAM id=\"ratio\" value=\"8\"/></Parameters>"
+               "<port_0 connection_0=\"2\" connection_end_0=\"0\"/></Compressor>"
+               "<Gate><Parameters/><port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Gate>"
+               "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\" connection_1=\"1\" connection_end_1=\"0\"/></Input>"
+               "<Output><Parameters/></Output></proc_chain>";
+    };
+
+    setFromText ("mono_mode", "Stereo");
+    setFromText ("os_factor", "1x");
+    prepare (2);
+
+    const auto levelDBOf = [this, &graph] (bool levelCable, bool detectiveOn) {
+        restoreGraph (graph (levelCable, detectiveOn));
+        EXPECT_TRUE (boundForwardingNames().contains ("Compressor: Threshold")) << boundForwardingNames().joinIntoString (", ").toStdString();
+        run (2, 100);
+        return juce::Decibels::gainToDecibels (rms (run (2, 20), 0, 0) / (0.25 / std::sqrt (2.0)));
+    };
+
+    const auto sideChained = levelDBOf (true, true);
+    EXPECT_LT (sideChained, -4.0) << "compressed";
+    EXPECT_GT (sideChained, -15.0) << "the gate is open";
+    EXPECT_NEAR (sideChained, levelDBOf (false, true), 2.0) << "the detective's level is about the compressor's own";
+    EXPECT_NEAR (levelDBOf (true, false), 0.0, 0.5) << "a silent level cable: no compression";
+}
+
+/** Input -> Octaver -> Output: the 229 Hz tone comes out with its octave below, the dry tone unchanged. */
+TEST_F (ThrumGraphHostTest, PlaysTheOctaver)
+{
+    setFromText ("mono_mode", "Stereo");
+    setFromText ("os_factor", "1x");
+    prepare (2);
+    restoreGraph (seriesGraph ({ "Octaver" }));
+
+    run (2, 100);
+    const auto output = run (2, 40);
+
+    // Amplitudes of single frequencies (radians per sample) over whole periods of the lower one.
+    const auto amplitudeAt = [&output] (double w) {
+        const auto length = (int) (std::floor (output.getNumSamples() * w / juce::MathConstants<double>::twoPi)
+                                   * juce::MathConstants<double>::twoPi / w);
+        std::complex<double> sum;
+        for (int n = 0; n < length; ++n)
+            sum += (double) output.getSample (0, n) * std::polar (1.0, -w * n);
+        return 2.0 * std::abs (sum) / length;
+    };
+    EXPECT_NEAR (amplitudeAt (0.03), 0.25, 0.05) << "the dry tone";
+    EXPECT_GT (amplitudeAt (0.015), 0.05) << "the octave below";
+}

@@ -60,6 +60,10 @@
 #include <thrum/processors/modulation/MidiModulator.h>
 #include <thrum/processors/modulation/ParamModulator.h>
 #include <thrum/processors/modulation/Tremolo.h>
+#include <thrum/processors/other/Compressor.h>
+#include <thrum/processors/other/Gate.h>
+#include <thrum/processors/other/LevelDetective.h>
+#include <thrum/processors/other/Octaver.h>
 #include <thrum/processors/other/OptoComp.h>
 
 const ProcessorRegistry& getProcessorRegistry()
@@ -128,6 +132,10 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Param Modulator", makeStoreEntry<ParamModulator> (ProcessorCategory::Modulation, 0, 1) },
         { "Tremolo", makeStoreEntry<Tremolo> (ProcessorCategory::Modulation, 2, 2) },
         { "Zizo Vade", makeStoreEntry<Opto_Comp> (ProcessorCategory::Other, 1, 2) },
+        { "Compressor", makeStoreEntry<Compressor> (ProcessorCategory::Other, 2, 2) },
+        { "Gate", makeStoreEntry<Gate> (ProcessorCategory::Other, 1, 1) },
+        { "Level Detective", makeStoreEntry<LevelDetective> (ProcessorCategory::Other, 1, 1) },
+        { "Octaver", makeStoreEntry<Octaver> (ProcessorCategory::Other, 1, 1) },
     };
     return registry;
 }

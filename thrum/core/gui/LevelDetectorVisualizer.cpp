@@ -1,7 +1,35 @@
 #include "LevelDetectorVisualizer.h"
 
+#include <cmath>
+
 namespace ferrox::compressor
 {
+LevelDetectorVisualizer::LevelDetectorVisualizer()
+{
+    reserveBufferSize (maxPoints);
+}
+
+int LevelDetectorVisualizer::numPointsFor (double sampleRate, int blockSize, double seconds) noexcept
+{
+    const auto points = std::trunc (seconds * sampleRate / (double) juce::jmax (1, blockSize));
+    return (int) juce::jlimit (1.0, (double) maxPoints, points);
+}
+
+void LevelDetectorVisualizer::prepare (double sampleRate, int blockSize)
+{
+    blockSize = juce::jmax (1, blockSize);
+    const auto points = numPointsFor (sampleRate, blockSize, secondsShown);
+
+    // Past the ring's capacity a point takes in more than one block.
+    const auto samplesSpanned = secondsShown * sampleRate;
+    const auto samplesPerPoint = (double) points * blockSize < samplesSpanned && points == maxPoints
+                                     ? (int) std::ceil (samplesSpanned / maxPoints)
+                                     : blockSize;
+
+    setBufferSize (points);
+    setSamplesPerBlock (samplesPerPoint);
+}
+
 void LevelDetectorVisualizer::plotChannel (int channel, juce::Graphics& g, juce::Rectangle<float> area,
                                            const juce::Range<float>* levels, int numLevels, int nextSample)
 {

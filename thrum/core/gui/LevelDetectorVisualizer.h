@@ -12,7 +12,23 @@ namespace ferrox::compressor
 class LevelDetectorVisualizer : public WaveformView<2>
 {
 public:
-    LevelDetectorVisualizer() = default;
+    /** Reserves the rings for maxPoints pairs, so that prepare never allocates. */
+    LevelDetectorVisualizer();
+
+    /**
+        Sizes the view to show secondsShown at this rate: one point per block
+        of blockSize samples, trunc (secondsShown x rate / blockSize) points,
+        at least 1 and at most maxPoints (with more samples per point, so
+        that the span stays, when blocks are too short for that). Allocates
+        nothing, so it may run on the audio thread while the view paints.
+    */
+    void prepare (double sampleRate, int blockSize);
+
+    /** The points prepare gives for a rate and block size: at least 1, at most maxPoints. */
+    [[nodiscard]] static int numPointsFor (double sampleRate, int blockSize, double seconds) noexcept;
+
+    /** The most points the rings hold: 8192, a pair per pixel column of even a very wide view. */
+    static constexpr int maxPoints = 8192;
 
     void plotChannel (int channel, juce::Graphics& g, juce::Rectangle<float> area,
                       const juce::Range<float>* levels, int numLevels, int nextSample) override;

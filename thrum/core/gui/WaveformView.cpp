@@ -56,8 +56,28 @@ WaveformView<numChannels>::~WaveformView()
 }
 
 template <size_t numChannels>
+void WaveformView<numChannels>::reserveBufferSize (int maxNumSamples)
+{
+    const juce::SpinLock::ScopedLockType lock (ringLock);
+    reservedSize = juce::jmax (reservedSize, maxNumSamples);
+    for (auto& channel : channels)
+        channel.levels.reserve ((size_t) reservedSize);
+
+    // Paint copies the rings while holding the lock: with room for the
+    // largest ring that copy never allocates while a prepare waits.
+    for (auto& painted : paintedLevels)
+        painted.reserve ((size_t) reservedSize);
+}
+
+template <size_t numChannels>
 void WaveformView<numChannels>::setBufferSize (int newNumSamples)
 {
+    // An empty ring would leave pushSample no pair to write; a size within
+    // the reserved capacity resizes without reallocating.
+    newNumSamples = juce::jmax (1, newNumSamples);
+    if (reservedSize > 0)
+        newNumSamples = juce::jmin (newNumSamples, reservedSize);
+
     const juce::SpinLock::ScopedLockType lock (ringLock);
     numSamples = newNumSamples;
     for (auto& channel : channels)

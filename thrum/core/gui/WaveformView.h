@@ -16,7 +16,8 @@ namespace ferrox
     33 ms. Subclasses style each trace through plotChannel.
 
     setBufferSize and setSamplesPerBlock belong to the owner's prepare step,
-    which never runs while the owner pushes samples. Paint never reads a ring
+    which never runs while the owner pushes samples; an owner whose prepare
+    can run on the audio thread reserves the rings' largest size first. Paint never reads a ring
     that setBufferSize is reallocating: both take the rings' lock, and paint
     only tries it (drawing the copy it made last time when the lock is busy).
 */
@@ -28,8 +29,23 @@ public:
     WaveformView();
     ~WaveformView() override;
 
-    /** Pairs shown per channel: rings are cut or extended with zero pairs. */
+    /**
+        Pairs shown per channel: rings are cut or extended with zero pairs.
+        Within the capacity reserved by reserveBufferSize this never
+        allocates; sizes beyond that capacity are clamped to it, and sizes
+        below 1 give 1.
+    */
     void setBufferSize (int newNumSamples);
+
+    /**
+        Reserves rings of up to maxNumSamples pairs, so that setBufferSize can
+        then run on the audio thread without allocating. Message thread,
+        before the owner's first prepare; it may only grow the capacity.
+    */
+    void reserveBufferSize (int maxNumSamples);
+
+    /** The largest size setBufferSize gives without allocating; 0 when nothing was reserved. */
+    int getReservedBufferSize() const noexcept { return reservedSize; }
 
     /** Input samples folded into one pair. */
     void setSamplesPerBlock (int newSamplesPerBlock) noexcept { samplesPerBlock = newSamplesPerBlock; }
@@ -89,6 +105,7 @@ private:
 
     int numSamples = 1024;
     int samplesPerBlock = 256;
+    int reservedSize = 0;
     std::array<ChannelInfo, numChannels> channels;
 
     /** Guards the rings' storage between setBufferSize and the message thread's readers. */
