@@ -52,6 +52,7 @@
 #include <thrum/processors/modulation/MidiModulator.h>
 #include <thrum/processors/modulation/ParamModulator.h>
 #include <thrum/processors/modulation/Tremolo.h>
+#include <thrum/processors/other/CryBaby.h>
 #include <thrum/processors/other/EnvelopeFilter.h>
 #include <thrum/processors/other/OptoComp.h>
 
@@ -114,6 +115,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Tremolo", makeStoreEntry<Tremolo> (ProcessorCategory::Modulation, 2, 2) },
         { "Zizo Vade", makeStoreEntry<Opto_Comp> (ProcessorCategory::Other, 1, 2) },
         { "Envelope Filter", makeStoreEntry<EnvelopeFilter> (ProcessorCategory::Other, 2, 2) },
+        { "Crying Child", makeStoreEntry<CryBaby> (ProcessorCategory::Other, 2, 2) },
     };
     return registry;
 }

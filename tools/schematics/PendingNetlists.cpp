@@ -32,8 +32,6 @@ const PendingNetlists& getPendingNetlists()
               { "Cd", 6.4e-9f, 1e-12f, 0.1f, capacitance },
               { "Ce", 6.4e-8f, 1e-12f, 0.1f, capacitance },
           } },
-        // The wah model's components are fixed: its processor has no netlist.
-        { "Crying Child", {} },
         { "Dedozid Ozore",
           {
               { "R4", 43000.0f, 100.0f, 2000000.0f, resistance },
