@@ -208,10 +208,10 @@ TEST (WahCircuitModel, ChannelsKeepTheirOwnStateAndRecoverFromNonFiniteInput)
             ASSERT_TRUE (std::isfinite (model.processSample (ch, 0.1 * std::sin (0.05 * n))));
 }
 
-TEST (WahCircuitModel, PotMovesAndSamplesAllocateNothing)
+TEST (WahCircuitModel, PreparesPotMovesAndSamplesAllocateNothing)
 {
     Model model;
-    model.prepare (96000.0);
+    EXPECT_EQ (ferrox::test::countAllocations ([&] { model.prepare (96000.0); }), 0) << "fixed-size storage, the 15 x 15 LU included";
     const auto allocations = ferrox::test::countAllocations ([&]
                                                              {
                                                                  for (int n = 0; n < 256; ++n)

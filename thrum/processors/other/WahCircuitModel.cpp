@@ -143,6 +143,7 @@ void WahCircuitModel::resetChannel (int channel) noexcept
     auto& state = channels[(size_t) channel];
     state.x.setZero();
     state.v = startPortVoltages();
+    portCurrents (state.v, state.i, state.di);
 }
 
 void WahCircuitModel::portCurrents (const PortVector& v, PortVector& i, PortMatrix& di) noexcept
@@ -176,11 +177,13 @@ double WahCircuitModel::processSample (int channel, double vin) noexcept
     const Eigen::Vector2d u { vin, 1.0 };
     const PortVector s = current.G * state.x + current.H * u;
 
-    PortVector i;
-    PortMatrix di;
+    // v is where the last sample's solve ended, so its currents are already known.
+    auto& i = state.i;
+    auto& di = state.di;
     for (int iteration = 0; iteration < maxNewtonIterations; ++iteration)
     {
-        portCurrents (state.v, i, di);
+        if (iteration > 0)
+            portCurrents (state.v, i, di);
         const PortVector residual = s + current.K * i - state.v;
         const PortMatrix jacobian = current.K * di - PortMatrix::Identity();
         newtonQR.compute (jacobian);

@@ -151,6 +151,10 @@ private:
     {
         StateVector x;
         PortVector v;
+
+        // The port currents and their Jacobian at v: the next sample's Newton solve starts there.
+        PortVector i;
+        PortMatrix di;
     };
 
     /** Port currents (Ebers-Moll, both transistors) and their Jacobian, which is block diagonal. */
