@@ -223,3 +223,36 @@ TEST (WahCircuitModel, PreparesPotMovesAndSamplesAllocateNothing)
                                                              });
     EXPECT_EQ (allocations, 0);
 }
+
+TEST (WahCircuitModel, NewtonSystemSolveMatchesEigensHouseholderQR)
+{
+    std::mt19937 random (11);
+    std::normal_distribution<double> entry;
+    std::vector<Model::PortMatrix> systems;
+    for (int i = 0; i < 20; ++i)
+    {
+        Model::PortMatrix J;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                J (r, c) = entry (random);
+        systems.push_back (J);
+    }
+
+    // The Jacobian's own shape, K di/dv - I: ports far apart in scale, block-diagonal currents.
+    auto settled = settledModel (96000.0);
+    Model::PortMatrix di = Model::PortMatrix::Zero();
+    di.block<2, 2> (0, 0) << -3.0e-3, 2.0e-3, 4.0, -4.0;
+    di.block<2, 2> (2, 2) << -1.0e-2, 5.0e-3, 30.0, -30.0;
+    systems.push_back (settled.getStateSpace().K * di - Model::PortMatrix::Identity());
+    systems.push_back (-Model::PortMatrix::Identity());
+
+    for (const auto& J : systems)
+    {
+        Model::PortVector r;
+        for (int k = 0; k < 4; ++k)
+            r (k) = entry (random);
+        const Model::PortVector expected = Eigen::HouseholderQR<Model::PortMatrix> (J).solve (r);
+        const auto actual = Model::solveByHouseholderQR (J, r);
+        EXPECT_LT ((actual - expected).norm(), 1.0e-10 * std::max (1.0, expected.norm())) << J;
+    }
+}

@@ -171,6 +171,50 @@ void WahCircuitModel::portCurrents (const PortVector& v, PortVector& i, PortMatr
     }
 }
 
+WahCircuitModel::PortVector WahCircuitModel::solveByHouseholderQR (const PortMatrix& J, const PortVector& r) noexcept
+{
+    PortMatrix a = J;
+    PortVector b = r;
+
+    // Reflect column k below the diagonal onto the diagonal, applying each
+    // reflection H = I - 2 w w^T / (w^T w) to the remaining columns and to b.
+    for (int k = 0; k < numPorts - 1; ++k)
+    {
+        const auto rows = numPorts - k;
+        auto column = a.col (k).tail (rows);
+        const auto norm = column.norm();
+        if (norm == 0.0)
+            continue;
+
+        const auto alpha = column (0) >= 0.0 ? -norm : norm;
+        PortVector w = PortVector::Zero();
+        w.tail (rows) = column;
+        w (k) -= alpha;
+        const auto wNorm2 = w.tail (rows).squaredNorm();
+
+        a (k, k) = alpha;
+        a.col (k).tail (rows - 1).setZero();
+        for (int j = k + 1; j < numPorts; ++j)
+        {
+            const auto f = 2.0 * w.tail (rows).dot (a.col (j).tail (rows)) / wNorm2;
+            a.col (j).tail (rows) -= f * w.tail (rows);
+        }
+        const auto f = 2.0 * w.tail (rows).dot (b.tail (rows)) / wNorm2;
+        b.tail (rows) -= f * w.tail (rows);
+    }
+
+    // Back substitution with the upper triangle R.
+    PortVector d;
+    for (int k = numPorts - 1; k >= 0; --k)
+    {
+        auto sum = b (k);
+        for (int j = k + 1; j < numPorts; ++j)
+            sum -= a (k, j) * d (j);
+        d (k) = sum / a (k, k);
+    }
+    return d;
+}
+
 double WahCircuitModel::processSample (int channel, double vin) noexcept
 {
     auto& state = channels[(size_t) channel];
@@ -186,8 +230,7 @@ double WahCircuitModel::processSample (int channel, double vin) noexcept
             portCurrents (state.v, i, di);
         const PortVector residual = s + current.K * i - state.v;
         const PortMatrix jacobian = current.K * di - PortMatrix::Identity();
-        newtonQR.compute (jacobian);
-        const PortVector step = newtonQR.solve (residual);
+        const PortVector step = solveByHouseholderQR (jacobian, residual);
         state.v -= step;
         if (step.cwiseAbs().sum() <= newtonTolerance)
             break;

@@ -146,6 +146,13 @@ public:
     /** Port voltages the Newton solve starts from after a reset. */
     static PortVector startPortVoltages() noexcept;
 
+    /**
+        Solves J d = r by an unpivoted Householder QR of J, written out for
+        the 4 x 4 Newton system: the same reflections as
+        Eigen::HouseholderQR, at well under half its cost for this size.
+    */
+    static PortVector solveByHouseholderQR (const PortMatrix& J, const PortVector& r) noexcept;
+
 private:
     struct ChannelState
     {
@@ -172,5 +179,4 @@ private:
     StateVector twoZGX;
 
     std::array<ChannelState, numChannels> channels {};
-    Eigen::HouseholderQR<PortMatrix> newtonQR;
 };
