@@ -75,6 +75,8 @@ TEST (CryBaby, CircuitRunsAtTwiceTheRateBelow88k2AndSettlesInPrepare)
         auto& wah = bench.processorAs<CryBaby>();
         EXPECT_EQ (wah.getCircuitRate(), c.circuitRate) << c.rate;
         EXPECT_TRUE (wah.didSettle()) << c.rate;
+        EXPECT_FALSE (wah.getCircuit().getState (0).isZero()) << "charged to the operating point";
+        EXPECT_EQ (wah.getCircuit().getState (1), wah.getCircuit().getState (0)) << "both channels settled";
 
         // Silence in right after prepare gives near silence out.
         bench.setInputConnected (1, false);

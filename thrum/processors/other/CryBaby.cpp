@@ -173,17 +173,20 @@ void CryBaby::prepare (double sampleRate, int samplesPerBlock)
 
 void CryBaby::settleCircuit (int passLength)
 {
-    settlingBuffer.setSize (2, passLength);
+    // Both channels hear the same silence under the same pot, so one channel
+    // settles for both and hands its state on.
+    settlingBuffer.setSize (1, passLength);
     settled = ferrox::wah::settleOnSilence (maxSettlingPasses, settledPeak, [this, passLength]
                                             {
                                                 settlingBuffer.clear();
-                                                runCircuit (settlingBuffer.getArrayOfWritePointers(), 2, passLength, 1);
-                                                return juce::jmax (settlingBuffer.getMagnitude (0, 0, passLength),
-                                                                   settlingBuffer.getMagnitude (1, 0, passLength));
+                                                runCircuit (settlingBuffer.getArrayOfWritePointers(), 1, passLength, 1);
+                                                return settlingBuffer.getMagnitude (0, 0, passLength);
                                             });
 
     // A circuit that never settles starts from its start values rather than from wherever it ran off to.
-    if (! settled)
+    if (settled)
+        circuit.copyChannelState (0, 1);
+    else
         circuit.reset();
 }
 

@@ -137,6 +137,9 @@ public:
     /** Puts one channel back to its start values. */
     void resetChannel (int channel) noexcept;
 
+    /** Gives one channel the other's state, as if it had run the same samples. */
+    void copyChannelState (int from, int to) noexcept { channels[(size_t) to] = channels[(size_t) from]; }
+
     /** The current matrices; the supply column of B, E and H holds the 9 V supply. */
     [[nodiscard]] const StateSpace& getStateSpace() const noexcept { return current; }
 
