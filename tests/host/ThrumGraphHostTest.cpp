@@ -665,3 +665,64 @@ TEST_F (ThrumGraphHostTest, PlaysTheOctaver)
     EXPECT_NEAR (amplitudeAt (0.03), 0.25, 0.05) << "the dry tone";
     EXPECT_GT (amplitudeAt (0.015), 0.05) << "the octave below";
 }
+
+/**
+    The MIDI Modulator's controller moves the wah's pedal through the Level
+    input: controller 74 at 0 holds the pedal at the heel (the bipolar -1 is
+    clipped to the pedal's end), at 127 at the toe. The 229 Hz tone lies below
+    the wah's resonance at every pedal position, and the further the
+    resonance moves up, the less of the tone passes.
+*/
+TEST_F (ThrumGraphHostTest, MidiModulatorMovesTheWahPedalThroughItsLevelInput)
+{
+    restoreGraph ("<proc_chain>"
+                  "<MIDI_Modulator><Parameters midi_map_cc=\"74\"/><port_0 connection_0=\"1\" connection_end_0=\"1\"/></MIDI_Modulator>"
+                  "<Crying_Child><Parameters><PARAM id=\"control_freq\" value=\"0\"/><PARAM id=\"depth\" value=\"1\"/></Parameters>"
+                  "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Crying_Child>"
+                  "<Input><Parameters/><port_0 connection_0=\"1\" connection_end_0=\"0\"/></Input>"
+                  "<Output><Parameters/></Output></proc_chain>");
+    setFromText ("mono_mode", "Stereo");
+    prepare (2);
+
+    std::vector<double> levels;
+    for (const auto value : { 0, 96, 127, 0 })
+    {
+        midiForNextRun.addEvent (juce::MidiMessage::controllerEvent (1, 74, value), 0);
+        run (2, 40);
+        const auto output = run (2, 40);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < output.getNumSamples(); ++n)
+                ASSERT_TRUE (std::isfinite (output.getSample (ch, n)));
+        levels.push_back (juce::Decibels::gainToDecibels (rms (output, 0, 0)));
+        EXPECT_GT (levels.back(), -40.0) << "CC 74 = " << value << ": the wah plays";
+    }
+    EXPECT_GT (levels[0], levels[1] + 0.5) << "heel, halfway and toe: " << levels[0] << ", " << levels[1] << ", " << levels[2];
+    EXPECT_GT (levels[1], levels[2] + 0.5);
+    EXPECT_NEAR (levels[3], levels[0], 0.2) << "back at the heel";
+}
+
+/**
+    The Envelope Filter on its own follower: the 229 Hz tone raises the cutoff
+    to about 650 Hz, so the low-pass passes it 6 dB down (the fixed output
+    gain) and the high-pass takes it far below that.
+*/
+TEST_F (ThrumGraphHostTest, PlaysTheEnvelopeFilterOnItsOwnFollower)
+{
+    setFromText ("mono_mode", "Stereo");
+    prepare (2);
+    const auto inputRms = 0.25 / std::sqrt (2.0);
+
+    std::vector<double> levels;
+    for (const auto* type : { "0", "2" })
+    {
+        restoreGraph (juce::String ("<proc_chain><Envelope_Filter><Parameters><PARAM id=\"filter_type\" value=\"") + type + "\"/></Parameters>"
+                      "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Envelope_Filter>"
+                      "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input>"
+                      "<Output><Parameters/></Output></proc_chain>");
+        run (2, 40);
+        const auto output = run (2, 40);
+        levels.push_back (juce::Decibels::gainToDecibels (rms (output, 1, 0) / inputRms));
+    }
+    EXPECT_NEAR (levels[0], -6.0, 1.5) << "low-pass";
+    EXPECT_LT (levels[1], levels[0] - 12.0) << "high-pass";
+}

@@ -64,6 +64,8 @@
 #include <thrum/processors/other/Gate.h>
 #include <thrum/processors/other/LevelDetective.h>
 #include <thrum/processors/other/Octaver.h>
+#include <thrum/processors/other/CryBaby.h>
+#include <thrum/processors/other/EnvelopeFilter.h>
 #include <thrum/processors/other/OptoComp.h>
 
 const ProcessorRegistry& getProcessorRegistry()
@@ -136,6 +138,8 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Gate", makeStoreEntry<Gate> (ProcessorCategory::Other, 1, 1) },
         { "Level Detective", makeStoreEntry<LevelDetective> (ProcessorCategory::Other, 1, 1) },
         { "Octaver", makeStoreEntry<Octaver> (ProcessorCategory::Other, 1, 1) },
+        { "Envelope Filter", makeStoreEntry<EnvelopeFilter> (ProcessorCategory::Other, 2, 2) },
+        { "Crying Child", makeStoreEntry<CryBaby> (ProcessorCategory::Other, 2, 2) },
     };
     return registry;
 }

@@ -11,8 +11,6 @@ constexpr auto capacitance = netlist::CircuitQuantity::Type::Capacitance;
 const PendingNetlists& getPendingNetlists()
 {
     static const PendingNetlists tables {
-        // The wah model's components are fixed: its processor has no netlist.
-        { "Crying Child", {} },
         { "Dedozid Ozore",
           {
               { "R4", 43000.0f, 100.0f, 2000000.0f, resistance },

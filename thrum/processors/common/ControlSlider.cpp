@@ -1,5 +1,29 @@
 #include "ControlSlider.h"
 
+void mirrorSliderLayout (const juce::Slider& standIn, juce::Slider& knob)
+{
+    if (knob.getSliderStyle() != standIn.getSliderStyle())
+        knob.setSliderStyle (standIn.getSliderStyle());
+
+    if (knob.getTextBoxPosition() != standIn.getTextBoxPosition()
+        || knob.isTextBoxEditable() != standIn.isTextBoxEditable()
+        || knob.getTextBoxWidth() != standIn.getTextBoxWidth()
+        || knob.getTextBoxHeight() != standIn.getTextBoxHeight())
+        knob.setTextBoxStyle (standIn.getTextBoxPosition(), ! standIn.isTextBoxEditable(), standIn.getTextBoxWidth(), standIn.getTextBoxHeight());
+
+    knob.setBounds (0, 0, standIn.getWidth(), standIn.getHeight());
+}
+
+void mirrorSliderColours (const juce::Slider& standIn, juce::Slider& knob)
+{
+    for (auto colourID : { juce::Slider::textBoxOutlineColourId,
+                           juce::Slider::textBoxTextColourId,
+                           juce::Slider::textBoxBackgroundColourId,
+                           juce::Slider::textBoxHighlightColourId,
+                           juce::Slider::thumbColourId })
+        knob.setColour (colourID, standIn.findColour (colourID, false));
+}
+
 ferrox::FloatParameter& ControlSlider::floatParameter (juce::AudioProcessorValueTreeState& vts, const juce::String& paramID)
 {
     auto* param = dynamic_cast<ferrox::FloatParameter*> (vts.getParameter (paramID));
@@ -63,27 +87,11 @@ void ControlSlider::visibilityChanged()
 void ControlSlider::resized()
 {
     for (auto* knob : { &knobWhenOn, &knobWhenOff })
-    {
-        if (knob->getSliderStyle() != getSliderStyle())
-            knob->setSliderStyle (getSliderStyle());
-
-        if (knob->getTextBoxPosition() != getTextBoxPosition()
-            || knob->isTextBoxEditable() != isTextBoxEditable()
-            || knob->getTextBoxWidth() != getTextBoxWidth()
-            || knob->getTextBoxHeight() != getTextBoxHeight())
-            knob->setTextBoxStyle (getTextBoxPosition(), ! isTextBoxEditable(), getTextBoxWidth(), getTextBoxHeight());
-
-        knob->setBounds (0, 0, getWidth(), getHeight());
-    }
+        mirrorSliderLayout (*this, *knob);
 }
 
 void ControlSlider::colourChanged()
 {
     for (auto* knob : { &knobWhenOn, &knobWhenOff })
-        for (auto colourID : { juce::Slider::textBoxOutlineColourId,
-                               juce::Slider::textBoxTextColourId,
-                               juce::Slider::textBoxBackgroundColourId,
-                               juce::Slider::textBoxHighlightColourId,
-                               juce::Slider::thumbColourId })
-            knob->setColour (colourID, findColour (colourID, false));
+        mirrorSliderColours (*this, *knob);
 }

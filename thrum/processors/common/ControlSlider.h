@@ -8,6 +8,15 @@
 #include <memory>
 
 /**
+    Hands a stand-in slider's style and text-box settings to the real knob
+    that covers it, which then takes the stand-in's whole area.
+*/
+void mirrorSliderLayout (const juce::Slider& standIn, juce::Slider& knob);
+
+/** Hands a stand-in slider's thumb and text-box colours to the real knob. */
+void mirrorSliderColours (const juce::Slider& standIn, juce::Slider& knob);
+
+/**
     One place in a processor's knob row for two parameters of which a switch
     selects one: the knob for the first parameter shows while the switch is
     not 1, the knob for the second while it is 1.

@@ -1,0 +1,185 @@
+#pragma once
+
+#include <Eigen/Dense>
+
+#include <array>
+
+/**
+    A nonlinear nodal model of a two-transistor wah circuit (an inductor, a
+    100 kOhm pedal potentiometer, a 9 V supply), discretised by the
+    trapezoidal rule into a state-space system (the nodal DK method) and
+    solved per sample by Newton's method on the four transistor port
+    voltages.
+
+    The input sample is a voltage at the circuit's input, the output the
+    voltage at its output node. All circuit arithmetic is in double
+    precision. prepare() does the one 15 x 15 inversion; a pot move is a
+    rank-2 correction of the pot-free matrices; nothing allocates. Both
+    channels share the pot but keep their own state.
+
+    Audio thread only, as its owner calls it.
+*/
+class WahCircuitModel
+{
+public:
+    static constexpr int numNodes = 13;
+    static constexpr int numResistors = 10;
+    static constexpr int numStates = 6;
+    static constexpr int numPorts = 4;
+    static constexpr int numPotLegs = 2;
+    static constexpr int numSources = 2;
+    static constexpr int systemSize = numNodes + numSources;
+    static constexpr int numChannels = 2;
+    static constexpr int ground = -1;
+
+    static constexpr double supplyVoltage = 9.0;
+    static constexpr double potResistance = 100000.0;
+    static constexpr int outputNode = 7;
+    static constexpr int maxNewtonIterations = 8;
+    static constexpr double newtonTolerance = 0.01; ///< Volts, summed over the four ports' steps.
+
+    /**
+        An output beyond this (volts) means the Newton solve ran away: the
+        9 V circuit's output stays within a few volts even for inputs of tens
+        of volts, while the failed solves of hot noise give 1e50 V and more.
+    */
+    static constexpr double maxOutputVoltage = 100.0;
+
+    /** A two-terminal element: its value and the nodes its +1 and -1 sit at (ground: -1). */
+    struct Element
+    {
+        double value;
+        int first;
+        int second;
+    };
+
+    static constexpr std::array<Element, numResistors> resistors { {
+        { 68.0e3, 0, 1 },
+        { 22.0e3, 12, 3 },
+        { 390.0, 4, ground },
+        { 470.0e3, 3, 5 },
+        { 470.0e3, 3, 9 },
+        { 1.5e3, 2, 6 },
+        { 33.0e3, 5, 6 },
+        { 82.0e3, 5, ground },
+        { 10.0e3, 11, ground },
+        { 1.0e3, 12, 10 },
+    } };
+
+    /** Capacitors in farads, then the inductor in henries: the order of the state vector. */
+    static constexpr std::array<Element, numStates> storingElements { {
+        { 10.0e-9, 2, 1 },
+        { 4.7e-6, 5, ground },
+        { 10.0e-9, 6, 11 },
+        { 220.0e-9, 3, 7 },
+        { 220.0e-9, 8, 9 },
+        { 0.5, 5, 6 },
+    } };
+    static constexpr int inductorIndex = 5;
+
+    /** Collector to base and collector to emitter of Q1, then of Q2 (values unused). */
+    static constexpr std::array<Element, numPorts> transistorPorts { {
+        { 0.0, 3, 2 },
+        { 0.0, 3, 4 },
+        { 0.0, 10, 9 },
+        { 0.0, 10, 11 },
+    } };
+
+    /** The lower leg (wiper to ground) and the upper leg (output node to wiper). */
+    static constexpr std::array<Element, numPotLegs> potLegs { {
+        { 0.0, 8, ground },
+        { 0.0, 7, 8 },
+    } };
+
+    /** The input source's node and the supply's node. */
+    static constexpr std::array<int, numSources> sourceNodes { 0, 12 };
+
+    using StateMatrix = Eigen::Matrix<double, numStates, numStates>;
+    using StateSourceMatrix = Eigen::Matrix<double, numStates, numSources>;
+    using StatePortMatrix = Eigen::Matrix<double, numStates, numPorts>;
+    using OutputStateMatrix = Eigen::Matrix<double, 1, numStates>;
+    using OutputSourceMatrix = Eigen::Matrix<double, 1, numSources>;
+    using OutputPortMatrix = Eigen::Matrix<double, 1, numPorts>;
+    using PortStateMatrix = Eigen::Matrix<double, numPorts, numStates>;
+    using PortSourceMatrix = Eigen::Matrix<double, numPorts, numSources>;
+    using PortMatrix = Eigen::Matrix<double, numPorts, numPorts>;
+    using StateVector = Eigen::Matrix<double, numStates, 1>;
+    using PortVector = Eigen::Matrix<double, numPorts, 1>;
+
+    /** The discrete state-space system: x' = A x + B u + C i, y = D x + E u + F i, port voltages G x + H u + K i. */
+    struct StateSpace
+    {
+        StateMatrix A;
+        StateSourceMatrix B;
+        StatePortMatrix C;
+        OutputStateMatrix D;
+        OutputSourceMatrix E;
+        OutputPortMatrix F;
+        PortStateMatrix G;
+        PortSourceMatrix H;
+        PortMatrix K;
+    };
+
+    WahCircuitModel();
+
+    /** Builds every pot-free matrix for this rate and puts both channels to their start values. */
+    void prepare (double modelRate);
+
+    /** The rank-2 update of the current matrices for the two pot legs in ohms (both must be positive). */
+    void setPotResistances (double lowerLeg, double upperLeg) noexcept;
+
+    /** One sample of one channel (0 or 1), advancing that channel's state. */
+    double processSample (int channel, double vin) noexcept;
+
+    /** Puts both channels back to their start values: no stored charge, the Newton guesses at the bias. */
+    void reset() noexcept;
+
+    /** Puts one channel back to its start values. */
+    void resetChannel (int channel) noexcept;
+
+    /** Gives one channel the other's state, as if it had run the same samples. */
+    void copyChannelState (int from, int to) noexcept { channels[(size_t) to] = channels[(size_t) from]; }
+
+    /** The current matrices; the supply column of B, E and H holds the 9 V supply. */
+    [[nodiscard]] const StateSpace& getStateSpace() const noexcept { return current; }
+
+    [[nodiscard]] const StateVector& getState (int channel) const noexcept { return channels[(size_t) channel].x; }
+    [[nodiscard]] const PortVector& getPortVoltages (int channel) const noexcept { return channels[(size_t) channel].v; }
+
+    /** Port voltages the Newton solve starts from after a reset. */
+    static PortVector startPortVoltages() noexcept;
+
+    /**
+        Solves J d = r by an unpivoted Householder QR of J, written out for
+        the 4 x 4 Newton system: the same reflections as
+        Eigen::HouseholderQR, at well under half its cost for this size.
+    */
+    static PortVector solveByHouseholderQR (const PortMatrix& J, const PortVector& r) noexcept;
+
+private:
+    struct ChannelState
+    {
+        StateVector x;
+        PortVector v;
+
+        // The port currents and their Jacobian at v: the next sample's Newton solve starts there.
+        PortVector i;
+        PortMatrix di;
+    };
+
+    /** Port currents (Ebers-Moll, both transistors) and their Jacobian, which is block diagonal. */
+    static void portCurrents (const PortVector& v, PortVector& i, PortMatrix& di) noexcept;
+
+    StateSpace potFree {};
+    StateSpace current {};
+
+    // Coupling of the pot legs into the system through S0^-1.
+    Eigen::Matrix<double, numPotLegs, numPotLegs> potQ;
+    Eigen::Matrix<double, numStates, numPotLegs> potTX;
+    Eigen::Matrix<double, 1, numPotLegs> potTO;
+    Eigen::Matrix<double, numPorts, numPotLegs> potTN;
+    Eigen::Matrix<double, numPotLegs, numSources> potVU;
+    StateVector twoZGX;
+
+    std::array<ChannelState, numChannels> channels {};
+};
