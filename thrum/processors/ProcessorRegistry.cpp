@@ -53,6 +53,8 @@
 #include <thrum/processors/modulation/ParamModulator.h>
 #include <thrum/processors/modulation/Tremolo.h>
 #include <thrum/processors/other/OptoComp.h>
+#include <thrum/processors/other/ShimmerReverb.h>
+#include <thrum/processors/other/SmoothReverb.h>
 
 const ProcessorRegistry& getProcessorRegistry()
 {
@@ -112,6 +114,8 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Param Modulator", makeStoreEntry<ParamModulator> (ProcessorCategory::Modulation, 0, 1) },
         { "Tremolo", makeStoreEntry<Tremolo> (ProcessorCategory::Modulation, 2, 2) },
         { "Zizo Vade", makeStoreEntry<Opto_Comp> (ProcessorCategory::Other, 1, 2) },
+        { "Shimmer Reverb", makeStoreEntry<ShimmerReverb> (ProcessorCategory::Other, 1, 1) },
+        { "Smooth Reverb", makeStoreEntry<SmoothReverb> (ProcessorCategory::Other, 1, 1) },
     };
     return registry;
 }
