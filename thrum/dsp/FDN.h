@@ -149,7 +149,14 @@ public:
         writeIndex = writeIndex == 0 ? ringSize - 1 : writeIndex - 1;
     }
 
-    std::array<std::array<float, (size_t) ringSize>, (size_t) numLines> lines;
+    /**
+        Each line's storage: the ring plus one cache line of padding, so that
+        the twelve lines, which are all written at the same index, do not
+        start a power of two apart and fall into the same cache sets.
+    */
+    static constexpr int lineStride = ringSize + 16;
+
+    std::array<std::array<float, (size_t) lineStride>, (size_t) numLines> lines;
     LineValues relativeDelay {};
     LineValues delaySamples {};
     int writeIndex = 0;
