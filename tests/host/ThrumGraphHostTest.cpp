@@ -726,3 +726,34 @@ TEST_F (ThrumGraphHostTest, PlaysTheEnvelopeFilterOnItsOwnFollower)
     EXPECT_NEAR (levels[0], -6.0, 1.5) << "low-pass";
     EXPECT_LT (levels[1], levels[0] - 12.0) << "high-pass";
 }
+
+/** Each reverb restored at full wet plays the tone into a finite, audible tail that differs from the dry tone. */
+TEST_F (ThrumGraphHostTest, PlaysEachReverb)
+{
+    setFromText ("mono_mode", "Stereo");
+    prepare (2);
+    for (const auto* name : { "Smooth Reverb", "Shimmer Reverb" })
+    {
+        SCOPED_TRACE (name);
+        const juce::String tag = juce::String (name).replaceCharacter (' ', '_');
+        restoreGraph ("<proc_chain><" + tag + "><Parameters><PARAM id=\"mix\" value=\"1\"/></Parameters>"
+                      "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></" + tag + ">"
+                      "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input><Output><Parameters/></Output></proc_chain>");
+
+        run (2, 100);
+        const auto start = counter;
+        const auto output = run (2, 20);
+        ASSERT_EQ (output.getNumChannels(), 2);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            double difference = 0.0;
+            for (int n = 0; n < output.getNumSamples(); ++n)
+            {
+                ASSERT_TRUE (std::isfinite (output.getSample (ch, n)));
+                difference += juce::square ((double) output.getSample (ch, n) - sineAt (start + n, ch));
+            }
+            EXPECT_GT (rms (output, ch, 0), 1.0e-3) << "channel " << ch;
+            EXPECT_GT (difference, 1.0e-3) << "channel " << ch;
+        }
+    }
+}

@@ -141,6 +141,10 @@ const ContractException exceptions[] = {
     { "Stereo Splitter", "bypassed, it splits left and right into two mono outputs", &splitterBypass },
     { "Reruzor Ovada", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",
       nullptr, defaultSilenceBound, true },
+    { "Shimmer Reverb", "every prepare draws new random line lengths from the operating system, so no two preparations sound alike",
+      nullptr, defaultSilenceBound, true },
+    { "Smooth Reverb", "every prepare draws new random line and diffuser lengths from the operating system, so no two preparations sound alike",
+      nullptr, defaultSilenceBound, true },
 };
 
 const ContractException* findException (const juce::String& storeName)

@@ -39,7 +39,14 @@ public:
     /** Writes one input frame and returns the mixed output frame. */
     const Frame& processFrame (const Frame& input) noexcept;
 
-    std::array<std::array<float, (size_t) ringSize>, (size_t) numChannels> rings;
+    /**
+        Each ring's storage: the ring plus one cache line of padding, so that
+        the eight rings, which are all written at the same index, do not start
+        a power of two apart and fall into the same cache sets.
+    */
+    static constexpr int ringStride = ringSize + 16;
+
+    std::array<std::array<float, (size_t) ringStride>, (size_t) numChannels> rings;
     Frame relativeDelays {};
     Frame polarities {};
     std::array<int64_t, (size_t) numChannels> channelOrder {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace ferrox::Reverb
@@ -56,7 +57,27 @@ public:
                 s = {};
     }
 
+    /**
+        The loop filtering of one sample: each line's shelf on its mixed
+        value, into filteredOutputs. The network calls it through its own
+        configuration type, so a configuration that filters more hides it with
+        its own version (no virtual call per sample).
+    */
+    inline void processLines (const std::array<FloatType, (size_t) nLines>& lineValues) noexcept
+    {
+        for (size_t k = 0; k < (size_t) nLines; ++k)
+            filteredOutputs[k] = delayLineFilters[k].processSample (lineValues[k]);
+    }
+
     std::array<FirstOrderLineFilter<FloatType>, (size_t) nLines> delayLineFilters;
+    std::array<FloatType, (size_t) nLines> filteredOutputs {};
     FloatType fs = (FloatType) 48000;
 };
 } // namespace ferrox::Reverb
+
+namespace ferrox
+{
+/** The first-order shelf of a network line (coefficients designed by the network's setDecayTimes). */
+template <typename FloatType>
+using ShelfFilter = Reverb::FirstOrderLineFilter<FloatType>;
+} // namespace ferrox

@@ -67,6 +67,8 @@
 #include <thrum/processors/other/CryBaby.h>
 #include <thrum/processors/other/EnvelopeFilter.h>
 #include <thrum/processors/other/OptoComp.h>
+#include <thrum/processors/other/ShimmerReverb.h>
+#include <thrum/processors/other/SmoothReverb.h>
 
 const ProcessorRegistry& getProcessorRegistry()
 {
@@ -140,6 +142,8 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Octaver", makeStoreEntry<Octaver> (ProcessorCategory::Other, 1, 1) },
         { "Envelope Filter", makeStoreEntry<EnvelopeFilter> (ProcessorCategory::Other, 2, 2) },
         { "Crying Child", makeStoreEntry<CryBaby> (ProcessorCategory::Other, 2, 2) },
+        { "Shimmer Reverb", makeStoreEntry<ShimmerReverb> (ProcessorCategory::Other, 1, 1) },
+        { "Smooth Reverb", makeStoreEntry<SmoothReverb> (ProcessorCategory::Other, 1, 1) },
     };
     return registry;
 }
