@@ -28,13 +28,12 @@ struct Components
 };
 
 /**
-    The analog stack for a 1 V input at w, by complex nodal analysis of the
-    bridge. Port 0 is the source with the lower mid part behind it; as a
-    series adaptor's port it reads -Vs + (1 Ohm + R_mid_2) i. The output is
-    the sum of the voltages of the treble branch, R_treble_2 and R_mid_2,
-    each with the orientation the tree gives it: a series adaptor's children
-    carry its negated current, so a child's voltage is minus its share of
-    the adaptor's, and a grandchild's is plus its share.
+    The analog stack for a 1 V input at w: the treble wiper's voltage to
+    ground, by modified nodal analysis of the circuit drawn with its ground
+    and wiper as nodes of their own. Ground sits between the source (1 Ohm
+    behind an ideal 1 V) and the mid pot's lower part; the treble pot's
+    upper part joins C1 in one branch so that treble 1 leaves no empty
+    resistor. Mid must stay below 1, where R_mid_2 would be a short.
 */
 Complex analogOutput (Knobs k, const Components& c, double w)
 {
@@ -42,13 +41,18 @@ Complex analogOutput (Knobs k, const Components& c, double w)
     const double Rt1 = 250.0e3 * (1.0 - p.treble), Rt2 = 250.0e3 * p.treble;
     const double Rbass = 1.0e6 * p.bass, Rm1 = 96.0e3 * (1.0 - p.mid), Rm2 = 96.0e3 * p.mid;
 
-    const double R0 = 1.0 + Rm2;
-    const std::vector<Complex> Z { R0, Rbass + Rm1, capacitor (c.C1, w) + Rt1 + Rt2, capacitor (c.C2, w), c.R4, capacitor (c.C3, w) };
-    const Complex E0 = -1.0;
-    const auto P = solveBridge (incidenceOf (3, bridgePorts), Z, 0, E0);
-
-    const auto i0 = (P (0) - E0) / R0;
-    return P (2) * (1.0 + Rt2 / Z[2]) - Rm2 * i0;
+    // Nodes: 0 ground, 1 input (C), 2 mid wiper (A), 3 B, 4 D, 5 treble wiper, 6 ideal source.
+    enum { ground, input, midWiper, nodeB, nodeD, trebleWiper, ideal };
+    const auto v = solvePortVoltages (6, { { ideal, ground, 0.0 },
+                                           { ideal, input, 1.0 },
+                                           { midWiper, ground, Rm2 },
+                                           { nodeD, midWiper, Rbass + Rm1 },
+                                           { input, trebleWiper, capacitor (c.C1, w) + Rt1 },
+                                           { trebleWiper, nodeD, Rt2 },
+                                           { nodeB, nodeD, capacitor (c.C2, w) },
+                                           { nodeB, input, c.R4 },
+                                           { midWiper, nodeB, capacitor (c.C3, w) } });
+    return v[5] + v[3] + v[2];
 }
 
 std::unique_ptr<BassmanTone> makeTone (Knobs k, double fs, int blockSize = 480)
@@ -184,11 +188,9 @@ TEST (BassmanTone, PotentiometerEnds)
 
 TEST (BassmanTone, MagnitudesMatchTheAnalogStackAtWarpedFrequencies)
 {
-    // The root scatters the waves of the previous sample, and the treble
-    // branch's voltage pairs this sample's incident wave with the next
-    // sample's reflected one: beside the pure delay this departs from the
-    // bilinear image in proportion to f / fs. Tight where that stays small,
-    // bounded by that proportion up to 5 kHz.
+    // Against the bilinear image of the analog stack (the one-sample lag
+    // leaves magnitudes alone): tight at 96 kHz, and at 48 kHz within a bound
+    // that grows with f / fs up to 4.5 kHz.
     for (const auto knobs : { Knobs { 1.0f, 0.0f, 0.0f }, Knobs { 0.5f, 0.5f, 0.5f }, Knobs { 0.2f, 0.9f, 0.8f } })
     {
         for (const auto fs : { 96000.0, 48000.0 })
@@ -203,6 +205,50 @@ TEST (BassmanTone, MagnitudesMatchTheAnalogStackAtWarpedFrequencies)
                 EXPECT_NEAR (tone_test::toDecibels (gainAt (*proc, f, fs)), tone_test::toDecibels (expected), tolerance)
                     << "bass " << knobs.bass << " mid " << knobs.mid << " treble " << knobs.treble << " at " << f << " Hz, " << fs << " Hz";
             }
+        }
+    }
+}
+
+TEST (BassmanTone, KnobsAtHalfScoopTheMidsAndNeverGain)
+{
+    // The wiper of a passive stack: a dip around 800 Hz below both the bass
+    // and the treble, and no frequency above unity.
+    const double fs = 48000.0;
+    auto proc = makeTone ({ 0.5f, 0.5f, 0.5f }, fs);
+    const auto low = tone_test::toDecibels (gainAt (*proc, 100.0, fs));
+    const auto mid = tone_test::toDecibels (gainAt (*proc, 800.0, fs));
+    const auto high = tone_test::toDecibels (gainAt (*proc, 5000.0, fs));
+    EXPECT_LT (mid, low - 2.0);
+    EXPECT_LT (mid, high - 3.0);
+
+    for (const auto knobs : { Knobs { 0.5f, 0.5f, 0.5f }, Knobs { 1.0f, 0.0f, 0.0f }, Knobs { 0.0f, 1.0f, 1.0f }, Knobs { 1.0f, 1.0f, 1.0f } })
+    {
+        auto stack = makeTone (knobs, fs);
+        for (const auto f : { 20.0, 60.0, 200.0, 800.0, 2000.0, 5000.0, 10000.0, 16000.0 })
+            EXPECT_LT (tone_test::toDecibels (gainAt (*stack, f, fs)), 0.0) << "bass " << knobs.bass << " mid " << knobs.mid << " treble " << knobs.treble << " at " << f << " Hz";
+    }
+}
+
+TEST (BassmanTone, OutputIsTheWiperNotItsInverse)
+{
+    // Magnitudes cannot tell the wiper from its negation: the phase of the
+    // impulse response, with the one-sample lag taken out, against the analog
+    // stack's.
+    const double fs = 48000.0;
+    for (const auto knobs : { Knobs { 1.0f, 0.0f, 0.0f }, Knobs { 0.5f, 0.5f, 0.5f } })
+    {
+        auto proc = makeTone (knobs, fs);
+        juce::AudioBuffer<float> block (1, (int) fs);
+        block.clear();
+        block.setSample (0, 0, 1.0f);
+        proc->processAudio (block);
+        for (const auto f : { 100.0, 800.0, 5000.0 })
+        {
+            Complex measured {};
+            for (int n = 1; n < block.getNumSamples(); ++n)
+                measured += (double) block.getSample (0, n) * std::polar (1.0, -2.0 * wdf_test::pi * f * (n - 1) / fs);
+            const auto expected = analogOutput (knobs, {}, warpedOmega (f, fs));
+            EXPECT_LT (std::abs (std::arg (measured / expected)), 0.05) << "bass " << knobs.bass << " mid " << knobs.mid << " treble " << knobs.treble << " at " << f << " Hz";
         }
     }
 }

@@ -106,12 +106,21 @@ public:
         R_mid_1.setResistance (midPotResistance * (1.0f - m));
     }
 
-    /** One sample: the output sums the voltages of the treble branch, the treble pot's lower part and the mid pot's lower part. */
+    /**
+        One sample. The output is the treble wiper's voltage to ground, the
+        source's reference terminal, taken along ground -> R_mid_2 -> A ->
+        bass leg -> D -> R_treble_2 -> wiper. Each of the three voltages reads
+        as its ground-side end minus its wiper-side end: the bass leg (port 1,
+        D to A) reads A minus D; R_mid_2, a child of port 0 (C to A), carries
+        that port's current reversed and reads ground minus A; R_treble_2, a
+        grandchild of port 2 (C to D), carries it reversed twice and reads D
+        minus the wiper. The wiper's voltage is minus their sum.
+    */
     inline float processSample (float x) noexcept
     {
         Vin.setVoltage (x);
         root.compute();
-        return wdft::voltage (trebleBranch) + wdft::voltage (R_treble_2) + wdft::voltage (R_mid_2);
+        return -(wdft::voltage (R_mid_2) + wdft::voltage (bassMidSeries) + wdft::voltage (R_treble_2));
     }
 
     wdft::CapacitorT<float> C1 { 250.0e-12f };
