@@ -59,6 +59,7 @@
 #include <thrum/processors/modulation/FrequencyShifter.h>
 #include <thrum/processors/modulation/MidiModulator.h>
 #include <thrum/processors/modulation/ParamModulator.h>
+#include <thrum/processors/modulation/Phaser4.h>
 #include <thrum/processors/modulation/Tremolo.h>
 #include <thrum/processors/other/Compressor.h>
 #include <thrum/processors/other/Gate.h>
@@ -132,6 +133,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Laser Trem", makeStoreEntry<FrequencyShifter> (ProcessorCategory::Modulation, 1, 1) },
         { "MIDI Modulator", makeStoreEntry<MidiModulator> (ProcessorCategory::Modulation, 0, 1) },
         { "Param Modulator", makeStoreEntry<ParamModulator> (ProcessorCategory::Modulation, 0, 1) },
+        { "Phaser4", makeStoreEntry<Phaser4> (ProcessorCategory::Modulation, 2, 2) },
         { "Tremolo", makeStoreEntry<Tremolo> (ProcessorCategory::Modulation, 2, 2) },
         { "Zizo Vade", makeStoreEntry<Opto_Comp> (ProcessorCategory::Other, 1, 2) },
         { "Compressor", makeStoreEntry<Compressor> (ProcessorCategory::Other, 2, 2) },
