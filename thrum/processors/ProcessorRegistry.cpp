@@ -62,6 +62,7 @@
 #include <thrum/processors/modulation/Phaser4.h>
 #include <thrum/processors/modulation/Phaser8.h>
 #include <thrum/processors/modulation/Tremolo.h>
+#include <thrum/processors/modulation/UniVibe.h>
 #include <thrum/processors/other/Compressor.h>
 #include <thrum/processors/other/Gate.h>
 #include <thrum/processors/other/LevelDetective.h>
@@ -136,6 +137,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Param Modulator", makeStoreEntry<ParamModulator> (ProcessorCategory::Modulation, 0, 1) },
         { "Phaser4", makeStoreEntry<Phaser4> (ProcessorCategory::Modulation, 2, 2) },
         { "Phaser8", makeStoreEntry<Phaser8> (ProcessorCategory::Modulation, 2, 3) },
+        { "Solo-Vibe", makeStoreEntry<UniVibe> (ProcessorCategory::Modulation, 2, 2) },
         { "Tremolo", makeStoreEntry<Tremolo> (ProcessorCategory::Modulation, 2, 2) },
         { "Zizo Vade", makeStoreEntry<Opto_Comp> (ProcessorCategory::Other, 1, 2) },
         { "Compressor", makeStoreEntry<Compressor> (ProcessorCategory::Other, 2, 2) },
