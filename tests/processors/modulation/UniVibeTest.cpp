@@ -153,6 +153,13 @@ TEST (UniVibe, HostileModulationKeepsTheOutputFiniteAndRecoversAtOnce)
         bench.setParameter ("num_stages", 20.0f);
         bench.prepare (rate, blockSize);
 
+        // In range: at 44.1 kHz a stage with a small C2 reaches its corner limit at the bottom of the sweep.
+        for (int b = 0; b < 8; ++b)
+        {
+            bench.process (makeSignals (blockSize, -1.0f));
+            ASSERT_GT (bench.getOutput (0).getRMSLevel (0, 0, blockSize), 0.01f) << "block " << b;
+        }
+
         for (const auto cable : { 10.0f, -10.0f, 10.0f, -10.0f })
         {
             bench.process (makeSignals (blockSize, cable));
