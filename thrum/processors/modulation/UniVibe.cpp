@@ -75,13 +75,11 @@ void UniVibeStage::computeResistance (const float* lfo, const float* intensityVa
         resistance[(size_t) i] = A + B * fastExp2 (scale * lfo[i] * intensityValues[i]);
 }
 
-void UniVibeStage::processChannel (const float* x, float* y, int channel, int numSamples) noexcept
+void UniVibeStage::processChannels (const float* const* x, float* const* y, int firstChannel, int numChannels, int numSamples) noexcept
 {
     const auto capacitanceSum = (C1 + C2) / (C1 * C2);
     const auto hShare = C2 / (C1 + C2);
     const auto qShare = C1 / (C1 + C2);
-    auto& zs = shelf.z[(size_t) channel];
-    auto& zl = lowPass.z[(size_t) channel];
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -98,15 +96,22 @@ void UniVibeStage::processChannel (const float* x, float* y, int channel, int nu
         lowPass.b0 = lowPass.b1 = q * o;
         lowPass.a1 = shelf.a1;
 
-        const auto w1 = saturate (x[i] + clipOffset) - clipOffsetOut;
-        const auto w2 = saturate (x[i] - clipOffset) + clipOffsetOut;
+        // Channels that share the resistance share the coefficients.
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto& zs = shelf.z[(size_t) (firstChannel + c)];
+            auto& zl = lowPass.z[(size_t) (firstChannel + c)];
+            const auto in = x[c][i];
+            const auto w1 = saturate (in + clipOffset) - clipOffsetOut;
+            const auto w2 = saturate (in - clipOffset) + clipOffsetOut;
 
-        const auto y1 = shelf.b0 * w1 + zs;
-        zs = shelf.b1 * w1 - shelf.a1 * y1;
-        const auto y2 = lowPass.b0 * w2 + zl;
-        zl = lowPass.b1 * w2 - lowPass.a1 * y2;
+            const auto y1 = shelf.b0 * w1 + zs;
+            zs = shelf.b1 * w1 - shelf.a1 * y1;
+            const auto y2 = lowPass.b0 * w2 + zl;
+            zl = lowPass.b1 * w2 - lowPass.a1 * y2;
 
-        y[i] = F2 * y2 - F1 * y1;
+            y[c][i] = F2 * y2 - F1 * y1;
+        }
     }
 }
 
@@ -114,27 +119,34 @@ void UniVibeStage::process (const juce::AudioBuffer<float>& in, juce::AudioBuffe
                             bool stereo, int numSamples) noexcept
 {
     const auto numChannels = juce::jmin (2, in.getNumChannels());
-    if (! stereo)
-        computeResistance (lfo, intensityValues, 1.0f, numSamples);
+    const float* inputs[2] = { in.getReadPointer (0), in.getReadPointer (numChannels - 1) };
+    float* outputs[2] = { out.getWritePointer (0), out.getWritePointer (numChannels - 1) };
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    if (stereo)
     {
-        if (stereo)
-            computeResistance (lfo, intensityValues, ch == 1 ? -1.0f : 1.0f, numSamples);
-
-        auto* y = out.getWritePointer (ch);
-        processChannel (in.getReadPointer (ch), y, ch, numSamples);
-
-        if (! isFinite (shelf) || ! isFinite (lowPass))
+        // The two sides' resistances move in opposite directions.
+        for (int ch = 0; ch < numChannels; ++ch)
         {
-            // Start afresh rather than hold a state that would silence the chain for good.
-            reset();
-            juce::FloatVectorOperations::clear (y, numSamples);
+            computeResistance (lfo, intensityValues, ch == 1 ? -1.0f : 1.0f, numSamples);
+            processChannels (inputs + ch, outputs + ch, ch, 1, numSamples);
         }
+    }
+    else
+    {
+        computeResistance (lfo, intensityValues, 1.0f, numSamples);
+        processChannels (inputs, outputs, 0, numChannels, numSamples);
+    }
+
+    if (! isFinite (shelf) || ! isFinite (lowPass))
+    {
+        // Start afresh rather than hold a state that would silence the chain for good.
+        reset();
+        for (int ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::clear (outputs[ch], numSamples);
     }
 
     for (int ch = 0; ch < numChannels; ++ch)
-        juce::FloatVectorOperations::multiply (out.getWritePointer (ch), stageGain, numSamples);
+        juce::FloatVectorOperations::multiply (outputs[ch], stageGain, numSamples);
 }
 
 //==============================================================================

@@ -62,7 +62,7 @@ struct UniVibeStage
 
 private:
     void computeResistance (const float* lfo, const float* intensity, float sign, int numSamples) noexcept;
-    void processChannel (const float* x, float* y, int channel, int numSamples) noexcept;
+    void processChannels (const float* const* x, float* const* y, int firstChannel, int numChannels, int numSamples) noexcept;
 };
 
 /**
