@@ -194,6 +194,7 @@ TEST_F (ThrumGraphHostTest, PlaysRestoredChainsOfProcessorsThatBelongTogether)
         { "Muff Drive", "Muff Tone" },
         { "Muff Clipper", "Muff Clipper", "Muff Tone" },
         { "Chorus", "Flanger", "Laser Trem" },
+        { "Phaser4", "Solo-Vibe" },
         { "Bassman Tone", "Baxandall EQ" },
         { "Dirty Tube", "Hysteresis", "Fuzz Machine" },
     };
@@ -756,4 +757,27 @@ TEST_F (ThrumGraphHostTest, PlaysEachReverb)
             EXPECT_GT (difference, 1.0e-3) << "channel " << ch;
         }
     }
+}
+
+/**
+    Phaser8's modulation output sweeps Phaser4 in place of its own LFO: the
+    level of the 229 Hz tone, half dry and half phased, rises and falls as
+    the notches pass it.
+*/
+TEST_F (ThrumGraphHostTest, PlaysAPhaser4SweptByPhaser8)
+{
+    restoreGraph ("<proc_chain>"
+                  "<Phaser8><Parameters><PARAM id=\"rate\" value=\"5\"/></Parameters>"
+                  "<port_2 connection_0=\"1\" connection_end_0=\"1\"/></Phaser8>"
+                  "<Phaser4><Parameters><PARAM id=\"feedback\" value=\"0\"/></Parameters>"
+                  "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Phaser4>"
+                  "<Input><Parameters/><port_0 connection_0=\"1\" connection_end_0=\"0\" connection_1=\"0\" connection_end_1=\"0\"/></Input>"
+                  "<Output><Parameters/></Output></proc_chain>");
+    setFromText ("mono_mode", "Stereo");
+    prepare (2);
+    run (2, 40);
+    const auto levels = levelsOfStretches (run (2, 188));
+    const auto [quietest, loudest] = std::minmax_element (levels.begin(), levels.end());
+    EXPECT_GT (*loudest, -30.0);
+    EXPECT_GT (*loudest - *quietest, 3.0) << "the sweep moves the notches across the tone";
 }

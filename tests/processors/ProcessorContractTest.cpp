@@ -118,6 +118,21 @@ Signals splitterBypass (const BaseProcessor&, const Signals& inputs)
     return outputs;
 }
 
+/** Phaser8: its audio input's channel average on both audio outputs, the modulation input's on the third. */
+Signals phaser8Bypass (const BaseProcessor&, const Signals& inputs)
+{
+    Signals outputs;
+    for (const auto source : { 0, 0, 1 })
+    {
+        const auto& input = inputs[(size_t) source];
+        auto& output = outputs.emplace_back (1, input.getNumSamples());
+        output.clear();
+        for (int ch = 0; ch < input.getNumChannels(); ++ch)
+            output.addFrom (0, 0, input, ch, 0, input.getNumSamples(), 1.0f / (float) input.getNumChannels());
+    }
+    return outputs;
+}
+
 using BypassRule = Signals (*) (const BaseProcessor&, const Signals&);
 
 /**
@@ -139,6 +154,7 @@ struct ContractException
 const ContractException exceptions[] = {
     { "Stereo Merger", "bypassed, it makes a stereo pair of its first connected input", &mergerBypass },
     { "Stereo Splitter", "bypassed, it splits left and right into two mono outputs", &splitterBypass },
+    { "Phaser8", "bypassed, both audio outputs carry the mono average of its input", &phaser8Bypass },
     { "Reruzor Ovada", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",
       nullptr, defaultSilenceBound, true },
     { "Shimmer Reverb", "every prepare draws new random line lengths from the operating system, so no two preparations sound alike",

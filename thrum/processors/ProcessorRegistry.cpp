@@ -59,7 +59,10 @@
 #include <thrum/processors/modulation/FrequencyShifter.h>
 #include <thrum/processors/modulation/MidiModulator.h>
 #include <thrum/processors/modulation/ParamModulator.h>
+#include <thrum/processors/modulation/Phaser4.h>
+#include <thrum/processors/modulation/Phaser8.h>
 #include <thrum/processors/modulation/Tremolo.h>
+#include <thrum/processors/modulation/UniVibe.h>
 #include <thrum/processors/other/Compressor.h>
 #include <thrum/processors/other/Gate.h>
 #include <thrum/processors/other/LevelDetective.h>
@@ -134,6 +137,9 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Laser Trem", makeStoreEntry<FrequencyShifter> (ProcessorCategory::Modulation, 1, 1) },
         { "MIDI Modulator", makeStoreEntry<MidiModulator> (ProcessorCategory::Modulation, 0, 1) },
         { "Param Modulator", makeStoreEntry<ParamModulator> (ProcessorCategory::Modulation, 0, 1) },
+        { "Phaser4", makeStoreEntry<Phaser4> (ProcessorCategory::Modulation, 2, 2) },
+        { "Phaser8", makeStoreEntry<Phaser8> (ProcessorCategory::Modulation, 2, 3) },
+        { "Solo-Vibe", makeStoreEntry<UniVibe> (ProcessorCategory::Modulation, 2, 2) },
         { "Tremolo", makeStoreEntry<Tremolo> (ProcessorCategory::Modulation, 2, 2) },
         { "Zizo Vade", makeStoreEntry<Opto_Comp> (ProcessorCategory::Other, 1, 2) },
         { "Compressor", makeStoreEntry<Compressor> (ProcessorCategory::Other, 2, 2) },

@@ -24,11 +24,6 @@ const PendingNetlists& getPendingNetlists()
               { "C9", 2.2e-6f, 2e-7f, 0.001f, capacitance },
               { "C10", 4.7e-6f, 1e-7f, 0.001f, capacitance },
           } },
-        { "Phaser4",
-          {
-              { "R6", 24000.0f, 100.0f, 40000.0f, resistance },
-              { "C1", 4.7e-8f, 1e-12f, 8e-8f, capacitance },
-          } },
     };
     return tables;
 }

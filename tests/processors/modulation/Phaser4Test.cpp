@@ -1,0 +1,220 @@
+#include "ModulationTestSupport.h"
+
+#include <thrum/processors/modulation/Phaser4.h>
+
+#include <complex>
+
+using ferrox::test::ProcessorBench;
+using ferrox::test::Signals;
+
+namespace
+{
+constexpr double fs = 48000.0;
+
+/** One channel of audio and, on input 1, one channel of a constant modulation. */
+Signals makeSignals (const std::vector<float>& audio, float modulation = 0.0f)
+{
+    juce::AudioBuffer<float> in (1, (int) audio.size());
+    for (int n = 0; n < (int) audio.size(); ++n)
+        in.setSample (0, n, audio[(size_t) n]);
+    juce::AudioBuffer<float> mod (1, (int) audio.size());
+    for (int n = 0; n < mod.getNumSamples(); ++n)
+        mod.setSample (0, n, modulation);
+    return { in, mod };
+}
+
+std::vector<float> seededNoise (int numSamples, float peak = 0.5f)
+{
+    juce::Random random (77);
+    std::vector<float> x ((size_t) numSamples);
+    for (auto& v : x)
+        v = peak * (2.0f * random.nextFloat() - 1.0f);
+    return x;
+}
+
+std::complex<double> dftAt (const float* x, int numSamples, double freqHz)
+{
+    std::complex<double> sum;
+    for (int n = 0; n < numSamples; ++n)
+        sum += (double) x[n] * std::polar (1.0, -juce::MathConstants<double>::twoPi * freqHz * n / fs);
+    return sum;
+}
+
+void editQuantity (BaseProcessor& proc, const std::string& name, float value)
+{
+    for (auto& quantity : proc.getNetlist()->quantities)
+        if (quantity.name == name)
+        {
+            quantity.value = value;
+            quantity.needsUpdate = true;
+            return;
+        }
+    ADD_FAILURE() << "no quantity " << name;
+}
+} // namespace
+
+TEST (Phaser4, StaticStagesMatchFourAnalogAllPassesThroughTheBilinearTransform)
+{
+    // Depth 0 holds cv at 0.5: four stages with tau = R C / 2, pre-warped at 1 / (R C).
+    for (const auto [R, C] : { std::pair { 24000.0f, 4.7e-8f }, std::pair { 10000.0f, 2.2e-8f } })
+    {
+        SCOPED_TRACE (testing::Message() << "R " << R << " C " << C);
+        ProcessorBench bench ("Phaser4", fs, 512);
+        bench.setParameter ("depth", 0.0f);
+        bench.setParameter ("feedback", 0.0f);
+        bench.setParameter ("mix", 1.0f);
+        bench.setInputConnected (1, false);
+        editQuantity (bench.processor(), "R6", R);
+        editQuantity (bench.processor(), "C1", C);
+        bench.prepare (fs, 512); // the smoothers jump to the new values
+        bench.process (makeSignals (std::vector<float> (512, 0.0f))); // runs the setters
+
+        constexpr int length = 16384;
+        constexpr float amplitude = 1.0e-4f; // the saturation is linear to well below 1e-8 here
+        std::vector<float> impulse ((size_t) length, 0.0f);
+        impulse[0] = amplitude;
+        const auto out = bench.run (makeSignals (impulse))[0];
+
+        const auto omega0 = 1.0 / ((double) R * (double) C);
+        const auto K = omega0 / std::tan (omega0 / (2.0 * fs));
+        const auto tau = 0.5 * (double) R * (double) C;
+        for (const auto f : { 50.0, 200.0, 1000.0, 3000.0, 12000.0 })
+        {
+            const std::complex<double> s { 0.0, K * std::tan (juce::MathConstants<double>::pi * f / fs) };
+            const auto expected = std::pow ((s * tau - 1.0) / (s * tau + 1.0), 4);
+            const auto measured = dftAt (out.getReadPointer (0), length, f) / (double) amplitude;
+            // A triple pole near z = 1 in single precision moves the lowest frequencies by a few tenths of a degree.
+            EXPECT_NEAR (std::arg (measured / expected), 0.0, 0.01) << f << " Hz";
+            EXPECT_NEAR (std::abs (measured), 1.0, 0.01) << f << " Hz";
+        }
+    }
+}
+
+TEST (Phaser4, ChangingTheFeedbackStageKeepsEveryPairsState)
+{
+    // A constant cable makes the control the same in every block, whatever ran before.
+    const auto noise = seededNoise (4 * 256);
+    const auto block = [&] (int b) { return makeSignals (std::vector<float> (noise.begin() + b * 256, noise.begin() + (b + 1) * 256), 0.3f); };
+
+    ProcessorBench switched ("Phaser4", fs, 256), steady ("Phaser4", fs, 256), fresh ("Phaser4", fs, 256);
+    for (auto* b : { &switched, &steady })
+        for (int i = 0; i < 2; ++i)
+            b->process (block (i));
+
+    switched.setParameter ("fb_stage", 1.0f);
+    fresh.setParameter ("fb_stage", 1.0f);
+    switched.process (block (2));
+    fresh.process (block (2));
+    for (int n = 0; n < 256; ++n)
+        ASSERT_EQ (switched.getOutput (0).getSample (0, n), fresh.getOutput (0).getSample (0, n)) << "a pair not used before starts at zero";
+
+    switched.setParameter ("fb_stage", 0.0f);
+    switched.process (block (3));
+    steady.process (block (3));
+    for (int n = 0; n < 256; ++n)
+        ASSERT_EQ (switched.getOutput (0).getSample (0, n), steady.getOutput (0).getSample (0, n)) << "the first pair resumes where it stood";
+}
+
+TEST (Phaser4, VersionGateSetsMixFullyWetUpToAndIncluding120)
+{
+    struct Case
+    {
+        const char* version;
+        float expectedMix;
+    };
+    for (const auto& c : { Case { "1.0.1", 1.0f }, Case { "1.1.9", 1.0f }, Case { "1.2.0", 1.0f }, Case { "1.2.1", 0.25f }, Case { "1.3.0", 0.25f } })
+    {
+        SCOPED_TRACE (c.version);
+        Phaser4 saved;
+        modulation_test::setParameter (saved, "mix", 0.25f);
+        Phaser4 restored;
+        restored.fromXML (saved.toXML().get(), ferrox::Version::fromString (c.version), false);
+        EXPECT_FLOAT_EQ (restored.getVTS().getRawParameterValue ("mix")->load(), c.expectedMix);
+    }
+}
+
+TEST (Phaser4, NetlistValuesRoundTripAndAnEditReachesTheNextBlock)
+{
+    ProcessorBench bench ("Phaser4", fs, 256);
+    auto& phaser = bench.processorAs<Phaser4>();
+    const auto silence = makeSignals (std::vector<float> (256, 0.0f));
+
+    editQuantity (phaser, "R6", 12000.0f);
+    editQuantity (phaser, "C1", 2.2e-8f);
+    EXPECT_EQ (phaser.getStages().R, 24000.0f) << "nothing changes before the next block";
+    bench.process (silence);
+    EXPECT_EQ (phaser.getStages().R, 12000.0f);
+    EXPECT_EQ (phaser.getStages().C, 2.2e-8f);
+
+    Phaser4 restored;
+    restored.fromXML (phaser.toXML().get(), ferrox::Version (1, 3, 0), false);
+    EXPECT_EQ (restored.getStages().R, 12000.0f);
+    EXPECT_EQ (restored.getStages().C, 2.2e-8f);
+
+    // Damaged stored values are made safe before they reach the stages.
+    struct Hostile
+    {
+        const char* text;
+        float expectedR;
+        float expectedC;
+    };
+    for (const auto& h : { Hostile { "nan", 24000.0f, 4.7e-8f }, Hostile { "-5", 100.0f, 1.0e-12f }, Hostile { "1e30", 40000.0f, 8.0e-8f } })
+    {
+        SCOPED_TRACE (h.text);
+        auto xml = phaser.toXML();
+        auto* elements = xml->getChildByName ("circuit_elements");
+        ASSERT_NE (elements, nullptr);
+        for (int i = 0; i < elements->getNumAttributes(); ++i)
+            elements->setAttribute (elements->getAttributeName (i), h.text);
+        Phaser4 damaged;
+        damaged.fromXML (xml.get(), ferrox::Version (1, 3, 0), false);
+        EXPECT_EQ (damaged.getStages().R, h.expectedR);
+        EXPECT_EQ (damaged.getStages().C, h.expectedC);
+    }
+}
+
+TEST (Phaser4, LfoStartsAtZeroAndFallsFromTheTopOfTheShapedTriangle)
+{
+    ProcessorBench bench ("Phaser4", fs, 512);
+    bench.setInputConnected (1, false);
+    bench.process (makeSignals (std::vector<float> (512, 0.0f)));
+    const auto& lfo = bench.getOutput (1);
+    ASSERT_EQ (lfo.getNumChannels(), 1);
+
+    // The triangle starts at 0 and then falls from the top by 2 x 2 rate / fs a sample,
+    // bent by the table 2 ((m + 1) / 2)^(1 / sqrt 2) - 1.
+    const auto shaped = [] (double m) { return 2.0 * std::pow ((m + 1.0) / 2.0, 1.0 / std::sqrt (2.0)) - 1.0; };
+    const auto delta = 2.0 * 1.0 / fs;
+    EXPECT_NEAR (lfo.getSample (0, 0), shaped (0.0), 1.0e-4);
+    for (int n = 1; n < 512; ++n)
+        ASSERT_NEAR (lfo.getSample (0, n), shaped (1.0 - (2 * n - 1) * delta), 2.0e-3) << n;
+
+    // Without audio the modulation output still carries the LFO.
+    bench.setInputConnected (0, false);
+    bench.process (makeSignals (std::vector<float> (512, 0.0f)));
+    EXPECT_GT (bench.getOutput (1).getMagnitude (0, 0, 512), 0.9f);
+    EXPECT_EQ (bench.getOutput (0).getMagnitude (0, 512), 0.0f);
+}
+
+TEST (Phaser4, ExtremeCablesAndComponentsKeepTheOutputFinite)
+{
+    // A cable far below -1 at full depth, and corners beyond the Nyquist frequency.
+    struct Case
+    {
+        float modulation;
+        float R;
+        float C;
+    };
+    for (const auto& c : { Case { -10.0f, 24000.0f, 4.7e-8f }, Case { -1.2f, 24000.0f, 4.7e-8f }, Case { 0.0f, 24000.0f, 1.0e-12f },
+                           Case { 0.0f, 100.0f, 1.0e-12f } })
+    {
+        SCOPED_TRACE (testing::Message() << c.modulation << " " << c.R << " " << c.C);
+        ProcessorBench bench ("Phaser4", fs, 512);
+        editQuantity (bench.processor(), "R6", c.R);
+        editQuantity (bench.processor(), "C1", c.C);
+        const auto noise = seededNoise (9600);
+        const auto out = bench.run (makeSignals (noise, c.modulation))[0];
+        for (int n = 0; n < out.getNumSamples(); ++n)
+            ASSERT_TRUE (std::isfinite (out.getSample (0, n)) && std::abs (out.getSample (0, n)) < 10.0f) << n;
+    }
+}
