@@ -196,6 +196,8 @@ TEST_F (ThrumGraphHostTest, PlaysRestoredChainsOfProcessorsThatBelongTogether)
         { "Chorus", "Flanger", "Laser Trem" },
         { "Bassman Tone", "Baxandall EQ" },
         { "Dirty Tube", "Hysteresis", "Fuzz Machine" },
+        { "Zudirodav Tone", "Rirovuzur Izuvi" },
+        { "Zode Vuzi Duzur", "Devi Vezo Zivu" },
     };
     prepare (2);
     for (const auto& chain : chains)
