@@ -141,6 +141,8 @@ const ContractException exceptions[] = {
     { "Stereo Splitter", "bypassed, it splits left and right into two mono outputs", &splitterBypass },
     { "Reruzor Ovada", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",
       nullptr, defaultSilenceBound, true },
+    { "Rirovuzur Izuvi", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",
+      nullptr, defaultSilenceBound, true },
 };
 
 const ContractException* findException (const juce::String& storeName)
