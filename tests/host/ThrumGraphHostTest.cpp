@@ -197,6 +197,8 @@ TEST_F (ThrumGraphHostTest, PlaysRestoredChainsOfProcessorsThatBelongTogether)
         { "Phaser4", "Solo-Vibe" },
         { "Bassman Tone", "Baxandall EQ" },
         { "Dirty Tube", "Hysteresis", "Fuzz Machine" },
+        { "Zudirodav Tone", "Rirovuzur Izuvi" },
+        { "Zode Vuzi Duzur", "Devi Vezo Zivu" },
     };
     prepare (2);
     for (const auto& chain : chains)

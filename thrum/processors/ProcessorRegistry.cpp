@@ -19,6 +19,8 @@
 #include <thrum/processors/drive/FuzzMachine.h>
 #include <thrum/processors/drive/Hysteresis.h>
 #include <thrum/processors/drive/KingOfToneDrive.h>
+#include <thrum/processors/drive/KiwiBassDrive.h>
+#include <thrum/processors/drive/KiwiLeadDrive.h>
 #include <thrum/processors/drive/MouseDrive.h>
 #include <thrum/processors/drive/MuffClipper.h>
 #include <thrum/processors/drive/MXRDistortion.h>
@@ -44,6 +46,7 @@
 #include <thrum/processors/tone/GraphicEQ.h>
 #include <thrum/processors/tone/HighCut.h>
 #include <thrum/processors/tone/KiwiBassTone.h>
+#include <thrum/processors/tone/KiwiLeadTone.h>
 #include <thrum/processors/tone/LadderFilterProcessor.h>
 #include <thrum/processors/tone/LofiIrs.h>
 #include <thrum/processors/tone/LotarFilter.h>
@@ -103,6 +106,8 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Range Booster", makeStoreEntry<RangeBooster> (ProcessorCategory::Drive, 1, 1) },
         { "Rarive Devar", makeStoreEntry<RariveDevar> (ProcessorCategory::Drive, 1, 1) },
         { "Reruzor Ovada", makeStoreEntry<TrumbleDrive> (ProcessorCategory::Drive, 1, 1) },
+        { "Zode Vuzi Duzur", makeStoreEntry<KiwiBassDrive> (ProcessorCategory::Drive, 1, 1) },
+        { "Rirovuzur Izuvi", makeStoreEntry<KiwiLeadDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Ridir Ozod", makeStoreEntry<RidirOzod> (ProcessorCategory::Drive, 1, 1) },
         { "Tone King", makeStoreEntry<KingOfToneDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Tube Screamer", makeStoreEntry<TubeScreamer> (ProcessorCategory::Drive, 1, 1) },
@@ -122,6 +127,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Treble Booster", makeStoreEntry<TrebleBooster> (ProcessorCategory::Tone, 1, 1) },
         { "Blue-PG", makeStoreEntry<BluePG> (ProcessorCategory::Tone, 2, 2) },
         { "Devi Vezo Zivu", makeStoreEntry<KiwiBassTone> (ProcessorCategory::Tone, 1, 1) },
+        { "Zudirodav Tone", makeStoreEntry<KiwiLeadTone> (ProcessorCategory::Tone, 1, 1) },
         { "Graphic EQ", makeStoreEntry<GraphicEQ> (ProcessorCategory::Tone, 1, 1) },
         { "LoFi IRs", makeStoreEntry<LofiIrs> (ProcessorCategory::Tone, 1, 1) },
         { "Lotar Filter", makeStoreEntry<Lotar_Filter> (ProcessorCategory::Tone, 2, 3) },

@@ -41,4 +41,42 @@ TEST (WarmUp, SpreadWarmUpBoundsTheWorkPerCallback)
     EXPECT_FALSE (spread.runSlice ([&] (int n) { after += n; }));
     EXPECT_EQ (after, 0);
 }
+TEST (WarmUp, NoiseWarmUpRunsBlockSizedPassesAndEndsForABlockSizeOfZero)
+{
+    struct Case { int blockSize, passes, passLength; };
+    for (const auto& c : { Case { 512, 10, 512 }, Case { 480, 11, 480 }, Case { 6000, 1, 6000 }, Case { 0, 10, warmUpBlockSize }, Case { 1, 5000, 1 } })
+    {
+        juce::AudioBuffer<float> scratch;
+        auto random = makeWarmUpNoise (1);
+        int length = -1;
+        float peak = 0.0f;
+        EXPECT_EQ (warmUpOnNoise (scratch, c.blockSize, 5000, random, [&] (juce::AudioBuffer<float>& pass) {
+                       length = pass.getNumSamples();
+                       EXPECT_EQ (pass.getNumChannels(), 2);
+                       peak = std::max (peak, pass.getMagnitude (0, length));
+                   }),
+                   c.passes)
+            << c.blockSize;
+        EXPECT_EQ (length, c.passLength) << c.blockSize;
+        EXPECT_LE (peak, 5.0e-5f) << c.blockSize;
+        EXPECT_GT (peak, 4.0e-5f) << c.blockSize;
+    }
+}
+
+TEST (WarmUp, NoiseWarmUpReusesItsScratchAndRepeatsForAFixedSeed)
+{
+    juce::AudioBuffer<float> scratch;
+    std::vector<float> first, second;
+    for (auto* out : { &first, &second })
+    {
+        auto random = makeWarmUpNoise (42);
+        warmUpOnNoise (scratch, 512, 512, random, [&] (juce::AudioBuffer<float>& pass) { out->assign (pass.getReadPointer (1), pass.getReadPointer (1) + 512); });
+    }
+    EXPECT_EQ (first, second);
+
+    const auto* storage = scratch.getReadPointer (0);
+    auto random = makeWarmUpNoise (std::nullopt);
+    warmUpOnNoise (scratch, 256, 512, random, [] (juce::AudioBuffer<float>&) {});
+    EXPECT_EQ (scratch.getReadPointer (0), storage) << "a smaller prepare keeps the scratch it has";
+}
 } // namespace

@@ -2,8 +2,11 @@
 #include <functional>
 #include <random>
 
+#include <thrum/processors/drive/KiwiBassDrive.h>
+#include <thrum/processors/drive/KiwiLeadDrive.h>
 #include <thrum/processors/drive/TrumbleDrive.h>
 #include <thrum/processors/tone/KiwiBassTone.h>
+#include <thrum/processors/tone/KiwiLeadTone.h>
 #include <thrum/processors/tone/TrumbleTone.h>
 
 namespace
@@ -24,6 +27,13 @@ const std::vector<Setting> settings {
     { "Stage 4 at 1", [] { return std::make_unique<TrumbleTone>(); }, { { "treble", 1.0f }, { "bass", 1.0f }, { "mid", 1.0f }, { "mode", 1.0f } } },
     { "drive 1 stage, all 0", [] { return std::make_unique<TrumbleDrive>(); }, { { "drive", 0.0f }, { "level", 0.0f }, { "stages", 0.0f } } },
     { "drive 3 stages, all 1", [] { return std::make_unique<TrumbleDrive>(); }, { { "drive", 1.0f }, { "level", 1.0f }, { "stages", 1.0f } } },
+    { "bass drive 1 stage at 0", [] { return std::make_unique<KiwiBassDrive>(); }, { { "drive", 0.0f }, { "stages", 0.0f } } },
+    { "bass drive 2 stages at 1", [] { return std::make_unique<KiwiBassDrive>(); }, { { "drive", 1.0f }, { "stages", 0.5f } } },
+    { "bass drive 3 stages at 1", [] { return std::make_unique<KiwiBassDrive>(); }, { { "drive", 1.0f }, { "stages", 1.0f } } },
+    { "lead drive 1 stage at 0", [] { return std::make_unique<KiwiLeadDrive>(); }, { { "drive", 0.0f }, { "n_stages", 0.0f } } },
+    { "lead drive 3 stages at 1", [] { return std::make_unique<KiwiLeadDrive>(); }, { { "drive", 1.0f }, { "n_stages", 1.0f } } },
+    { "lead tone at 0", [] { return std::make_unique<KiwiLeadTone>(); }, { { "tone", 0.0f }, { "brilliant", 0.0f } } },
+    { "lead tone bright at 1", [] { return std::make_unique<KiwiLeadTone>(); }, { { "tone", 1.0f }, { "brilliant", 1.0f } } },
 };
 
 struct Input

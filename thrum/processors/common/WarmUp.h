@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -39,6 +40,50 @@ int warmUpOnSilence (juce::AudioBuffer<float>& scratch, int minSamples, ProcessB
         juce::AudioBuffer<float> pass (scratch.getArrayOfWritePointers(), 2, numSamples);
         processBuffer (pass);
     });
+}
+
+/**
+    Length of one pass of a warm-up that runs in the prepared block size: that
+    size, or warmUpBlockSize for a block size of 0 (so the warm-up ends).
+*/
+constexpr int warmUpPassLength (int blockSize) noexcept { return blockSize > 0 ? blockSize : warmUpBlockSize; }
+
+/** The warm-up noise's generator: seeded from the clock, or with a fixed seed where a caller (a test) needs the same noise. */
+inline juce::Random makeWarmUpNoise (std::optional<juce::int64> seed)
+{
+    juce::Random random;
+    if (seed.has_value())
+        random.setSeed (*seed);
+    else
+        random.setSeedRandomly();
+    return random;
+}
+
+/**
+    Warms a processor up on low-level noise, (r - 0.5) 1e-4 with r uniform in
+    [0, 1), in two-channel passes of warmUpPassLength (blockSize) samples until
+    at least minSamples have passed; returns the number of passes. The scratch
+    only grows (call it from prepare), so later prepares reuse it.
+*/
+template <typename ProcessBuffer>
+int warmUpOnNoise (juce::AudioBuffer<float>& scratch, int blockSize, int minSamples, juce::Random& random, ProcessBuffer&& processBuffer)
+{
+    const auto passLength = warmUpPassLength (blockSize);
+    scratch.setSize (2, passLength, false, false, true);
+
+    int passes = 0;
+    for (int total = 0; total < minSamples; total += passLength, ++passes)
+    {
+        juce::AudioBuffer<float> pass (scratch.getArrayOfWritePointers(), 2, passLength);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* x = pass.getWritePointer (ch);
+            for (int n = 0; n < passLength; ++n)
+                x[n] = (random.nextFloat() - 0.5f) * 1.0e-4f;
+        }
+        processBuffer (pass);
+    }
+    return passes;
 }
 
 /**
