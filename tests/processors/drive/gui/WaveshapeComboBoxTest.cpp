@@ -39,7 +39,7 @@ struct WaveshapeComboBoxTest : ::testing::Test, ferrox::test::ProviderFixture
     ~WaveshapeComboBoxTest() override { components.clear(); }
 
     void setShape (int index) { shapeParam->setValueNotifyingHost (shapeParam->convertTo0to1 ((float) index)); }
-    [[nodiscard]] int shape() const { return (int) waveshaper.getVTS().getRawParameterValue ("shape")->load(); }
+    [[nodiscard]] int shape() { return (int) waveshaper.getVTS().getRawParameterValue ("shape")->load(); }
 
     /** Waits for the parameter tree's timer to record the changes made so far as undo steps. */
     void waitForUndoStep()

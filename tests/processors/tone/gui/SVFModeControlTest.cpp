@@ -39,7 +39,6 @@ TEST_F (ModeControlTest, ShowsTheControlThatMultiModeSelectsAndSwitchesLive)
 {
     auto& control = makeControl();
     EXPECT_EQ (control.getName(), "mode__multi_mode_type__") << "the board leaves out both standard controls";
-    EXPECT_TRUE (control.getBox().isScrollWheelEnabled());
     EXPECT_EQ (control.getBox().getNumItems(), 3);
     EXPECT_EQ (control.getBox().getItemText (2), "BPF");
 
@@ -79,9 +78,17 @@ TEST_F (ModeControlTest, AnOldStateShowsTheBoxWithItsSavedChoice)
     EXPECT_FALSE (control.getKnob().isVisible());
     EXPECT_EQ (control.getBox().getText(), "HPF");
 
+    // The wheel steps through the modes.
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = -0.3f;
+    auto& box = control.getBox();
+    box.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                          &box, &box, juce::Time(), {}, juce::Time(), 1, false),
+                        wheel);
+    EXPECT_EQ (box.getText(), "BPF");
+
     // The box and the parameter follow each other.
-    control.getBox().setSelectedId (3, juce::sendNotificationSync);
-    EXPECT_EQ (svf.getVTS().getRawParameterValue ("mode")->load(), 2.0f);
+    EXPECT_TRUE (ferrox::test::runMessageLoopUntil ([this] { return svf.getVTS().getRawParameterValue ("mode")->load() == 2.0f; }));
     setPlain (svf, "mode", 0.0f);
     EXPECT_EQ (control.getBox().getSelectedId(), 1);
 }
