@@ -77,3 +77,53 @@ TEST (ThrumEditorHost, OpensTheBoardEditorAndIsPhotographed)
     editor.reset();
     plugin->releaseResources();
 }
+
+TEST (ThrumEditorHost, ShowsTheAmpIRsSelectorOnTheBoard)
+{
+    if (ferrox::test::screenSize().width == 0)
+        GTEST_SKIP() << "no display";
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, THRUM_BUNDLE);
+    ASSERT_EQ (types.size(), 1);
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    plugin->prepareToPlay (48000.0, 256);
+
+    // Input -> Amp IRs -> Output, the cabinet in the middle of the board.
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto withBoard = ferrox::test::withGraph (state, "<proc_chain>"
+                                                           "<Amp_IRs><Parameters x_pos=\"0.4\" y_pos=\"0.4\"/>"
+                                                           "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Amp_IRs>"
+                                                           "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input>"
+                                                           "<Output><Parameters/></Output></proc_chain>");
+    ASSERT_GT (withBoard.getSize(), 0u);
+    plugin->setStateInformation (withBoard.getData(), (int) withBoard.getSize());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    const auto window = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+    ferrox::test::RgbImage image;
+    const auto isBoardGrey = [] (ferrox::test::RgbImage::Pixel p)
+    { return std::abs (p.red - 0x2a) <= 3 && std::abs (p.green - 0x2a) <= 3 && std::abs (p.blue - 0x2a) <= 3; };
+    const auto painted = [&]
+    {
+        image = ferrox::test::captureWindow (window);
+        return image.width == 1000 && image.height == 600 && isBoardGrey (image.at (500, 100)) && ! isBoardGrey (image.at (470, 290));
+    };
+    ferrox::test::runMessageLoopUntil (painted, 10000);
+    ASSERT_EQ (image.width, 1000);
+    EXPECT_TRUE (ferrox::test::writePng (std::string (FERROX_SCREENSHOT_DIR) + "/thrum-hosted-amp-irs.png", image));
+    EXPECT_TRUE (painted()) << "the Amp IRs editor covers the board where it was placed";
+
+    editor.reset();
+    plugin->releaseResources();
+}

@@ -1,4 +1,5 @@
 #include "Waveshaper.h"
+#include "WaveshapeComboBox.h"
 
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/SmootherTarget.h>
@@ -32,6 +33,12 @@ Waveshaper::Waveshaper (juce::UndoManager* undoManager)
 }
 
 Waveshaper::~Waveshaper() = default;
+
+bool Waveshaper::getCustomComponents (juce::OwnedArray<juce::Component>& components, ferrox::HostContextProvider& hostContextProvider)
+{
+    components.add (std::make_unique<WaveshapeComboBox> (getVTS(), hostContextProvider));
+    return false;
+}
 
 float Waveshaper::getDriveGain() const noexcept
 {

@@ -22,6 +22,9 @@ public:
     void prepare (double sampleRate, int samplesPerBlock) override;
     void processAudio (juce::AudioBuffer<float>& buffer) override;
 
+    /** One WaveshapeComboBox in place of the standard box for "shape". */
+    bool getCustomComponents (juce::OwnedArray<juce::Component>& components, ferrox::HostContextProvider& hostContextProvider) override;
+
 private:
     [[nodiscard]] float getDriveGain() const noexcept;
 

@@ -1,4 +1,5 @@
 #include "AmpIRs.h"
+#include "AmpIRsSelector.h"
 
 #include <thrum/core/gui/ErrorMessageView.h>
 
@@ -161,6 +162,12 @@ void AmpIRs::selectBuiltInIR (int index)
 
     const juce::ScopedLock lock (loadLock);
     irPath.loadEmbeddedIR (ir->second);
+}
+
+bool AmpIRs::getCustomComponents (juce::OwnedArray<juce::Component>& components, ferrox::HostContextProvider& hostContextProvider)
+{
+    components.add (std::make_unique<AmpIRsSelector> (getVTS(), *this, hostContextProvider));
+    return false;
 }
 
 void AmpIRs::setIRParameterIndex (int index)

@@ -47,6 +47,9 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
+    /** One AmpIRsSelector in place of the standard box for "ir". */
+    bool getCustomComponents (juce::OwnedArray<juce::Component>& components, ferrox::HostContextProvider& hostContextProvider) override;
+
     /**
         Loads a custom response from an audio file's bytes; message thread.
         With a non-empty file the response is named after it and the file is

@@ -1,4 +1,5 @@
 #include "StateVariableFilter.h"
+#include "SVFModeControl.h"
 
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
@@ -50,6 +51,12 @@ StateVariableFilter::StateVariableFilter (juce::UndoManager* undoManager)
     uiOptions.description = "A state variable filter, with lowpass, highpass, and bandpass modes.";
     uiOptions.authors = juce::StringArray { "Ferrox Audio" };
     uiOptions.infoLink = ferrox::projectWebPage;
+}
+
+bool StateVariableFilter::getCustomComponents (juce::OwnedArray<juce::Component>& components, ferrox::HostContextProvider& hostContextProvider)
+{
+    components.add (std::make_unique<ModeControl> (getVTS(), hostContextProvider));
+    return false;
 }
 
 StateVariableFilter::BlendGains StateVariableFilter::blendGains (float m) noexcept

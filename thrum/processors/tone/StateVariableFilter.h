@@ -25,6 +25,9 @@ public:
      * mode, so they load with "multi_mode" off. */
     void fromXML (const juce::XmlElement* xml, const ferrox::Version& version, bool loadPosition) override;
 
+    /** One ModeControl in place of the controls for "mode" and "multi_mode_type". */
+    bool getCustomComponents (juce::OwnedArray<juce::Component>& components, ferrox::HostContextProvider& hostContextProvider) override;
+
     struct BlendGains
     {
         float lowpass, bandpass, highpass;
