@@ -762,6 +762,43 @@ TEST_F (ThrumGraphHostTest, PlaysEachReverb)
 }
 
 /**
+    Rotary's modulation output drives the Scanner Vibrato's scanner while its
+    audio feeds it: the bundle binds and plays the pair, finite, at a level
+    and coloured.
+*/
+TEST_F (ThrumGraphHostTest, PlaysAScannerVibratoDrivenByARotary)
+{
+    setFromText ("mono_mode", "Stereo");
+    prepare (2);
+    restoreGraph ("<proc_chain>"
+                  "<Rotary><Parameters/><port_0 connection_0=\"1\" connection_end_0=\"0\"/><port_1 connection_0=\"1\" connection_end_0=\"1\"/></Rotary>"
+                  "<Scanner_Vibrato><Parameters><PARAM id=\"depth\" value=\"1\"/><PARAM id=\"mix\" value=\"1\"/></Parameters>"
+                  "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Scanner_Vibrato>"
+                  "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input>"
+                  "<Output><Parameters/></Output></proc_chain>");
+    const auto bound = boundForwardingNames().joinIntoString (", ");
+    EXPECT_TRUE (bound.contains ("Rotary: ")) << bound;
+    EXPECT_TRUE (bound.contains ("Scanner Vibrato: ")) << bound;
+
+    run (2, 40);
+    const auto start = counter;
+    const auto output = run (2, 100);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE (ch);
+        const auto level = rms (output, ch, 0);
+        ASSERT_TRUE (std::isfinite (level));
+        EXPECT_GT (level, 0.03);
+
+        // The scanner moves the tone: it no longer lines up with the input.
+        auto largestChange = 0.0;
+        for (int n = 0; n < output.getNumSamples(); ++n)
+            largestChange = std::max (largestChange, std::abs ((double) output.getSample (ch, n) - sineAt (start + n, ch)));
+        EXPECT_GT (largestChange, 0.01);
+    }
+}
+
+/**
     Phaser8's modulation output sweeps Phaser4 in place of its own LFO: the
     level of the 229 Hz tone, half dry and half phased, rises and falls as
     the notches pass it.
@@ -782,4 +819,24 @@ TEST_F (ThrumGraphHostTest, PlaysAPhaser4SweptByPhaser8)
     const auto [quietest, loudest] = std::minmax_element (levels.begin(), levels.end());
     EXPECT_GT (*loudest, -30.0);
     EXPECT_GT (*loudest - *quietest, 3.0) << "the sweep moves the notches across the tone";
+}
+
+/**
+    The Panner at hard left: a stereo input leaves on the left side only, the
+    two channels summed at the sin6dB law's gain of 2. The input's channels
+    are 1.1 rad apart, so their sum has the amplitude 2 x 0.25 x cos 0.55.
+*/
+TEST_F (ThrumGraphHostTest, PlaysThePannerHardLeft)
+{
+    setFromText ("mono_mode", "Stereo");
+    prepare (2);
+    restoreGraph ("<proc_chain><Panner><Parameters><PARAM id=\"main_pan\" value=\"-1\"/></Parameters>"
+                  "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Panner>"
+                  "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input>"
+                  "<Output><Parameters/></Output></proc_chain>");
+    run (2, 40);
+    const auto output = run (2, 20);
+    const auto expectedRms = 2.0 * 0.5 * std::cos (0.55) / std::sqrt (2.0);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (rms (output, 0, 0) / expectedRms), 0.0, 0.1);
+    EXPECT_LT (rms (output, 1, 0), 1.0e-6);
 }

@@ -133,6 +133,14 @@ Signals phaser8Bypass (const BaseProcessor&, const Signals& inputs)
     return outputs;
 }
 
+/** Panner: its audio output is always a stereo pair (a mono input on both sides); the modulation output as the ports define it. */
+Signals pannerBypass (const BaseProcessor& proc, const Signals& inputs)
+{
+    auto outputs = bypassByPortTypes (proc, inputs);
+    outputs[0] = mergerBypass (proc, inputs)[0];
+    return outputs;
+}
+
 using BypassRule = Signals (*) (const BaseProcessor&, const Signals&);
 
 /**
@@ -155,6 +163,7 @@ const ContractException exceptions[] = {
     { "Stereo Merger", "bypassed, it makes a stereo pair of its first connected input", &mergerBypass },
     { "Stereo Splitter", "bypassed, it splits left and right into two mono outputs", &splitterBypass },
     { "Phaser8", "bypassed, both audio outputs carry the mono average of its input", &phaser8Bypass },
+    { "Panner", "its audio output always has two channels, bypassed too: a mono input goes to both sides", &pannerBypass },
     { "Reruzor Ovada", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",
       nullptr, defaultSilenceBound, true },
     { "Rirovuzur Izuvi", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",

@@ -61,9 +61,12 @@
 #include <thrum/processors/modulation/Flanger.h>
 #include <thrum/processors/modulation/FrequencyShifter.h>
 #include <thrum/processors/modulation/MidiModulator.h>
+#include <thrum/processors/modulation/Panner.h>
 #include <thrum/processors/modulation/ParamModulator.h>
 #include <thrum/processors/modulation/Phaser4.h>
 #include <thrum/processors/modulation/Phaser8.h>
+#include <thrum/processors/modulation/Rotary.h>
+#include <thrum/processors/modulation/ScannerVibrato.h>
 #include <thrum/processors/modulation/Tremolo.h>
 #include <thrum/processors/modulation/UniVibe.h>
 #include <thrum/processors/other/Compressor.h>
@@ -142,10 +145,13 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Flanger", makeStoreEntry<Flanger> (ProcessorCategory::Modulation, 2, 2) },
         { "Laser Trem", makeStoreEntry<FrequencyShifter> (ProcessorCategory::Modulation, 1, 1) },
         { "MIDI Modulator", makeStoreEntry<MidiModulator> (ProcessorCategory::Modulation, 0, 1) },
+        { "Panner", makeStoreEntry<Panner> (ProcessorCategory::Modulation, 2, 2) },
         { "Param Modulator", makeStoreEntry<ParamModulator> (ProcessorCategory::Modulation, 0, 1) },
         { "Phaser4", makeStoreEntry<Phaser4> (ProcessorCategory::Modulation, 2, 2) },
         { "Phaser8", makeStoreEntry<Phaser8> (ProcessorCategory::Modulation, 2, 3) },
         { "Solo-Vibe", makeStoreEntry<UniVibe> (ProcessorCategory::Modulation, 2, 2) },
+        { "Rotary", makeStoreEntry<Rotary> (ProcessorCategory::Modulation, 2, 2) },
+        { "Scanner Vibrato", makeStoreEntry<ScannerVibrato> (ProcessorCategory::Modulation, 2, 2) },
         { "Tremolo", makeStoreEntry<Tremolo> (ProcessorCategory::Modulation, 2, 2) },
         { "Zizo Vade", makeStoreEntry<Opto_Comp> (ProcessorCategory::Other, 1, 2) },
         { "Compressor", makeStoreEntry<Compressor> (ProcessorCategory::Other, 2, 2) },
