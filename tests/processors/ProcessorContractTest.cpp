@@ -118,6 +118,15 @@ Signals splitterBypass (const BaseProcessor&, const Signals& inputs)
     return outputs;
 }
 
+/** Poly Octave: the input on the mix output, one silent channel on each voice output. */
+Signals polyOctaveBypass (const BaseProcessor& proc, const Signals& inputs)
+{
+    Signals outputs { inputs[0] };
+    for (int port = 1; port < proc.getNumOutputs(); ++port)
+        outputs.emplace_back (1, inputs[0].getNumSamples()).clear();
+    return outputs;
+}
+
 using BypassRule = Signals (*) (const BaseProcessor&, const Signals&);
 
 /**
@@ -139,6 +148,7 @@ struct ContractException
 const ContractException exceptions[] = {
     { "Stereo Merger", "bypassed, it makes a stereo pair of its first connected input", &mergerBypass },
     { "Stereo Splitter", "bypassed, it splits left and right into two mono outputs", &splitterBypass },
+    { "Poly Octave", "bypassed, only the mix output carries the input; the three voices are silent", &polyOctaveBypass },
     { "Reruzor Ovada", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",
       nullptr, defaultSilenceBound, true },
 };
