@@ -16,6 +16,7 @@ set(FERROX_ASAN_TEST_EXECUTABLES
   thrum_processors_tone_tests
   thrum_processors_modulation_tests
   thrum_processors_other_tests
+  thrum_krusher_tests
   thrum_processors_plugin_tests
   thrum_gui_editor_tests
   marrow_tests
@@ -55,7 +56,8 @@ set(FERROX_TSAN_TESTS
   "tallow_tests TallowPlugin.CurveSentWhileAudioRunsIsAdoptedWhole"
   "thrum_processors_drive_tests DEDU.SeedChangesWhileAudioRunsGiveBoundedBlocks"
   "thrum_processors_drive_tests DEDU.SeedAutomationOffTheMessageThreadBuildsOnTheMessageThread"
-  "thrum_gui_editor_tests CableTest.EditsWhileTheDrawingThreadRuns")
+  "thrum_gui_editor_tests CableTest.EditsWhileTheDrawingThreadRuns"
+  "thrum_processors_other_tests Krusher.TwoOnParallelThreads*")
 
 # ferrox_sanitizer_filter(<executable> <out-var>): in a checking build, the
 # gtest filter of the executable's tests to run ("*" for all), or "" when the

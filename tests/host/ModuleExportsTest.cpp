@@ -39,6 +39,7 @@ struct ModuleExports
 {
     const char* name;
     const char* bundle;
+    std::set<std::string> moduleExports {}; // exported beside the VST3 entry points
 };
 
 void PrintTo (const ModuleExports& module, std::ostream* os) { *os << module.name; }
@@ -87,13 +88,17 @@ TEST_P (ModuleExportsTest, OnlyTheEntryPointsAreExported)
 {
     const auto object = sharedObjectOf (GetParam().bundle);
     ASSERT_TRUE (object.existsAsFile()) << object.getFullPathName();
-    const std::set<std::string> entryPoints { "GetPluginFactory", "ModuleEntry", "ModuleExit" };
+    std::set<std::string> entryPoints { "GetPluginFactory", "ModuleEntry", "ModuleExit" };
+    entryPoints.insert (GetParam().moduleExports.begin(), GetParam().moduleExports.end());
     EXPECT_EQ (definedDynamicSymbols (object), entryPoints);
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles,
                           ModuleExportsTest,
-                          ::testing::Values (ModuleExports { "Thrum", THRUM_BUNDLE },
+                          ::testing::Values (ModuleExports { "Thrum",
+                                                             THRUM_BUNDLE,
+                                                             { "krusher_runtime_init", "krusher_runtime_fini", "krusher_init_lofi_resample",
+                                                               "krusher_bit_reduce_process_block", "krusher_process_lofi_downsample" } },
                                              ModuleExports { "Marrow", MARROW_BUNDLE },
                                              ModuleExports { "Tallow", TALLOW_BUNDLE }),
                           [] (const auto& info) { return std::string (info.param.name); });

@@ -645,6 +645,16 @@ TEST_F (ThrumGraphHostTest, PlaysACompressorSideChainedByALevelDetectiveIntoAGat
     EXPECT_NEAR (levelDBOf (true, false), 0.0, 0.5) << "a silent level cable: no compression";
 }
 
+/** The amplitude of one frequency (radians per sample) in channel 0, over whole periods of it. */
+static double amplitudeOfChannel0 (const juce::AudioBuffer<float>& output, double w)
+{
+    const auto length = (int) (std::floor (output.getNumSamples() * w / juce::MathConstants<double>::twoPi) * juce::MathConstants<double>::twoPi / w);
+    std::complex<double> sum;
+    for (int n = 0; n < length; ++n)
+        sum += (double) output.getSample (0, n) * std::polar (1.0, -w * n);
+    return 2.0 * std::abs (sum) / length;
+}
+
 /** Input -> Octaver -> Output: the 229 Hz tone comes out with its octave below, the dry tone unchanged. */
 TEST_F (ThrumGraphHostTest, PlaysTheOctaver)
 {
@@ -656,15 +666,7 @@ TEST_F (ThrumGraphHostTest, PlaysTheOctaver)
     run (2, 100);
     const auto output = run (2, 40);
 
-    // Amplitudes of single frequencies (radians per sample) over whole periods of the lower one.
-    const auto amplitudeAt = [&output] (double w) {
-        const auto length = (int) (std::floor (output.getNumSamples() * w / juce::MathConstants<double>::twoPi)
-                                   * juce::MathConstants<double>::twoPi / w);
-        std::complex<double> sum;
-        for (int n = 0; n < length; ++n)
-            sum += (double) output.getSample (0, n) * std::polar (1.0, -w * n);
-        return 2.0 * std::abs (sum) / length;
-    };
+    const auto amplitudeAt = [&output] (double w) { return amplitudeOfChannel0 (output, w); };
     EXPECT_NEAR (amplitudeAt (0.03), 0.25, 0.05) << "the dry tone";
     EXPECT_GT (amplitudeAt (0.015), 0.05) << "the octave below";
 }
@@ -839,4 +841,34 @@ TEST_F (ThrumGraphHostTest, PlaysThePannerHardLeft)
     const auto expectedRms = 2.0 * 0.5 * std::cos (0.55) / std::sqrt (2.0);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (rms (output, 0, 0) / expectedRms), 0.0, 0.1);
     EXPECT_LT (rms (output, 1, 0), 1.0e-6);
+}
+
+/**
+    Input -> Poly Octave; its mix output through a Krusher at 8 kHz and its
+    octave-below output straight on, both into a Mixer: the 229 Hz tone and
+    its octave below both come out.
+*/
+TEST_F (ThrumGraphHostTest, PlaysPolyOctaveOutputsThroughAKrusher)
+{
+    setFromText ("mono_mode", "Stereo");
+    setFromText ("os_factor", "1x");
+    prepare (2);
+    restoreGraph ("<proc_chain>"
+                  "<Poly_Octave><Parameters><PARAM id=\"down_octave\" value=\"1\"/></Parameters>"
+                  "<port_0 connection_0=\"1\" connection_end_0=\"0\"/><port_3 connection_0=\"2\" connection_end_0=\"1\"/></Poly_Octave>"
+                  "<Krusher><Parameters><PARAM id=\"sample_rate\" value=\"8000\"/></Parameters>"
+                  "<port_0 connection_0=\"2\" connection_end_0=\"0\"/></Krusher>"
+                  "<Mixer><Parameters/><port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Mixer>"
+                  "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input>"
+                  "<Output><Parameters/></Output></proc_chain>");
+
+    run (2, 100);
+    const auto output = run (2, 80);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int n = 0; n < output.getNumSamples(); ++n)
+            ASSERT_TRUE (std::isfinite (output.getSample (ch, n)));
+
+    const auto amplitudeAt = [&output] (double w) { return amplitudeOfChannel0 (output, w); };
+    EXPECT_GT (amplitudeAt (0.03), 0.05) << "the dry tone, through the Krusher";
+    EXPECT_GT (amplitudeAt (0.015), 0.05) << "the octave below";
 }

@@ -141,6 +141,15 @@ Signals pannerBypass (const BaseProcessor& proc, const Signals& inputs)
     return outputs;
 }
 
+/** Poly Octave: the input on the mix output, one silent channel on each voice output. */
+Signals polyOctaveBypass (const BaseProcessor& proc, const Signals& inputs)
+{
+    Signals outputs { inputs[0] };
+    for (int port = 1; port < proc.getNumOutputs(); ++port)
+        outputs.emplace_back (1, inputs[0].getNumSamples()).clear();
+    return outputs;
+}
+
 using BypassRule = Signals (*) (const BaseProcessor&, const Signals&);
 
 /**
@@ -164,6 +173,7 @@ const ContractException exceptions[] = {
     { "Stereo Splitter", "bypassed, it splits left and right into two mono outputs", &splitterBypass },
     { "Phaser8", "bypassed, both audio outputs carry the mono average of its input", &phaser8Bypass },
     { "Panner", "its audio output always has two channels, bypassed too: a mono input goes to both sides", &pannerBypass },
+    { "Poly Octave", "bypassed, only the mix output carries the input; the three voices are silent", &polyOctaveBypass },
     { "Reruzor Ovada", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",
       nullptr, defaultSilenceBound, true },
     { "Rirovuzur Izuvi", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",

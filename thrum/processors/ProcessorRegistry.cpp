@@ -72,7 +72,9 @@
 #include <thrum/processors/other/Compressor.h>
 #include <thrum/processors/other/Gate.h>
 #include <thrum/processors/other/LevelDetective.h>
+#include <thrum/processors/other/Krusher.h>
 #include <thrum/processors/other/Octaver.h>
+#include <thrum/processors/other/PolyOctave.h>
 #include <thrum/processors/other/CryBaby.h>
 #include <thrum/processors/other/EnvelopeFilter.h>
 #include <thrum/processors/other/OptoComp.h>
@@ -157,7 +159,9 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Compressor", makeStoreEntry<Compressor> (ProcessorCategory::Other, 2, 2) },
         { "Gate", makeStoreEntry<Gate> (ProcessorCategory::Other, 1, 1) },
         { "Level Detective", makeStoreEntry<LevelDetective> (ProcessorCategory::Other, 1, 1) },
+        { "Krusher", makeStoreEntry<Krusher> (ProcessorCategory::Other, 1, 1) },
         { "Octaver", makeStoreEntry<Octaver> (ProcessorCategory::Other, 1, 1) },
+        { "Poly Octave", makeStoreEntry<PolyOctave> (ProcessorCategory::Other, 1, 4) },
         { "Envelope Filter", makeStoreEntry<EnvelopeFilter> (ProcessorCategory::Other, 2, 2) },
         { "Crying Child", makeStoreEntry<CryBaby> (ProcessorCategory::Other, 2, 2) },
         { "Shimmer Reverb", makeStoreEntry<ShimmerReverb> (ProcessorCategory::Other, 1, 1) },
