@@ -737,7 +737,7 @@ TEST_F (ThrumGraphHostTest, PlaysEachReverb)
 {
     setFromText ("mono_mode", "Stereo");
     prepare (2);
-    for (const auto* name : { "Smooth Reverb", "Shimmer Reverb" })
+    for (const auto* name : { "Smooth Reverb", "Shimmer Reverb", "Spring Reverb" })
     {
         SCOPED_TRACE (name);
         const juce::String tag = juce::String (name).replaceCharacter (' ', '_');

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -24,6 +25,31 @@ struct FirstOrderLineFilter
         const auto y = b0 * x + s;
         s = b1 * x - a1 * y;
         return y;
+    }
+
+    /**
+        Sets the shelf to gain gLow at DC and gHigh at Nyquist, with the
+        transition where K = 1 / tan (pi transitionHz / sampleRate): the
+        bilinear transform, pre-warped at the transition, of
+        (gHigh s + gLow rho) / (s + rho), rho = sqrt (gHigh / gLow). Equal
+        gains make it a plain gain. The state carries over.
+    */
+    void setShelf (FloatType gLow, FloatType gHigh, FloatType K) noexcept
+    {
+        if (gLow == gHigh)
+        {
+            b0 = gLow;
+            a1 = FloatType (0);
+            b1 = FloatType (0);
+            return;
+        }
+
+        const auto rho = std::sqrt (gHigh / gLow);
+        const auto kOverRho = K / rho;
+        const auto n = FloatType (1) + kOverRho;
+        a1 = (FloatType (1) - kOverRho) / n;
+        b0 = (gLow + gHigh * kOverRho) / n;
+        b1 = (gLow - gHigh * kOverRho) / n;
     }
 };
 

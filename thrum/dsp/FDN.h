@@ -97,25 +97,7 @@ public:
             const auto lengthMs = delaySamples[k] / samplesPerMs;
             const auto gLow = std::pow (0.001f, lengthMs / lowT60Ms);
             const auto gHigh = std::pow (0.001f, lengthMs / highT60Ms);
-            auto& shelf = config.delayLineFilters[k];
-
-            if (gLow == gHigh)
-            {
-                shelf.b0 = gLow;
-                shelf.a1 = 0.0f;
-                shelf.b1 = 0.0f;
-                continue;
-            }
-
-            // Bilinear transform, pre-warped at the transition, of
-            // (gHigh s + gLow rho) / (s + rho), rho = sqrt (gHigh / gLow):
-            // gain gLow at DC and gHigh at Nyquist.
-            const auto rho = std::sqrt (gHigh / gLow);
-            const auto kOverRho = K / rho;
-            const auto n = 1.0f + kOverRho;
-            shelf.a1 = (1.0f - kOverRho) / n;
-            shelf.b0 = (gLow + gHigh * kOverRho) / n;
-            shelf.b1 = (gLow - gHigh * kOverRho) / n;
+            config.delayLineFilters[k].setShelf (gLow, gHigh, K);
         }
     }
 

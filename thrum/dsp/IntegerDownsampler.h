@@ -10,11 +10,11 @@
 namespace ferrox
 {
 /**
-    Lowers the rate of a signal by an integer factor: an elliptic low-pass at
-    the high rate, with its passband edge at 0.995 of the low rate's Nyquist
+    Lowers the rate of a signal by an integer factor: an low-pass at the high
+    rate (elliptic unless another filter of the same interface is given), with its passband edge at 0.995 of the low rate's Nyquist
     frequency, removes what would alias, and every factor-th sample is kept.
 */
-template <int FilterOrder>
+template <int FilterOrder, typename Lowpass = EllipticLowpass<FilterOrder>>
 class IntegerDownsampler
 {
 public:
@@ -72,6 +72,6 @@ public:
 
 private:
     int factor = 1;
-    EllipticLowpass<FilterOrder> lowpass;
+    Lowpass lowpass;
 };
 } // namespace ferrox

@@ -12,12 +12,13 @@ namespace ferrox
 {
 /**
     Raises the rate of a block by an integer factor: zeros are inserted
-    between the samples and the images they create are removed by an
-    elliptic low-pass at the high rate, with its passband edge at 0.995 of
+    between the samples and the images they create are removed by a
+    low-pass at the high rate (elliptic unless another filter of the same
+    interface is given), with its passband edge at 0.995 of
     the low rate's Nyquist frequency. The output is scaled by the factor so
     the passband keeps its level.
 */
-template <int FilterOrder>
+template <int FilterOrder, typename Lowpass = EllipticLowpass<FilterOrder>>
 class IntegerUpsampler
 {
 public:
@@ -72,7 +73,7 @@ public:
 
 private:
     int factor = 1;
-    EllipticLowpass<FilterOrder> lowpass;
+    Lowpass lowpass;
     SampleBuffer<float> upsampledBuffer;
 };
 } // namespace ferrox

@@ -34,6 +34,14 @@ public:
     /** Replaces the block's samples with the processed stream, delayed by getRebufferSize() samples. */
     void processBlock (const BlockViewT<SampleType>& block) noexcept;
 
+    /** Drops the samples collected and those waiting to be played (both buffers silent, position 0). */
+    void clearRebuffering() noexcept
+    {
+        for (auto& buffer : buffers)
+            buffer.clear();
+        writePosition = 0;
+    }
+
 protected:
     /** Prepares the subclass and returns the block size it wants to process. */
     virtual int prepare (const juce::dsp::ProcessSpec& spec) = 0;

@@ -80,6 +80,7 @@
 #include <thrum/processors/other/OptoComp.h>
 #include <thrum/processors/other/ShimmerReverb.h>
 #include <thrum/processors/other/SmoothReverb.h>
+#include <thrum/processors/other/SpringReverbProcessor.h>
 
 const ProcessorRegistry& getProcessorRegistry()
 {
@@ -166,6 +167,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Crying Child", makeStoreEntry<CryBaby> (ProcessorCategory::Other, 2, 2) },
         { "Shimmer Reverb", makeStoreEntry<ShimmerReverb> (ProcessorCategory::Other, 1, 1) },
         { "Smooth Reverb", makeStoreEntry<SmoothReverb> (ProcessorCategory::Other, 1, 1) },
+        { "Spring Reverb", makeStoreEntry<SpringReverbProcessor> (ProcessorCategory::Other, 1, 1) },
     };
     return registry;
 }

@@ -2,23 +2,17 @@
 
 #include "DistrhoUtils.hpp"
 
+#include <common/dsp/ButterworthDesign.h>
+
 START_NAMESPACE_DISTRHO
 
-/** One second-order section, a0 normalised to 1: H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2). */
-struct BiquadCoefficients
-{
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0;
-    double a1 = 0.0, a2 = 0.0;
-};
+using BiquadCoefficients = ferrox_common::BiquadCoefficients;
 
 /**
-    Butterworth low-pass of even order as a cascade of second-order sections.
-
-    Each conjugate pole pair of the analogue prototype becomes one section
-    through the bilinear transform, prewarped so that the -3 dB point lands
-    exactly on the cutoff: |H(f)|^2 = 1 / (1 + (tan(pi f / rate) / tan(pi fc / rate))^(2 order)).
-    Every section has unity gain at DC, which keeps the intermediate levels of
-    the cascade near the signal's own.
+    Butterworth low-pass of even order as a cascade of second-order sections
+    (the design is common/dsp/ButterworthDesign.h): the -3 dB point lands
+    exactly on the cutoff and every section has unity gain at DC, which keeps
+    the intermediate levels of the cascade near the signal's own.
 */
 class ButterworthLowpass
 {

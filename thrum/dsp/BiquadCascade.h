@@ -1,0 +1,88 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace ferrox
+{
+/**
+    A series of NumSections float biquads in transposed direct form II, with
+    one state per channel: the run-time half of the designed low-passes
+    (elliptic, Butterworth), which only differ in how they fill the
+    coefficients.
+*/
+template <int NumSections>
+class BiquadCascade
+{
+public:
+    /** Digital coefficients of one section; a0 is always 1. */
+    struct Coefficients
+    {
+        float a0 = 1.0f, a1 = 0.0f, a2 = 0.0f;
+        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
+    };
+
+    BiquadCascade() { setNumChannels (1); }
+
+    /** Sizes the per-channel states; channels that existed keep their state. */
+    void setNumChannels (int numChannels)
+    {
+        for (auto& section : sections)
+            section.state.resize ((size_t) std::max (numChannels, 1));
+    }
+
+    /** Clears every channel's state. */
+    void reset() noexcept
+    {
+        for (auto& section : sections)
+            std::fill (section.state.begin(), section.state.end(), State {});
+    }
+
+    /** Filters one channel's block in place, section after section. */
+    void processBlock (float* samples, int numSamples, int channel) noexcept
+    {
+        for (auto& section : sections)
+        {
+            auto state = section.state[(size_t) channel];
+            for (int n = 0; n < numSamples; ++n)
+                samples[n] = tick (section.coefficients, state, samples[n]);
+            section.state[(size_t) channel] = state;
+        }
+    }
+
+    /** Filters one sample of a channel; gives exactly the samples processBlock() gives. */
+    float processSample (float x, int channel) noexcept
+    {
+        for (auto& section : sections)
+            x = tick (section.coefficients, section.state[(size_t) channel], x);
+        return x;
+    }
+
+    [[nodiscard]] Coefficients& coefficients (int section) noexcept { return sections[(size_t) section].coefficients; }
+    [[nodiscard]] const Coefficients& getCoefficients (int section) const noexcept { return sections[(size_t) section].coefficients; }
+
+private:
+    struct State
+    {
+        float z1 = 0.0f, z2 = 0.0f;
+    };
+
+    static inline float tick (const Coefficients& c, State& s, float x) noexcept
+    {
+        const auto y = c.b0 * x + s.z1;
+        s.z1 = c.b1 * x - c.a1 * y + s.z2;
+        s.z2 = c.b2 * x - c.a2 * y;
+        return y;
+    }
+
+    struct Section
+    {
+        Coefficients coefficients;
+        std::vector<State> state;
+    };
+
+    std::array<Section, (size_t) NumSections> sections;
+};
+} // namespace ferrox
