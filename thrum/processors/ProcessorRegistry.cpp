@@ -81,6 +81,7 @@
 #include <thrum/processors/other/ShimmerReverb.h>
 #include <thrum/processors/other/SmoothReverb.h>
 #include <thrum/processors/other/SpringReverbProcessor.h>
+#include <thrum/processors/other/DelayModule.h>
 
 const ProcessorRegistry& getProcessorRegistry()
 {
@@ -168,6 +169,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Shimmer Reverb", makeStoreEntry<ShimmerReverb> (ProcessorCategory::Other, 1, 1) },
         { "Smooth Reverb", makeStoreEntry<SmoothReverb> (ProcessorCategory::Other, 1, 1) },
         { "Spring Reverb", makeStoreEntry<SpringReverbProcessor> (ProcessorCategory::Other, 1, 1) },
+        { "Delay", makeStoreEntry<DelayModule> (ProcessorCategory::Other, 1, 1) },
     };
     return registry;
 }
