@@ -1,4 +1,5 @@
 #include "OptoDetector.h"
+#include "DetectorDisplayFeed.h"
 #include "OptoDetectorEditor.h"
 
 #include <thrum/core/ParamUtils.h>
@@ -67,23 +68,6 @@ void Opto_Detector::prepare (double sampleRate, int samplesPerBlock)
     display.prepare (sampleRate, samplesPerBlock);
 }
 
-void Opto_Detector::pushInput (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
-{
-    if (buffer.getNumChannels() == 0)
-        return;
-
-    const auto* input = buffer.getReadPointer (0);
-    for (int n = 0; n < numSamples; ++n)
-        display.pushSample (0, input[n]);
-}
-
-void Opto_Detector::pushLevel (int numSamples) noexcept
-{
-    const auto* level = levelBuffer.getReadPointer (0);
-    for (int n = 0; n < numSamples; ++n)
-        display.pushSample (1, level[n]);
-}
-
 void Opto_Detector::processAudio (juce::AudioBuffer<float>& buffer)
 {
     const auto numSamples = buffer.getNumSamples();
@@ -99,12 +83,11 @@ void Opto_Detector::processAudio (juce::AudioBuffer<float>& buffer)
 
     // The cell follows the mean of the channels; the display shows channel 0.
     ferrox::processors::averageChannels (buffer, levelBuffer, numSamples);
-    pushInput (buffer, numSamples);
 
     cell.setDetectorTimes (attackParam->getCurrentValue(), releaseParam->getCurrentValue(), skewParam->getCurrentValue());
     cell.processBlock (levelBuffer.getWritePointer (0), numSamples);
 
-    pushLevel (numSamples);
+    ferrox::processors::pushDetectorTraces (display, buffer, levelBuffer, numSamples);
 }
 
 void Opto_Detector::processAudioBypassed (juce::AudioBuffer<float>& buffer)
@@ -118,6 +101,5 @@ void Opto_Detector::processAudioBypassed (juce::AudioBuffer<float>& buffer)
         return;
 
     // Silent while bypassed; the display shows the input over a zero level.
-    pushInput (buffer, numSamples);
-    pushLevel (numSamples);
+    ferrox::processors::pushDetectorTraces (display, buffer, levelBuffer, numSamples);
 }
