@@ -78,6 +78,7 @@
 #include <thrum/processors/other/CryBaby.h>
 #include <thrum/processors/other/EnvelopeFilter.h>
 #include <thrum/processors/other/OptoComp.h>
+#include <thrum/processors/other/OptoDetector.h>
 #include <thrum/processors/other/ShimmerReverb.h>
 #include <thrum/processors/other/SmoothReverb.h>
 #include <thrum/processors/other/SpringReverbProcessor.h>
@@ -161,6 +162,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Compressor", makeStoreEntry<Compressor> (ProcessorCategory::Other, 2, 2) },
         { "Gate", makeStoreEntry<Gate> (ProcessorCategory::Other, 1, 1) },
         { "Level Detective", makeStoreEntry<LevelDetective> (ProcessorCategory::Other, 1, 1) },
+        { "Opto Detector", makeStoreEntry<Opto_Detector> (ProcessorCategory::Other, 1, 1) },
         { "Krusher", makeStoreEntry<Krusher> (ProcessorCategory::Other, 1, 1) },
         { "Octaver", makeStoreEntry<Octaver> (ProcessorCategory::Other, 1, 1) },
         { "Poly Octave", makeStoreEntry<PolyOctave> (ProcessorCategory::Other, 1, 4) },
