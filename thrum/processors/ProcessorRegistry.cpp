@@ -14,6 +14,7 @@
 #include <thrum/processors/drive/DEDU.h>
 #include <thrum/processors/drive/DediriD.h>
 #include <thrum/processors/drive/DiodeClipper.h>
+#include <thrum/processors/drive/DunmoreAmp.h>
 #include <thrum/processors/drive/DiodeRectifier.h>
 #include <thrum/processors/drive/Flapjack.h>
 #include <thrum/processors/drive/FuzzMachine.h>
@@ -105,6 +106,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Diode Rectifier", makeStoreEntry<DiodeRectifier> (ProcessorCategory::Drive, 1, 1) },
         { "Dirty Tube", makeStoreEntry<TubeAmp> (ProcessorCategory::Drive, 1, 1) },
         { "Distortion Plus", makeStoreEntry<MXRDistortion> (ProcessorCategory::Drive, 1, 1) },
+        { "DM Amp", makeStoreEntry<DunmoreAmp> (ProcessorCategory::Drive, 1, 1) },
         { "Flapjack", makeStoreEntry<Flapjack> (ProcessorCategory::Drive, 1, 1) },
         { "Fuzz Machine", makeStoreEntry<FuzzMachine> (ProcessorCategory::Drive, 1, 1) },
         { "Hysteresis", makeStoreEntry<Hysteresis> (ProcessorCategory::Drive, 1, 1) },
