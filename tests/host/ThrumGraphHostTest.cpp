@@ -872,3 +872,90 @@ TEST_F (ThrumGraphHostTest, PlaysPolyOctaveOutputsThroughAKrusher)
     EXPECT_GT (amplitudeAt (0.03), 0.05) << "the dry tone, through the Krusher";
     EXPECT_GT (amplitudeAt (0.015), 0.05) << "the octave below";
 }
+
+namespace
+{
+/** A host transport that plays at a set tempo. */
+struct TempoPlayHead : juce::AudioPlayHead
+{
+    explicit TempoPlayHead (double bpmIn) : bpm (bpmIn) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (true);
+        info.setTimeSignature (TimeSignature {});
+        return info;
+    }
+
+    double bpm;
+};
+} // namespace
+
+/**
+    A tempo-synced Delay into a Spring Reverb, with the tempo given by the host:
+    a quarter note at 150 bpm echoes a burst 0.4 s later, where 120 bpm (the
+    graph's tempo without a host one) would put it at 0.5 s.
+*/
+TEST_F (ThrumGraphHostTest, PlaysADelaySyncedToTheHostTempoIntoASpringReverb)
+{
+    TempoPlayHead playHead { 150.0 };
+    plugin->setPlayHead (&playHead);
+    setFromText ("mono_mode", "Stereo");
+    setFromText ("os_factor", "1x");
+    prepare (2);
+    restoreGraph ("<proc_chain>"
+                  "<Delay><Parameters><PARAM id=\"tempo_sync\" value=\"1\"/><PARAM id=\"time_tempo_sync\" value=\"1\"/>"
+                  "<PARAM id=\"feedback\" value=\"0\"/><PARAM id=\"mix\" value=\"0.5\"/></Parameters>"
+                  "<port_0 connection_0=\"1\" connection_end_0=\"0\"/></Delay>"
+                  "<Spring_Reverb><Parameters><PARAM id=\"mix\" value=\"0.2\"/></Parameters>"
+                  "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Spring_Reverb>"
+                  "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input>"
+                  "<Output><Parameters/></Output></proc_chain>");
+
+    // One second of silence lets the time smoother settle on the synced time; then a 10 ms burst.
+    const int silentBlocks = (int) sampleRate / blockSize;
+    const int burstStart = silentBlocks * blockSize;
+    const int burstLength = (int) (0.01 * sampleRate);
+    const int numBlocks = silentBlocks + (int) (0.8 * sampleRate) / blockSize;
+    juce::AudioBuffer<float> output (2, numBlocks * blockSize);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto n = b * blockSize + i - burstStart;
+            const auto x = n >= 0 && n < burstLength ? 0.5f * std::sin (0.13f * (float) n) : 0.0f;
+            block.setSample (0, i, x);
+            block.setSample (1, i, x);
+        }
+        plugin->processBlock (block, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom (ch, b * blockSize, block, ch, 0, blockSize);
+    }
+    plugin->setPlayHead (nullptr);
+
+    const auto windowEnergy = [&output] (int channel, int start, int length)
+    {
+        double sum = 0.0;
+        for (int n = start; n < start + length; ++n)
+            sum += juce::square ((double) output.getSample (channel, n));
+        return sum;
+    };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE (ch);
+        for (int n = 0; n < output.getNumSamples(); ++n)
+            ASSERT_TRUE (std::isfinite (output.getSample (ch, n)));
+
+        const auto window = (int) (0.03 * sampleRate);
+        const auto atHostTempo = windowEnergy (ch, burstStart + (int) (0.4 * sampleRate) - window / 3, window);
+        const auto atDefaultTempo = windowEnergy (ch, burstStart + (int) (0.5 * sampleRate) - window / 3, window);
+        const auto burst = windowEnergy (ch, burstStart, burstLength);
+        EXPECT_GT (atHostTempo, 0.05 * burst) << "the echo a quarter note at 150 bpm later";
+        EXPECT_GT (atHostTempo, 20.0 * atDefaultTempo) << "no echo where 120 bpm would have put it";
+        EXPECT_GT (windowEnergy (ch, burstStart + burstLength, window), 1.0e-6) << "the spring's tail after the burst";
+    }
+}
