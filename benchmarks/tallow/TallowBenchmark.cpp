@@ -56,7 +56,38 @@ void tallowRun (benchmark::State& state)
     state.counters["per_sample"] = benchmark::Counter (static_cast<double> (frames),
                                                        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+/**
+    The plug-in as it starts: the identity curve, the warps at rest, 1x, stereo.
+    This is what every instance pays per frame before the user draws anything.
+*/
+void tallowIdentityAtRest (benchmark::State& state)
+{
+    constexpr uint32_t frames = 512;
+    tallow::test::PluginDriver plugin (48000.0, frames);
+    plugin.settle();
+
+    std::vector<float> left (frames), right (frames), outLeft (frames), outRight (frames);
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+        left[i] = 0.8f * std::sin (0.031f * static_cast<float> (i));
+        right[i] = 0.6f * std::sin (0.017f * static_cast<float> (i));
+    }
+    const float* inputs[2] = { left.data(), right.data() };
+    float* outputs[2] = { outLeft.data(), outRight.data() };
+
+    for (auto _ : state)
+    {
+        plugin->run (inputs, outputs, frames);
+        benchmark::DoNotOptimize (outLeft.data());
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["per_frame"] = benchmark::Counter (static_cast<double> (frames),
+                                                      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
 // The "oversample" values 0, 2 and 4 are 1x, 4x and 16x.
 BENCHMARK (tallowRun)->ArgNames ({ "oversample", "gliding" })->ArgsProduct ({ { 0, 2, 4 }, { 0, 1 } });
+BENCHMARK (tallowIdentityAtRest);

@@ -3,6 +3,7 @@
 #include <tallow/Structures/src/Graph.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -130,6 +131,51 @@ TEST_P (SegmentTable, MatchesClosedForm)
 {
     const auto& c = GetParam();
     EXPECT_NEAR (Graph::segmentValue (c.x, c.tension, c.type, 0.25f, 0.125f, 0.75f, 0.875f), c.expected, 2.0e-6);
+}
+
+/**
+    The power segments written out with the library's pow everywhere, as the
+    float arithmetic of the curve does it: the curve's own evaluation skips
+    pow where its result is exact, and must agree bit for bit.
+*/
+float referencePowerSegment (float x, float tension, CurveType type, float x1, float y1, float x2, float y2)
+{
+    const float s = x >= 0.0f ? 1.0f : -1.0f;
+    const float m = std::fabs (x);
+    const float b = tension * 0.01f;
+    const float l = b >= 0.0f ? std::pow (b, 1.2f) : -std::pow (-b, 1.2f);
+    const float w = x2 - x1;
+    const float h = y2 - y1;
+    const float e = 14.0f * std::fabs (l) + 1.0f;
+    if (type == CurveType::SinglePower)
+    {
+        const float u = (m - x1) / w;
+        return s * (l >= 0.0f ? y1 + h * std::pow (u, e) : y2 - h * std::pow (1.0f - u, e));
+    }
+    const float xm = x1 + w / 2.0f;
+    const float ym = y1 + h / 2.0f;
+    if (m <= xm)
+    {
+        const float u1 = (m - x1) / (w / 2.0f);
+        return s * (l >= 0.0f ? y1 + (h / 2.0f) * std::pow (u1, e) : ym - (h / 2.0f) * std::pow (1.0f - u1, e));
+    }
+    const float u2 = (m - xm) / (x2 - xm);
+    return s * (l <= 0.0f ? ym + (y2 - ym) * std::pow (u2, e) : y2 - (y2 - ym) * std::pow (1.0f - u2, e));
+}
+
+TEST (Graph, PowerSegmentsAgreeBitForBitWithTheirFormula)
+{
+    for (auto type : { CurveType::SinglePower, CurveType::DoublePower })
+        for (float tension : { 0.0f, -0.0f, 1.0e-4f, -1.0e-4f, 7.5f, -7.5f, 100.0f, -100.0f })
+            for (int i = -100; i <= 100; ++i)
+            {
+                const float x = 0.25f + 0.5f * std::fabs ((float) i / 100.0f);
+                const float signedX = i < 0 ? -x : x;
+                const auto expected = referencePowerSegment (signedX, tension, type, 0.25f, 0.125f, 0.75f, 0.875f);
+                const auto actual = Graph::segmentValue (signedX, tension, type, 0.25f, 0.125f, 0.75f, 0.875f);
+                ASSERT_EQ (std::memcmp (&expected, &actual, sizeof (float)), 0)
+                    << "type " << static_cast<int> (type) << ", tension " << tension << ", x " << signedX << ": " << actual << " vs " << expected;
+            }
 }
 
 TEST (Graph, StairsWithTinyTensionsStayInsideTheSegment)

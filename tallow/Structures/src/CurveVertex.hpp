@@ -49,6 +49,25 @@ public:
     /** The vertically warped y, from cache. */
     float warpedY() noexcept;
 
+    /**
+        The same, for warp settings the caller holds (the owning curve's own):
+        the curve's lookup reads these for every sample, so the cache check is
+        inline and the owner is not asked again.
+    */
+    float warpedXFor (float amount, int32_t warpType) noexcept
+    {
+        if (xCacheDirty || amount != xCacheAmount || warpType != xCacheType)
+            return refreshCache (x, xCacheDirty, cachedWarpedX, xCacheAmount, xCacheType, amount, warpType);
+        return cachedWarpedX;
+    }
+
+    float warpedYFor (float amount, int32_t warpType) noexcept
+    {
+        if (yCacheDirty || amount != yCacheAmount || warpType != yCacheType)
+            return refreshCache (y, yCacheDirty, cachedWarpedY, yCacheAmount, yCacheType, amount, warpType);
+        return cachedWarpedY;
+    }
+
     /** Moves the vertex to a position given in warped coordinates. */
     void setPosition (float warpedX, float warpedY) noexcept;
     void setX (float warpedX) noexcept;

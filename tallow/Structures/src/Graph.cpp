@@ -25,6 +25,24 @@ int stairCount (float l) noexcept
     const float steps = 2.0f / (l * l);
     return steps >= 2147483647.0f ? INT_MAX : static_cast<int> (steps);
 }
+
+/**
+    The signed curvature |b|^1.2 of a tension b (in hundredths). A tension of 0
+    (the default, straight segment) gives exactly what pow gives for it, +0,
+    without the library call every sample would otherwise pay.
+*/
+float curvatureOf (float b) noexcept
+{
+    if (b == 0.0f)
+        return 0.0f;
+    return b >= 0.0f ? std::pow (b, 1.2f) : -std::pow (-b, 1.2f);
+}
+
+/** u^e; for e = 1 (zero curvature) pow returns u exactly, so the call is skipped. */
+float powerOf (float u, float e) noexcept
+{
+    return e == 1.0f ? u : std::pow (u, e);
+}
 } // namespace
 
 Graph::Graph() noexcept
@@ -44,19 +62,23 @@ float Graph::evaluate (float x) noexcept
         return x;
     }
 
+    // The vertices belong to this curve: its own warp settings are theirs.
+    const auto warpedX = [this] (CurveVertex& v) { return v.warpedXFor (horizontalWarpAmount, horizontalWarpType); };
+    const auto warpedY = [this] (CurveVertex& v) { return v.warpedYFor (verticalWarpAmount, verticalWarpType); };
+
     int lo = 0;
     int hi = vertexCount - 1;
     while (lo <= hi)
     {
         const int mid = lo + (hi - lo) / 2;
-        const float w = vertices[mid].warpedX();
+        const float w = warpedX (vertices[mid]);
 
         if (absX > w)
             lo = mid + 1;
         else if (absX < w)
             hi = mid - 1;
         else
-            return x < 0.0f ? -vertices[mid].warpedY() : vertices[mid].warpedY();
+            return x < 0.0f ? -warpedY (vertices[mid]) : warpedY (vertices[mid]);
     }
 
     // Only a curve that breaks the invariants (set up through the editing
@@ -67,13 +89,12 @@ float Graph::evaluate (float x) noexcept
     if (lo == 0 || lo >= vertexCount)
     {
         auto& end = vertices[lo == 0 ? 0 : vertexCount - 1];
-        return x < 0.0f ? -end.warpedY() : end.warpedY();
+        return x < 0.0f ? -warpedY (end) : warpedY (end);
     }
 
     auto& left = vertices[lo - 1];
     auto& right = vertices[lo];
-    return segmentValue (x, left.getTension(), left.getType(),
-                         left.warpedX(), left.warpedY(), right.warpedX(), right.warpedY());
+    return segmentValue (x, left.getTension(), left.getType(), warpedX (left), warpedY (left), warpedX (right), warpedY (right));
 }
 
 float Graph::segmentValue (float x, float tension, CurveType type,
@@ -86,7 +107,7 @@ float Graph::segmentValue (float x, float tension, CurveType type,
         return s * y2;
 
     const float b = tension * 0.01f;
-    const float l = b >= 0.0f ? std::pow (b, 1.2f) : -std::pow (-b, 1.2f);
+    const float l = curvatureOf (b);
 
     const float w = x2 - x1;
     const float h = y2 - y1;
@@ -98,8 +119,8 @@ float Graph::segmentValue (float x, float tension, CurveType type,
         case CurveType::SinglePower:
         {
             const float e = 14.0f * std::fabs (l) + 1.0f;
-            y = l >= 0.0f ? y1 + h * std::pow (u, e)
-                          : y2 - h * std::pow (1.0f - u, e);
+            y = l >= 0.0f ? y1 + h * powerOf (u, e)
+                          : y2 - h * powerOf (1.0f - u, e);
             break;
         }
         case CurveType::DoublePower:
@@ -113,14 +134,14 @@ float Graph::segmentValue (float x, float tension, CurveType type,
             if (m <= xm)
             {
                 const float u1 = (m - x1) / (w / 2.0f);
-                y = l >= 0.0f ? y1 + (h / 2.0f) * std::pow (u1, e)
-                              : ym - (h / 2.0f) * std::pow (1.0f - u1, e);
+                y = l >= 0.0f ? y1 + (h / 2.0f) * powerOf (u1, e)
+                              : ym - (h / 2.0f) * powerOf (1.0f - u1, e);
             }
             else
             {
                 const float u2 = (m - xm) / (x2 - xm);
-                y = l <= 0.0f ? ym + (y2 - ym) * std::pow (u2, e)
-                              : y2 - (y2 - ym) * std::pow (1.0f - u2, e);
+                y = l <= 0.0f ? ym + (y2 - ym) * powerOf (u2, e)
+                              : y2 - (y2 - ym) * powerOf (1.0f - u2, e);
             }
             break;
         }
