@@ -11,10 +11,29 @@
 
 namespace
 {
+constexpr uint32_t frames = 512;
+
+/** One host block of two different sines and the output it is shaped into. */
+struct StereoBlock
+{
+    StereoBlock()
+    {
+        for (uint32_t i = 0; i < frames; ++i)
+        {
+            left[i] = 0.8f * std::sin (0.031f * static_cast<float> (i));
+            right[i] = 0.6f * std::sin (0.017f * static_cast<float> (i));
+        }
+    }
+
+    std::vector<float> left = std::vector<float> (frames), right = std::vector<float> (frames);
+    std::vector<float> outLeft = std::vector<float> (frames), outRight = std::vector<float> (frames);
+    const float* inputs[2] = { left.data(), right.data() };
+    float* outputs[2] = { outLeft.data(), outRight.data() };
+};
+
 void tallowRun (benchmark::State& state)
 {
     using namespace TallowDISTRHO;
-    constexpr uint32_t frames = 512;
     tallow::test::PluginDriver plugin (48000.0, frames);
 
     // A busy curve with both warps moving, the common worst case.
@@ -25,14 +44,7 @@ void tallowRun (benchmark::State& state)
     plugin.set (paramHorizontalWarpType, 3.0f);
     plugin.set (paramVerticalWarpType, 6.0f);
 
-    std::vector<float> left (frames), right (frames), outLeft (frames), outRight (frames);
-    for (uint32_t i = 0; i < frames; ++i)
-    {
-        left[i] = 0.8f * std::sin (0.031f * static_cast<float> (i));
-        right[i] = 0.6f * std::sin (0.017f * static_cast<float> (i));
-    }
-    const float* inputs[2] = { left.data(), right.data() };
-    float* outputs[2] = { outLeft.data(), outRight.data() };
+    StereoBlock block;
 
     plugin.set (paramHorizontalWarpAmount, 0.4f);
     plugin.set (paramVerticalWarpAmount, 0.6f);
@@ -48,8 +60,8 @@ void tallowRun (benchmark::State& state)
             warpRising = ! warpRising;
         }
 
-        plugin->run (inputs, outputs, frames);
-        benchmark::DoNotOptimize (outLeft.data());
+        plugin->run (block.inputs, block.outputs, frames);
+        benchmark::DoNotOptimize (block.outLeft.data());
         benchmark::ClobberMemory();
     }
 
@@ -63,23 +75,15 @@ void tallowRun (benchmark::State& state)
 */
 void tallowIdentityAtRest (benchmark::State& state)
 {
-    constexpr uint32_t frames = 512;
     tallow::test::PluginDriver plugin (48000.0, frames);
     plugin.settle();
 
-    std::vector<float> left (frames), right (frames), outLeft (frames), outRight (frames);
-    for (uint32_t i = 0; i < frames; ++i)
-    {
-        left[i] = 0.8f * std::sin (0.031f * static_cast<float> (i));
-        right[i] = 0.6f * std::sin (0.017f * static_cast<float> (i));
-    }
-    const float* inputs[2] = { left.data(), right.data() };
-    float* outputs[2] = { outLeft.data(), outRight.data() };
+    StereoBlock block;
 
     for (auto _ : state)
     {
-        plugin->run (inputs, outputs, frames);
-        benchmark::DoNotOptimize (outLeft.data());
+        plugin->run (block.inputs, block.outputs, frames);
+        benchmark::DoNotOptimize (block.outLeft.data());
         benchmark::ClobberMemory();
     }
 
