@@ -31,15 +31,16 @@ void BM_EmptyBoardBlock (benchmark::State& state)
     setOversamplingFactor (plugin, (int) state.range (0));
     plugin.prepareToPlay (sampleRate, blockSize);
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    // The input is made once: its sines would cost as much as the empty board.
+    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            input.setSample (ch, i, 0.5f * std::sin (0.01f * (float) i + (float) ch));
     juce::MidiBuffer midi;
-    auto phase = 0.0f;
     for (auto _ : state)
     {
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (ch, i, 0.5f * std::sin (phase + 0.01f * (float) i));
-        phase += 0.01f * (float) blockSize;
+            buffer.copyFrom (ch, 0, input, ch, 0, blockSize);
 
         plugin.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));

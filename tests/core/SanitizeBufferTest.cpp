@@ -50,7 +50,11 @@ INSTANTIATE_TEST_SUITE_P (Samples, SanitizeBufferTest,
                                              GuardCase { "exactly_minus_100", -100.0f, false },
                                              GuardCase { "nan", std::numeric_limits<float>::quiet_NaN(), false },
                                              GuardCase { "infinity", std::numeric_limits<float>::infinity(), false },
-                                             GuardCase { "minus_infinity", -std::numeric_limits<float>::infinity(), false }),
+                                             GuardCase { "minus_infinity", -std::numeric_limits<float>::infinity(), false },
+                                             GuardCase { "negative_nan", -std::numeric_limits<float>::quiet_NaN(), false },
+                                             GuardCase { "largest_finite", std::numeric_limits<float>::max(), false },
+                                             GuardCase { "negative_zero", -0.0f, true },
+                                             GuardCase { "denormal", -std::numeric_limits<float>::denorm_min(), true }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (SanitizeBuffer, AcceptsEmptyBuffers)

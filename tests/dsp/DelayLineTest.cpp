@@ -414,6 +414,47 @@ TEST (DelayLineProcess, DelaysBlocksByTheIntegerDelay)
     }
 }
 
+TEST (DelayLineProcess, BlocksMatchPushingAndPoppingEachSampleAsTheDelayChanges)
+{
+    // Blocks longer than the ring, delays moving to and from 0, in place and not.
+    NoneLine blockLine (20), sampleLine (20);
+    for (auto* line : { &blockLine, &sampleLine })
+        line->prepare (makeSpec (2));
+
+    int start = 1;
+    const std::pair<int, int> steps[] = { { 0, 64 }, { 0, 5 }, { 5, 30 }, { 0, 17 }, { 20, 50 }, { 0, 21 }, { 0, 3 }, { 3, 9 } };
+    for (const auto& [delay, length] : steps)
+    {
+        SCOPED_TRACE (delay);
+        for (auto* line : { &blockLine, &sampleLine })
+            line->setDelay ((float) delay);
+
+        auto input = rampBuffer (2, length, (float) start);
+        auto expected = input;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < length; ++n)
+            {
+                sampleLine.pushSample (ch, expected.getSample (ch, n));
+                expected.setSample (ch, n, sampleLine.popSample (ch));
+            }
+
+        juce::AudioBuffer<float> output (2, length);
+        juce::dsp::AudioBlock<float> inBlock (input), outBlock (output);
+        if (length % 2 == 0)
+            blockLine.process (juce::dsp::ProcessContextNonReplacing<float> (inBlock, outBlock));
+        else
+        {
+            blockLine.process (juce::dsp::ProcessContextReplacing<float> (inBlock));
+            output = input;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < length; ++n)
+                ASSERT_EQ (output.getSample (ch, n), expected.getSample (ch, n)) << "channel " << ch << ", sample " << n;
+        start += length;
+    }
+}
+
 TEST (DelayLineProcess, BypassCopiesTheInputAndLeavesTheRingUntouched)
 {
     NoneLine line (50);

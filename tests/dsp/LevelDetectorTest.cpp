@@ -165,4 +165,25 @@ TEST (LevelDetector, StateCarriesAcrossBlocks)
 
     EXPECT_EQ (wholeOut, splitOut);
 }
+TEST (LevelDetector, AConstantRunIsThatManySteps)
+{
+    Detector stepped, run;
+    for (auto* d : { &stepped, &run })
+    {
+        d->prepare (48000.0, 512);
+        d->setParameters (1.0f, 30.0f);
+    }
+
+    // Rising, falling, holding and an empty run, with the direction carried on.
+    // Long runs settle on a level, which the run may then stop stepping.
+    const std::pair<float, int> runs[] = { { -20.0f, 512 }, { -80.0f, 64 }, { -80.0f, 1 }, { -3.0f, 0 }, { -3.0f, 70000 }, { -3.0f, 512 }, { -100.0f, 90000 }, { -99.0f, 512 }, { -100.0f, 3 } };
+    for (const auto& [target, length] : runs)
+    {
+        auto last = stepped.processConstant (target, 0);
+        for (int i = 0; i < length; ++i)
+            last = stepped.processSample (target);
+        EXPECT_EQ (run.processConstant (target, length), last) << target << " x " << length;
+    }
+    EXPECT_EQ (run.processSample (0.0f), stepped.processSample (0.0f));
+}
 } // namespace

@@ -1,6 +1,8 @@
 #include "SanitizeBuffer.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -9,17 +11,23 @@ constexpr float maximumHealthyMagnitude = 100.0f;
 
 bool isChannelHealthy (const float* samples, int numSamples) noexcept
 {
-    // One pass without early exit, so the loop vectorises: NaNs never raise
-    // the peak (they compare false), so they are counted on their own.
-    auto peak = 0.0f;
-    auto numNonFinite = 0;
+    // The magnitude's bits order like the magnitudes, and infinities and
+    // NaNs have the largest patterns of all: one integer maximum (which runs
+    // on vectors, where a float maximum with NaNs in it would not) finds a
+    // peak at or above the limit and any value that is not finite alike.
+    constexpr std::uint32_t magnitudeMask = 0x7fffffffu;
+    std::uint32_t limitBits;
+    std::memcpy (&limitBits, &maximumHealthyMagnitude, sizeof (limitBits));
+
+    std::int32_t peakBits = 0;
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto magnitude = std::abs (samples[i]);
-        peak = magnitude > peak ? magnitude : peak;
-        numNonFinite += std::isfinite (samples[i]) ? 0 : 1;
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        const auto magnitudeBits = (std::int32_t) (bits & magnitudeMask);
+        peakBits = magnitudeBits > peakBits ? magnitudeBits : peakBits;
     }
-    return numNonFinite == 0 && peak < maximumHealthyMagnitude;
+    return (std::uint32_t) peakBits < limitBits;
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include <xsimd/xsimd.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <type_traits>
@@ -181,10 +182,22 @@ public:
         jassert (inputBlock.getNumSamples() == outputBlock.getNumSamples());
 
         const auto numSamples = outputBlock.getNumSamples();
+        const auto currentDelay = delayInt.load (std::memory_order_relaxed);
         for (size_t ch = 0; ch < outputBlock.getNumChannels(); ++ch)
         {
             const auto* input = inputBlock.getChannelPointer (ch);
             auto* output = outputBlock.getChannelPointer (ch);
+
+            // A delay of 0 with the pointers in step (as block use keeps them)
+            // returns each sample as it is pushed: the block is copied and the
+            // ring written in runs, as the loop below would leave it.
+            if (currentDelay == 0 && this->readPos[ch] == this->writePos[ch])
+            {
+                if (output != input)
+                    std::copy (input, input + numSamples, output);
+                writeRunsBackwards ((int) ch, input, (int) numSamples);
+                continue;
+            }
 
             for (size_t i = 0; i < numSamples; ++i)
             {
@@ -197,6 +210,26 @@ public:
 private:
     /** Samples of zeros after each channel's mirrored ring, read by Lagrange windows near the maximum delay. */
     static constexpr int guardSamples = 2;
+
+    /** Pushes numSamples samples (and moves the read pointer with them), in runs between the ring's wraps. */
+    void writeRunsBackwards (int channel, const SampleType* input, int numSamples) noexcept
+    {
+        auto* data = bufferPtrs[(size_t) channel];
+        auto pos = this->writePos[(size_t) channel];
+        for (int done = 0; done < numSamples;)
+        {
+            const auto run = std::min (numSamples - done, pos + 1);
+            // Sample k of the run goes to pos - k: the run lands reversed.
+            std::reverse_copy (input + done, input + done + run, data + pos - run + 1);
+            std::reverse_copy (input + done, input + done + run, data + pos - run + 1 + totalSize);
+            done += run;
+            pos -= run;
+            if (pos < 0)
+                pos = totalSize - 1;
+        }
+        this->writePos[(size_t) channel] = pos;
+        this->readPos[(size_t) channel] = pos;
+    }
 
     SampleType interpolateSample (int channel) noexcept
     {

@@ -34,6 +34,26 @@ void LevelDetector<SampleType>::setParameters (SampleType attackTimeMs, SampleTy
 }
 
 template <typename SampleType>
+SampleType LevelDetector<SampleType>::processConstant (SampleType x, int numSteps) noexcept
+{
+    auto y = yOld;
+    auto rising = increasing;
+    for (int i = 0; i < numSteps; ++i)
+    {
+        const auto next = y + (x - y) * (rising ? attackCoeff : releaseCoeff);
+        // A falling step that no longer moves the level is a fixed point:
+        // every further step repeats it exactly, so the run ends here.
+        if (next == y && ! rising)
+            break;
+        rising = next > y;
+        y = next;
+    }
+    yOld = y;
+    increasing = rising;
+    return y;
+}
+
+template <typename SampleType>
 SampleType LevelDetector<SampleType>::processSample (SampleType x) noexcept
 {
     const auto coeff = increasing ? attackCoeff : releaseCoeff;

@@ -42,6 +42,13 @@ public:
     virtual SampleType processSample (SampleType x) noexcept;
 
     /**
+        numSteps of this class's own follower step on the same x (what as many
+        calls of LevelDetector::processSample give), in one loop rather than a
+        call per step; returns the last output (x's level as it was for 0 steps).
+    */
+    SampleType processConstant (SampleType x, int numSteps) noexcept;
+
+    /**
         Writes the follower output for every sample of the block into output
         (block.numSamples values), following the channel-averaged absolute
         value of the input. The state carries on into the next block.

@@ -148,10 +148,7 @@ void BaseProcessor::measurePortLevel (PortLevel& portLevel, const juce::AudioBuf
     }
 
     const auto target = numChannels > 0 ? levelSumDB / (float) numChannels : silenceDB;
-    auto level = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
-        level = portLevel.detector.processSample (target);
-    portLevel.levelDB.store (level);
+    portLevel.levelDB.store (portLevel.detector.processConstant (target, numSamples));
 }
 
 void BaseProcessor::applyPendingNetlistEdits()
