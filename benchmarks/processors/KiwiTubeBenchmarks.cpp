@@ -2,6 +2,8 @@
 
 namespace
 {
+using ferrox::bench::prepareOnce;
+
 /** The lead drive at all three stages (its default runs two; the bass drive's default is its full network), at 1x and 4x. */
 void leadDriveAtThreeStages (benchmark::State& state)
 {
@@ -13,17 +15,10 @@ void leadToneWhileTheToneKnobRamps (benchmark::State& state)
 {
     ferrox::bench::playOneSecondRamping (state, "Zudirodav Tone", "tone", 0.2f, 0.8f);
 }
-
-/** One prepare of each drive: every stage's set-up and settling, then the noise warm-up. */
-void drivePrepare (benchmark::State& state, const char* storeName)
-{
-    ferrox::test::ProcessorBench bench (storeName);
-    for (auto _ : state)
-        bench.processor().prepareProcessing (ferrox::bench::hostSampleRate, ferrox::bench::hostBlockSize);
-}
 } // namespace
 
 BENCHMARK (leadDriveAtThreeStages)->Name ("Processor/KiwiLeadDrive/ThreeStages")->Arg (1)->Arg (4)->Unit (benchmark::kMillisecond);
 BENCHMARK (leadToneWhileTheToneKnobRamps)->Name ("Processor/KiwiLeadTone/ToneRamping")->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (drivePrepare, bass, "Zode Vuzi Duzur")->Name ("Processor/KiwiBassDrive/Prepare")->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (drivePrepare, lead, "Rirovuzur Izuvi")->Name ("Processor/KiwiLeadDrive/Prepare")->Unit (benchmark::kMillisecond);
+// One prepare of each drive: every stage's set-up and settling, then the noise warm-up.
+BENCHMARK_CAPTURE (prepareOnce, bass, "Zode Vuzi Duzur")->Name ("Processor/KiwiBassDrive/Prepare")->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (prepareOnce, lead, "Rirovuzur Izuvi")->Name ("Processor/KiwiLeadDrive/Prepare")->Unit (benchmark::kMillisecond);

@@ -50,6 +50,14 @@ void playOneSecond (benchmark::State& state, const juce::String& storeName, int 
     playOneSecondAt (state, storeName, hostSampleRate * factor, hostBlockSize * factor, std::forward<Configure> (configure));
 }
 
+/** One iteration is one prepare of storeName at 48 kHz and 512-sample blocks: its set-up, settling and warm-up. */
+inline void prepareOnce (benchmark::State& state, const char* storeName)
+{
+    ferrox::test::ProcessorBench bench (storeName);
+    for (auto _ : state)
+        bench.processor().prepareProcessing (hostSampleRate, hostBlockSize);
+}
+
 /**
     One second of host audio at 48 kHz through storeName while the parameter
     paramID alternates between two values at every block, so that its

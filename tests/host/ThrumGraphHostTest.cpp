@@ -959,3 +959,74 @@ TEST_F (ThrumGraphHostTest, PlaysADelaySyncedToTheHostTempoIntoASpringReverb)
         EXPECT_GT (windowEnergy (ch, burstStart + burstLength, window), 1.0e-6) << "the spring's tail after the burst";
     }
 }
+
+/**
+    The Tremolo as a modulation source with no input: its square wave (one
+    cycle a second) drives Zudirodav Trem.'s modulation input at full depth,
+    so the tube tremolo's output is near silence for about half of the time.
+    Without the cable its own sine LFO closes the gain only around each peak.
+*/
+TEST_F (ThrumGraphHostTest, PlaysTheTubeTremoloDrivenByATremolosModulationOutput)
+{
+    const auto graph = [] (bool modulationCable) {
+        return juce::String ("<proc_chain>"
+                             "<Tremolo><Parameters><PARAM id=\"rate\" value=\"2\"/><PARAM id=\"wave\" value=\"1\"/></Parameters>")
+               + (modulationCable ? "<port_1 connection_0=\"1\" connection_end_0=\"1\"/>" : "") + "</Tremolo>"
+               "<Zudirodav_Trem.><Parameters><PARAM id=\"depth\" value=\"1\"/></Parameters>"
+               "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Zudirodav_Trem.>"
+               "<Input><Parameters/><port_0 connection_0=\"1\" connection_end_0=\"0\"/></Input>"
+               "<Output><Parameters/></Output></proc_chain>";
+    };
+
+    setFromText ("mono_mode", "Stereo");
+    setFromText ("os_factor", "1x");
+    prepare (2);
+
+    const auto quietShare = [this, &graph] (bool modulationCable) {
+        restoreGraph (graph (modulationCable));
+        EXPECT_TRUE (boundForwardingNames().contains ("Zudirodav Trem.: Depth")) << boundForwardingNames().joinIntoString (", ").toStdString();
+        run (2, 40);
+        const auto levels = levelsOfStretches (run (2, 375)); // two seconds
+        const auto loudest = *std::max_element (levels.begin(), levels.end());
+        EXPECT_GT (loudest, -40.0) << "the tremolo plays";
+        return (double) std::count_if (levels.begin(), levels.end(), [loudest] (double level) { return level < loudest - 30.0; })
+               / (double) levels.size();
+    };
+
+    EXPECT_NEAR (quietShare (true), 0.5, 0.15) << "the square wave closes the gain half of the time";
+    EXPECT_LT (quietShare (false), 0.2) << "the tube tremolo's own sine";
+}
+
+/** DM Amp restored with and without its presence leg: both play a finite, bounded, changed tone, and the presence changes it. */
+TEST_F (ThrumGraphHostTest, PlaysThePowerAmpWithAndWithoutPresence)
+{
+    setFromText ("mono_mode", "Stereo");
+    setFromText ("os_factor", "1x");
+    prepare (2);
+
+    std::vector<juce::AudioBuffer<float>> outputs;
+    for (const auto* presence : { "0", "1" })
+    {
+        SCOPED_TRACE (presence);
+        restoreGraph (juce::String ("<proc_chain><DM_Amp><Parameters><PARAM id=\"drive\" value=\"1\"/><PARAM id=\"prescence\" value=\"")
+                      + presence + "\"/></Parameters><port_0 connection_0=\"-1\" connection_end_0=\"0\"/></DM_Amp>"
+                      "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input><Output><Parameters/></Output></proc_chain>");
+        EXPECT_TRUE (boundForwardingNames().contains ("DM Amp: Drive")) << boundForwardingNames().joinIntoString (", ").toStdString();
+
+        run (2, 40);
+        counter = 0;
+        outputs.push_back (run (2, 20));
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_GT (rms (outputs.back(), ch, 0), 1.0e-3) << "channel " << ch;
+            // tanh bounds the stage to 1 and full drive's output gain is -6 dB; taking
+            // out the offset, the high-pass can at most double a peak.
+            EXPECT_LE (outputs.back().getMagnitude (ch, 0, outputs.back().getNumSamples()), 2.0f * 0.5012f) << "channel " << ch;
+        }
+    }
+
+    double difference = 0.0;
+    for (int n = 0; n < outputs[0].getNumSamples(); ++n)
+        difference += juce::square ((double) outputs[0].getSample (0, n) - (double) outputs[1].getSample (0, n));
+    EXPECT_GT (std::sqrt (difference / outputs[0].getNumSamples()), 1.0e-4) << "the presence leg changed the tone";
+}

@@ -20,6 +20,17 @@ struct TriodeStageSettings
 };
 
 /**
+    The triode model's own laws, those it is constructed with (Cg, Gg, Ig0,
+    Cp, mu, Gp), with the grid evaluated at 0 V: a stage set up with them
+    evaluates its grid port with the same law at every prepare.
+*/
+template <typename T>
+constexpr TriodeStageSettings<T> modelTriodeSettings (T supplyVoltage) noexcept
+{
+    return { supplyVoltage, (T) 0, (T) 11.99, (T) 0.003263, (T) 3.917e-8, (T) 4.56, (T) 4.56 / ((T) 2 * (T) 0.026237054), (T) 4.56 / (T) 3326.0394 };
+}
+
+/**
     Sets up one triode stage in prepare, in this order: every capacitor of the
     circuit and of the tube prepared at the rate (their states cleared); the
     supply voltage; the grid port's resistance; the grid and plate laws; the

@@ -68,6 +68,7 @@
 #include <thrum/processors/modulation/Phaser8.h>
 #include <thrum/processors/modulation/Rotary.h>
 #include <thrum/processors/modulation/ScannerVibrato.h>
+#include <thrum/processors/modulation/KiwiLeadTremolo.h>
 #include <thrum/processors/modulation/Tremolo.h>
 #include <thrum/processors/modulation/UniVibe.h>
 #include <thrum/processors/other/Compressor.h>
@@ -160,6 +161,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Rotary", makeStoreEntry<Rotary> (ProcessorCategory::Modulation, 2, 2) },
         { "Scanner Vibrato", makeStoreEntry<ScannerVibrato> (ProcessorCategory::Modulation, 2, 2) },
         { "Tremolo", makeStoreEntry<Tremolo> (ProcessorCategory::Modulation, 2, 2) },
+        { "Zudirodav Trem.", makeStoreEntry<KiwiLeadTremolo> (ProcessorCategory::Modulation, 2, 2) },
         { "Zizo Vade", makeStoreEntry<Opto_Comp> (ProcessorCategory::Other, 1, 2) },
         { "Compressor", makeStoreEntry<Compressor> (ProcessorCategory::Other, 2, 2) },
         { "Gate", makeStoreEntry<Gate> (ProcessorCategory::Other, 1, 1) },

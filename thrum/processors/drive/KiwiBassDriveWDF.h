@@ -5,14 +5,10 @@
 
 namespace ferrox::drive
 {
-/**
-    The bass drive's tubes keep the triode model's own laws: these are its
-    construction constants (Cg, Gg, Ig0, Cp, mu, Gp), so every prepare
-    evaluates the grid port with the same law.
-*/
+/** The bass drive's tubes keep the triode model's own laws. */
 constexpr wdft::TriodeStageSettings<float> kiwiBassTriode (float supplyVoltage)
 {
-    return { supplyVoltage, 0.0f, 11.99f, 0.003263f, 3.917e-8f, 4.56f, 4.56f / (2.0f * 0.026237054f), 4.56f / 3326.0394f };
+    return wdft::modelTriodeSettings (supplyVoltage);
 }
 
 /** Input stage: 100 Ohm source, 470 Ohm cathode, plate load through 6 uF into 500 k (with the 1 pF / 4.7 k / 1 M bright branch on the 9.5 k supply leg). */
