@@ -62,6 +62,7 @@
 #include <thrum/processors/modulation/Flanger.h>
 #include <thrum/processors/modulation/FrequencyShifter.h>
 #include <thrum/processors/modulation/MidiModulator.h>
+#include <thrum/processors/modulation/OptoPhase.h>
 #include <thrum/processors/modulation/Panner.h>
 #include <thrum/processors/modulation/ParamModulator.h>
 #include <thrum/processors/modulation/Phaser4.h>
@@ -162,6 +163,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Scanner Vibrato", makeStoreEntry<ScannerVibrato> (ProcessorCategory::Modulation, 2, 2) },
         { "Tremolo", makeStoreEntry<Tremolo> (ProcessorCategory::Modulation, 2, 2) },
         { "Zudirodav Trem.", makeStoreEntry<KiwiLeadTremolo> (ProcessorCategory::Modulation, 2, 2) },
+        { "Dozu Zodiv", makeStoreEntry<Opto_Phase> (ProcessorCategory::Modulation, 2, 2) },
         { "Zizo Vade", makeStoreEntry<Opto_Comp> (ProcessorCategory::Other, 1, 2) },
         { "Compressor", makeStoreEntry<Compressor> (ProcessorCategory::Other, 2, 2) },
         { "Gate", makeStoreEntry<Gate> (ProcessorCategory::Other, 1, 1) },

@@ -1,6 +1,7 @@
 #include "EditorTestFixture.h"
 
 #include <thrum/processors/common/OptoLNF.h>
+#include <thrum/processors/modulation/OptoPhase.h>
 #include <thrum/processors/other/OptoComp.h>
 
 using ferrox::test::EditorTest;
@@ -21,5 +22,24 @@ TEST_F (EditorTest, OpticalCompressorKnobsAreOptoSliders)
     {
         EXPECT_NE (dynamic_cast<OptoSlider*> (slider), nullptr) << slider->getName();
         EXPECT_EQ (slider->findColour (juce::Slider::thumbColourId), juce::Colour (0xFFE71285));
+    }
+}
+
+/** The optical phaser's editor: four optical knobs in its power colour, the stage count in a box, "stereo" only in the popup menu. */
+TEST_F (EditorTest, OpticalPhaserKnobsAreOptoSliders)
+{
+    auto owned = std::make_unique<Opto_Phase> (&undoManager);
+    auto* processor = owned.get();
+    chain.addProcessor (std::move (owned));
+    ProcessorEditor editor (*processor, chain, hostContext);
+    editor.setSize (270, 180);
+
+    auto& knobs = editor.getKnobs();
+    ASSERT_EQ (knobs.getBoxes().size(), 1);
+    ASSERT_EQ (knobs.getSliders().size(), 4);
+    for (auto* slider : knobs.getSliders())
+    {
+        EXPECT_NE (dynamic_cast<OptoSlider*> (slider), nullptr) << slider->getName();
+        EXPECT_EQ (slider->findColour (juce::Slider::thumbColourId), juce::Colour (0xFF32CD32));
     }
 }
