@@ -75,13 +75,16 @@ struct OpScreamStage
 
     /**
         The diode voltage v with diodeCurrent sinh (diodeSlope v) + G v = J,
-        from the start value: Newton updates (each scaled by damping) kept
-        inside a bracket of the root, which the sign of the residual narrows
-        after every update; an update that would leave the bracket bisects it
-        instead. Ends after an update of at most stepTolerance, or after
-        maxUpdates. The residual rises with v, so the root has the sign of J,
-        and both the diodes alone and G alone would carry J at a larger
-        magnitude: that is the first bracket.
+        from the start value, by Newton updates (each scaled by damping)
+        inside a bracket of the root. The residual rises with v, so the root
+        has the sign of J, and the diodes alone or G alone would carry J at a
+        larger magnitude: that is the first bracket. On the root's outer side
+        (away from 0) the residual bends away from the axis and Newton
+        descends onto the root without overshooting; from the inner side,
+        where the diodes' slope is tiny and a step would jump by volts, the
+        iteration moves to the bracket's outer end first. An update that
+        would still leave the bracket bisects it. Ends after an update of at
+        most stepTolerance, or after maxUpdates.
     */
     static double solveDiodeVoltage (double J, double G, double start, double damping = 1.0) noexcept
     {
@@ -101,13 +104,16 @@ struct OpScreamStage
             else
                 lo = v;
 
+            const auto inside = J > 0.0 ? F < 0.0 : F > 0.0;
             auto next = v - damping * (F / dF);
-            if (! (next > lo && next < hi))
+            if (inside)
+                next = J > 0.0 ? hi : lo;
+            else if (! (next >= lo && next <= hi))
                 next = 0.5 * (lo + hi);
 
             const auto step = v - next;
             v = next;
-            if (std::abs (step) <= stepTolerance)
+            if (std::abs (step) <= stepTolerance && ! (inside && step != 0.0))
                 break;
         }
         return v;
