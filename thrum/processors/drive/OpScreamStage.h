@@ -79,12 +79,12 @@ struct OpScreamStage
         inside a bracket of the root. The residual rises with v, so the root
         has the sign of J, and the diodes alone or G alone would carry J at a
         larger magnitude: that is the first bracket. On the root's outer side
-        (away from 0) the residual bends away from the axis and Newton
+        (away from 0) the residual bends away from the axis, so Newton
         descends onto the root without overshooting; from the inner side,
-        where the diodes' slope is tiny and a step would jump by volts, the
-        iteration moves to the bracket's outer end first. An update that
-        would still leave the bracket bisects it. Ends after an update of at
-        most stepTolerance, or after maxUpdates.
+        where the diodes' slope can be tiny, a step lands beyond the root, at
+        most at the bracket's outer end. An update that would still leave the
+        bracket bisects it. Ends after an update of at most stepTolerance, or
+        after maxUpdates.
     */
     static double solveDiodeVoltage (double J, double G, double start, double damping = 1.0) noexcept
     {
@@ -96,9 +96,11 @@ struct OpScreamStage
         auto v = std::clamp (start, lo, hi);
         for (int update = 0; update < maxUpdates; ++update)
         {
-            const auto u = diodeSlope * v;
-            const auto F = diodeCurrent * std::sinh (u) + G * v - J;
-            const auto dF = diodeCurrentSlope * std::cosh (u) + G;
+            // sinh and cosh from one exponential.
+            const auto e = std::exp (diodeSlope * v);
+            const auto eInv = 1.0 / e;
+            const auto F = 0.5 * diodeCurrent * (e - eInv) + G * v - J;
+            const auto dF = 0.5 * diodeCurrentSlope * (e + eInv) + G;
             if (F > 0.0)
                 hi = v;
             else
@@ -107,13 +109,13 @@ struct OpScreamStage
             const auto inside = J > 0.0 ? F < 0.0 : F > 0.0;
             auto next = v - damping * (F / dF);
             if (inside)
-                next = J > 0.0 ? hi : lo;
+                next = std::clamp (next, lo, hi);
             else if (! (next >= lo && next <= hi))
                 next = 0.5 * (lo + hi);
 
             const auto step = v - next;
             v = next;
-            if (std::abs (step) <= stepTolerance && ! (inside && step != 0.0))
+            if (std::abs (step) <= stepTolerance)
                 break;
         }
         return v;
