@@ -111,9 +111,7 @@ void OP_Scream::processAudio (juce::AudioBuffer<float>& buffer)
     fillLevel (levelIn, numSamples);
 
     if (audioIn)
-    {
         runStages (numSamples);
-    }
     else
         advanceSmoothers (numSamples);
 
