@@ -326,6 +326,54 @@ TEST_F (ThrumGraphHostTest, PlaysTheOpticalCompressorInBothModes)
     }
 }
 
+/**
+    Input -> Opto Detector -> (Level cable) -> VU Rurudo's Level input, and
+    Input -> VU Rurudo -> Output: the overdrive plays the tone finite, audible
+    and changed, and the detector's level sets its feedback resistance: with
+    the detector bypassed (a silent level) the overdrive's gain is lower, so
+    its output differs.
+*/
+TEST_F (ThrumGraphHostTest, PlaysTheOpticalOverdriveDrivenByAnOptoDetector)
+{
+    const auto graph = [] (bool detectorOn) {
+        return juce::String ("<proc_chain>"
+                             "<Opto_Detector><Parameters><PARAM id=\"on_off\" value=\"") + (detectorOn ? "1" : "0") + "\"/></Parameters>"
+               "<port_0 connection_0=\"1\" connection_end_0=\"1\"/></Opto_Detector>"
+               "<VU_Rurudo><Parameters><PARAM id=\"distortion\" value=\"0\"/></Parameters>"
+               "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></VU_Rurudo>"
+               "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\" connection_1=\"1\" connection_end_1=\"0\"/></Input>"
+               "<Output><Parameters/></Output></proc_chain>";
+    };
+
+    setFromText ("mono_mode", "Stereo");
+    setFromText ("os_factor", "1x");
+    prepare (2);
+
+    std::vector<double> levels;
+    for (const auto detectorOn : { true, false })
+    {
+        SCOPED_TRACE (detectorOn ? "detector on" : "detector bypassed");
+        restoreGraph (graph (detectorOn));
+        const auto bound = boundForwardingNames().joinIntoString (", ");
+        EXPECT_TRUE (bound.contains ("Opto Detector: ")) << bound;
+        EXPECT_TRUE (bound.contains ("VU Rurudo: ")) << bound;
+
+        run (2, 100);
+        const auto start = counter;
+        const auto output = run (2, 20);
+        double difference = 0.0;
+        for (int n = 0; n < output.getNumSamples(); ++n)
+        {
+            ASSERT_TRUE (std::isfinite (output.getSample (0, n)));
+            difference += juce::square ((double) output.getSample (0, n) - sineAt (start + n, 0));
+        }
+        EXPECT_GT (difference, 1.0e-4) << "the overdrive changed the tone";
+        levels.push_back (juce::Decibels::gainToDecibels (rms (output, 0, 0)));
+        EXPECT_GT (levels.back(), -30.0);
+    }
+    EXPECT_GT (levels[0], levels[1] + 0.5) << "the detector's level raises the gain: " << levels[0] << " against " << levels[1] << " dB";
+}
+
 namespace
 {
 /** A one-input, 40-unit amplifier model document with small fixed weights, named for the box. */

@@ -25,6 +25,7 @@
 #include <thrum/processors/drive/MouseDrive.h>
 #include <thrum/processors/drive/MuffClipper.h>
 #include <thrum/processors/drive/MXRDistortion.h>
+#include <thrum/processors/drive/OpScream.h>
 #include <thrum/processors/drive/RidirOzod.h>
 #include <thrum/processors/drive/RangeBooster.h>
 #include <thrum/processors/drive/RariveDevar.h>
@@ -125,6 +126,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Tube Screamer", makeStoreEntry<TubeScreamer> (ProcessorCategory::Drive, 1, 1) },
         { "Warp", makeStoreEntry<Warp> (ProcessorCategory::Drive, 1, 1) },
         { "Vavezud", makeStoreEntry<Vavezud> (ProcessorCategory::Drive, 1, 1) },
+        { "VU Rurudo", makeStoreEntry<OP_Scream> (ProcessorCategory::Drive, 2, 2) },
         { "Waveshaper", makeStoreEntry<Waveshaper> (ProcessorCategory::Drive, 1, 1) },
         { "Yen Drive", makeStoreEntry<ZenDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Zuro Vova", makeStoreEntry<ZuroVova> (ProcessorCategory::Drive, 1, 1) },
