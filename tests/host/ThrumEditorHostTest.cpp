@@ -127,3 +127,79 @@ TEST (ThrumEditorHost, ShowsTheAmpIRsSelectorOnTheBoard)
     editor.reset();
     plugin->releaseResources();
 }
+
+TEST (ThrumEditorHost, ShowsHollisWithItsMapleLeafKnob)
+{
+    if (ferrox::test::screenSize().width == 0)
+        GTEST_SKIP() << "no display";
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, THRUM_BUNDLE);
+    ASSERT_EQ (types.size(), 1);
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    plugin->prepareToPlay (48000.0, 256);
+
+    // Input -> Hollis -> Output, the pre-amp in the middle of the board.
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto withBoard = ferrox::test::withGraph (state, "<proc_chain>"
+                                                           "<Hollis><Parameters x_pos=\"0.4\" y_pos=\"0.4\"/>"
+                                                           "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Hollis>"
+                                                           "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input>"
+                                                           "<Output><Parameters/></Output></proc_chain>");
+    ASSERT_GT (withBoard.getSize(), 0u);
+    plugin->setStateInformation (withBoard.getData(), (int) withBoard.getSize());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    const auto window = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+    ferrox::test::RgbImage image;
+    const auto near = [] (ferrox::test::RgbImage::Pixel p, int red, int green, int blue, int tolerance)
+    { return std::abs (p.red - red) <= tolerance && std::abs (p.green - green) <= tolerance && std::abs (p.blue - blue) <= tolerance; };
+
+    // The leaf's red (0xb80000) fills a solid patch on the panel's tan
+    // (0xf6bd64, shaded towards the bottom), with the black of its shadow
+    // showing just below the leaf's lower edges.
+    struct Count
+    {
+        int leaf = 0, shadow = 0, panel = 0;
+    };
+    const auto isLeaf = [&] (int x, int y) { return near (image.at (x, y), 0xb8, 0x00, 0x00, 8); };
+    const auto count = [&]
+    {
+        Count c;
+        for (int y = 4; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+            {
+                const auto p = image.at (x, y);
+                c.leaf += isLeaf (x, y) ? 1 : 0;
+                c.panel += (p.red > 200 && p.green > 140 && p.green < 215 && p.blue > 60 && p.blue < 130) ? 1 : 0;
+                if (near (p, 0x00, 0x00, 0x00, 24) && (isLeaf (x, y - 3) || isLeaf (x, y - 4)))
+                    ++c.shadow;
+            }
+        return c;
+    };
+    const auto painted = [&]
+    {
+        image = ferrox::test::captureWindow (window);
+        return image.width == 1000 && image.height == 600 && count().panel > 20000 && count().leaf > 1500;
+    };
+    ferrox::test::runMessageLoopUntil (painted, 10000);
+    ASSERT_EQ (image.width, 1000);
+    EXPECT_TRUE (ferrox::test::writePng (std::string (FERROX_SCREENSHOT_DIR) + "/thrum-hosted-hollis.png", image));
+    const auto c = count();
+    EXPECT_GT (c.panel, 20000) << "the Hollis panel is on the board";
+    EXPECT_GT (c.leaf, 1500) << "the maple leaf, far more red than the value arc and the power button give";
+    EXPECT_GT (c.shadow, 40) << "its shadow";
+
+    editor.reset();
+    plugin->releaseResources();
+}

@@ -176,6 +176,8 @@ const ContractException exceptions[] = {
     { "Poly Octave", "bypassed, only the mix output carries the input; the three voices are silent", &polyOctaveBypass },
     { "DM Amp", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",
       nullptr, defaultSilenceBound, true },
+    { "Hollis", "a second prepare evaluates the first triode's grid port with the law it holds by then, so it sounds unlike a first",
+      nullptr, defaultSilenceBound, true },
     { "Reruzor Ovada", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",
       nullptr, defaultSilenceBound, true },
     { "Rirovuzur Izuvi", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",

@@ -18,6 +18,7 @@
 #include <thrum/processors/drive/DiodeRectifier.h>
 #include <thrum/processors/drive/Flapjack.h>
 #include <thrum/processors/drive/FuzzMachine.h>
+#include <thrum/processors/drive/Hollis.h>
 #include <thrum/processors/drive/Hysteresis.h>
 #include <thrum/processors/drive/KingOfToneDrive.h>
 #include <thrum/processors/drive/KiwiBassDrive.h>
@@ -112,6 +113,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "DM Amp", makeStoreEntry<DunmoreAmp> (ProcessorCategory::Drive, 1, 1) },
         { "Flapjack", makeStoreEntry<Flapjack> (ProcessorCategory::Drive, 1, 1) },
         { "Fuzz Machine", makeStoreEntry<FuzzMachine> (ProcessorCategory::Drive, 1, 1) },
+        { "Hollis", makeStoreEntry<Hollis> (ProcessorCategory::Drive, 1, 1) },
         { "Hysteresis", makeStoreEntry<Hysteresis> (ProcessorCategory::Drive, 1, 1) },
         { "Mouse Drive", makeStoreEntry<MouseDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Muff Clipper", makeStoreEntry<MuffClipper> (ProcessorCategory::Drive, 1, 1) },

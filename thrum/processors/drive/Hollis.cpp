@@ -1,0 +1,144 @@
+#include "Hollis.h"
+
+#include <thrum/core/ParamUtils.h>
+#include <thrum/core/ProjectLinks.h>
+#include <thrum/core/SanitizeBuffer.h>
+#include <thrum/processors/common/CanuckLNF.h>
+#include <thrum/processors/common/WarmUp.h>
+
+#include <cmath>
+#include <new>
+
+namespace
+{
+ParameterList createParameterLayout()
+{
+    using namespace ferrox::ParamUtils;
+    ParameterList params;
+    createOnOffParameter (params, true);
+    createPercentParameter (params, juce::ParameterID { "drive", 0 }, "Drive", 0.5f);
+    return params;
+}
+
+/**
+    Puts a stage back to what its prepare made of a new circuit: every wave
+    and state of the tree, the grid port's law and resistance included. The
+    elements allocate nothing, so this is safe on the audio thread.
+*/
+template <typename Stage>
+void rebuildStage (Stage& stage, float sampleRate)
+{
+    stage.~Stage();
+    new (&stage) Stage();
+    stage.prepare (sampleRate);
+}
+} // namespace
+
+Hollis::Hollis (juce::UndoManager* undoManager)
+    : BaseProcessor ("Hollis", createParameterLayout(), undoManager)
+{
+    driveParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter ("drive"));
+    jassert (driveParam != nullptr);
+
+    driveGain.smoothing.setRampLengthSeconds (0.05);
+
+    uiOptions.backgroundColour = juce::Colour (0xfff6bd64);
+    uiOptions.powerColour = juce::Colour (0xffb80000);
+    uiOptions.description = "Virtual analog emulation of a two-stage triode guitar pre-amp.";
+    uiOptions.authors = juce::StringArray { "Ferrox Audio" };
+    uiOptions.infoLink = ferrox::projectWebPage;
+}
+
+juce::LookAndFeel* Hollis::getCustomLookAndFeel() const { return CanuckLNF::getShared(); }
+
+float Hollis::softClip (float x) noexcept
+{
+    const auto e = x / 1.5f;
+    return 1.5f * e / std::sqrt (e * e + 1.0f);
+}
+
+void Hollis::prepare (double sampleRate, int samplesPerBlock)
+{
+    const auto fs = (float) sampleRate;
+    circuitSampleRate = fs;
+    for (auto& stage : firstStages)
+        stage.prepare (fs);
+    for (auto& stage : secondStages)
+        stage.prepare (fs);
+
+    // Sized for the warm-up's passes as well as the host's blocks.
+    driveGain.smoothing.prepare (sampleRate, juce::jmax (samplesPerBlock, ferrox::processors::warmUpBlockSize));
+    driveGain.smoothing.setRampLengthSeconds (0.05);
+
+    // The filter states are kept across prepares and flushed by the warm-up.
+    highPass.setCorner (highPassCorner, fs);
+
+    recoveryWarmUp.cancel();
+    ferrox::processors::warmUpOnSilence (warmUpScratch, warmUpSamples, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+}
+
+void Hollis::processAudio (juce::AudioBuffer<float>& buffer)
+{
+    if (recoveryWarmUp.isPending())
+    {
+        // The rebuilt circuits settle on silence, a bounded share per block, while the output stays muted.
+        recoveryWarmUp.runSlice ([this] (int numSamples) {
+            warmUpScratch.clear();
+            juce::AudioBuffer<float> pass (warmUpScratch.getArrayOfWritePointers(), 2, numSamples);
+            processCircuits (pass);
+        });
+        buffer.clear();
+        return;
+    }
+
+    processCircuits (buffer);
+
+    if (! sanitizeBuffer (buffer))
+        recoverFromBadBlock();
+}
+
+void Hollis::processCircuits (juce::AudioBuffer<float>& buffer)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = juce::jmin (2, buffer.getNumChannels());
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& stage = firstStages[(size_t) ch];
+        auto* x = buffer.getWritePointer (ch);
+        for (int n = 0; n < numSamples; ++n)
+            x[n] = std::tanh (stage.processSample (inputGain * x[n]));
+    }
+
+    driveGain.gain = juce::Decibels::decibelsToGain (driveGainDecibels (driveParam->getCurrentValue()));
+    driveGain.process ({ buffer.getArrayOfWritePointers(), numChannels, numSamples });
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& stage = secondStages[(size_t) ch];
+        auto* x = buffer.getWritePointer (ch);
+        for (int n = 0; n < numSamples; ++n)
+            x[n] = outputGain * stage.processSample (softClip (x[n]));
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        highPass.process (buffer.getWritePointer (ch), numSamples, ch);
+}
+
+void Hollis::recoverFromBadBlock()
+{
+    // Zeroing only the capacitors would leave two faults: the coupling
+    // capacitors swing from 0 V to their operating charge, a decaying
+    // transient of several times full scale on the output; and a NaN that
+    // reached a triode's waves stays there (each Newton solve starts from the
+    // last one), so every later block would be silenced. The stages start
+    // again from their precharged, settled operating point instead; from
+    // there they still need the warm-up of prepare to be quiet, so it runs
+    // spread over the next blocks with the output muted.
+    highPass.reset();
+    for (auto& stage : firstStages)
+        rebuildStage (stage, circuitSampleRate);
+    for (auto& stage : secondStages)
+        rebuildStage (stage, circuitSampleRate);
+    recoveryWarmUp.start (warmUpSamples);
+}
