@@ -38,7 +38,7 @@ TEST (TweedToneWDFTest, ScatteringMatchesNodalSolveForRandomControls)
         for (int k = 0; k < 5; ++k)
             resistances ((Eigen::Index) k) = (double) ports[(size_t) k];
 
-        const auto expected = ferrox::test::referenceScattering (toneIncidence(), resistances);
+        const auto expected = wdf_test::referenceScattering (toneIncidence(), resistances);
         for (int i = 0; i < 5; ++i)
             for (int j = 0; j < 5; ++j)
                 EXPECT_NEAR (network.rtype.S.get (OutgoingPort { i }, IncidentPort { j }), expected (i, j), 1.0e-4)
