@@ -34,7 +34,11 @@ set(FERROX_SANITIZER_EXCLUDED_TESTS
   # handlers first.
   "thrum_core_tests CrashHandlerTest.*"
   "thrum_core_tests SignalDispositionTest.*"
-  "thrum_core_tests EveryFatalSignal/FatalSignalTest.*")
+  "thrum_core_tests EveryFatalSignal/FatalSignalTest.*"
+  # It holds every program change to the host's wait of 5 s; under the
+  # sanitizers the factory programs with the circuit models' warm-ups take
+  # longer to load than that (the plain build runs it).
+  "thrum_plugin_tests ThrumHostThreadTest.ProgramChangesAndRestoresFromAHostThreadWhileAudioRunsAndTheUserUndoes")
 
 # Under ThreadSanitizer: the tests where audio runs on one thread while
 # another edits the graph, restores state, changes a model or hands values

@@ -1,5 +1,7 @@
 #include "GraphEditTestFixture.h"
 
+#include <support/MessageLoop.h>
+
 using ferrox::test::GraphEditTest;
 using ferrox::test::TestProcessor;
 using Events = std::vector<juce::String>;
@@ -138,8 +140,29 @@ TEST_F (ProcessorChainActionsTest, TheAddCallbackIsOneTransactionAndARemovedProc
     EXPECT_EQ (describeGraph(), " | ");
     EXPECT_NE (added.get(), nullptr); // held by the undone action
 
+    // Let go of by the history, it goes at the next turn of the message loop.
     undoManager.clearUndoHistory();
-    EXPECT_EQ (added.get(), nullptr);
+    EXPECT_NE (added.get(), nullptr);
+    EXPECT_TRUE (ferrox::test::runMessageLoopUntil ([&] { return added.get() == nullptr; }, 1000));
+}
+
+TEST_F (ProcessorChainActionsTest, AProcessorTheHistoryDropsFromInsideItsOwnTreesWriteGoesAfterThatWrite)
+{
+    // The history keeps one transaction. A removed processor lives in it;
+    // the value its parameter tree then writes into the history from its own
+    // timer makes the history drop the removal, and with it the processor,
+    // from inside that write, which must not find its tree gone.
+    auto* doomed = addTest ("Doomed");
+    const juce::WeakReference<BaseProcessor> held (doomed);
+    undoManager.beginNewTransaction();
+    ASSERT_TRUE (undoManager.perform (new AddOrRemoveProcessor (chain, doomed)));
+    ASSERT_NE (held.get(), nullptr);
+
+    undoManager.setMaxNumberOfStoredUnits (1, 1);
+    undoManager.beginNewTransaction();
+    doomed->getParameters()[0]->setValueNotifyingHost (0.0f);
+
+    EXPECT_TRUE (ferrox::test::runMessageLoopUntil ([&] { return held.get() == nullptr; }, 5000));
 }
 
 TEST_F (ProcessorChainActionsTest, AParameterChangeOfAProcessorInTheGraphMarksThePresetDirty)

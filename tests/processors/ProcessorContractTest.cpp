@@ -174,6 +174,8 @@ const ContractException exceptions[] = {
     { "Phaser8", "bypassed, both audio outputs carry the mono average of its input", &phaser8Bypass },
     { "Panner", "its audio output always has two channels, bypassed too: a mono input goes to both sides", &pannerBypass },
     { "Poly Octave", "bypassed, only the mix output carries the input; the three voices are silent", &polyOctaveBypass },
+    { "DM Amp", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",
+      nullptr, defaultSilenceBound, true },
     { "Reruzor Ovada", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",
       nullptr, defaultSilenceBound, true },
     { "Rirovuzur Izuvi", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",

@@ -8,6 +8,7 @@
 #include <thrum/graph/InputProcessor.h>
 #include <thrum/graph/OutputProcessor.h>
 #include <thrum/graph/ProcessorChainPortMagnitudesHelper.h>
+#include <thrum/graph/RetiredProcessors.h>
 
 #include <atomic>
 #include <functional>
@@ -111,6 +112,9 @@ public:
     [[nodiscard]] GraphIOStage& getIOProcessor() noexcept { return ioProcessor; }
     [[nodiscard]] ProcessorStore& getProcStore() noexcept { return procStore; }
     [[nodiscard]] juce::UndoManager* getUndoManager() const noexcept { return undoManager; }
+
+    /** Where an undo action puts the processor it holds when it is deleted; empty once this chain is gone. */
+    [[nodiscard]] std::weak_ptr<RetiredProcessors> getRetiredProcessors() const noexcept { return retiredProcessors; }
     [[nodiscard]] juce::SpinLock& getProcessingLock() noexcept { return processingLock; }
 
     /**
@@ -180,6 +184,7 @@ private:
     double sampleRate = 48000.0;
     int blockSize = 512;
     ProcessorList procs;
+    std::shared_ptr<RetiredProcessors> retiredProcessors = std::make_shared<RetiredProcessors>();
     ProcessorStore& procStore;
     juce::SpinLock processingLock;
     mutable juce::CriticalSection structureLock;

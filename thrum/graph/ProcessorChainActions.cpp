@@ -46,6 +46,7 @@ bool waitForProcessor (Condition&& isThere)
 //==============================================================================
 AddOrRemoveProcessor::AddOrRemoveProcessor (ProcessorChain& procChain, std::unique_ptr<BaseProcessor> newProcessor)
     : chain (procChain),
+      retiredProcessors (procChain.getRetiredProcessors()),
       actionProcessor (std::move (newProcessor)),
       isRemoving (false),
       wasDirty (readDirtyFlag (procChain))
@@ -54,13 +55,22 @@ AddOrRemoveProcessor::AddOrRemoveProcessor (ProcessorChain& procChain, std::uniq
 
 AddOrRemoveProcessor::AddOrRemoveProcessor (ProcessorChain& procChain, BaseProcessor* processorToRemove)
     : chain (procChain),
+      retiredProcessors (procChain.getRetiredProcessors()),
       processor (processorToRemove),
       isRemoving (true),
       wasDirty (readDirtyFlag (procChain))
 {
 }
 
-AddOrRemoveProcessor::~AddOrRemoveProcessor() = default;
+AddOrRemoveProcessor::~AddOrRemoveProcessor()
+{
+    // Not deleted here: the history may be dropping this action from inside
+    // a call that the held processor's own parameter tree is making. Once the
+    // chain is gone nothing of it runs any more, and it goes at once.
+    if (actionProcessor != nullptr)
+        if (const auto retired = retiredProcessors.lock())
+            retired->retire (std::move (actionProcessor));
+}
 
 bool AddOrRemoveProcessor::takeOut()
 {

@@ -8,6 +8,7 @@
 
 class BaseProcessor;
 class ProcessorChain;
+class RetiredProcessors;
 
 /**
     The one undoable way to put a processor into the graph or take it out.
@@ -41,6 +42,7 @@ private:
     bool putBack();
 
     ProcessorChain& chain;
+    std::weak_ptr<RetiredProcessors> retiredProcessors;
     std::unique_ptr<BaseProcessor> actionProcessor;
     BaseProcessor* processor = nullptr;
     const bool isRemoving;

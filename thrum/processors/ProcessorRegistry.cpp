@@ -14,6 +14,7 @@
 #include <thrum/processors/drive/DEDU.h>
 #include <thrum/processors/drive/DediriD.h>
 #include <thrum/processors/drive/DiodeClipper.h>
+#include <thrum/processors/drive/DunmoreAmp.h>
 #include <thrum/processors/drive/DiodeRectifier.h>
 #include <thrum/processors/drive/Flapjack.h>
 #include <thrum/processors/drive/FuzzMachine.h>
@@ -79,9 +80,11 @@
 #include <thrum/processors/other/CryBaby.h>
 #include <thrum/processors/other/EnvelopeFilter.h>
 #include <thrum/processors/other/OptoComp.h>
+#include <thrum/processors/other/OptoDetector.h>
 #include <thrum/processors/other/ShimmerReverb.h>
 #include <thrum/processors/other/SmoothReverb.h>
 #include <thrum/processors/other/SpringReverbProcessor.h>
+#include <thrum/processors/other/DelayModule.h>
 
 const ProcessorRegistry& getProcessorRegistry()
 {
@@ -104,6 +107,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Diode Rectifier", makeStoreEntry<DiodeRectifier> (ProcessorCategory::Drive, 1, 1) },
         { "Dirty Tube", makeStoreEntry<TubeAmp> (ProcessorCategory::Drive, 1, 1) },
         { "Distortion Plus", makeStoreEntry<MXRDistortion> (ProcessorCategory::Drive, 1, 1) },
+        { "DM Amp", makeStoreEntry<DunmoreAmp> (ProcessorCategory::Drive, 1, 1) },
         { "Flapjack", makeStoreEntry<Flapjack> (ProcessorCategory::Drive, 1, 1) },
         { "Fuzz Machine", makeStoreEntry<FuzzMachine> (ProcessorCategory::Drive, 1, 1) },
         { "Hysteresis", makeStoreEntry<Hysteresis> (ProcessorCategory::Drive, 1, 1) },
@@ -162,6 +166,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Compressor", makeStoreEntry<Compressor> (ProcessorCategory::Other, 2, 2) },
         { "Gate", makeStoreEntry<Gate> (ProcessorCategory::Other, 1, 1) },
         { "Level Detective", makeStoreEntry<LevelDetective> (ProcessorCategory::Other, 1, 1) },
+        { "Opto Detector", makeStoreEntry<Opto_Detector> (ProcessorCategory::Other, 1, 1) },
         { "Krusher", makeStoreEntry<Krusher> (ProcessorCategory::Other, 1, 1) },
         { "Octaver", makeStoreEntry<Octaver> (ProcessorCategory::Other, 1, 1) },
         { "Poly Octave", makeStoreEntry<PolyOctave> (ProcessorCategory::Other, 1, 4) },
@@ -170,6 +175,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Shimmer Reverb", makeStoreEntry<ShimmerReverb> (ProcessorCategory::Other, 1, 1) },
         { "Smooth Reverb", makeStoreEntry<SmoothReverb> (ProcessorCategory::Other, 1, 1) },
         { "Spring Reverb", makeStoreEntry<SpringReverbProcessor> (ProcessorCategory::Other, 1, 1) },
+        { "Delay", makeStoreEntry<DelayModule> (ProcessorCategory::Other, 1, 1) },
     };
     return registry;
 }

@@ -128,3 +128,11 @@ OptoLNF* OptoLNF::getShared()
     // the temporary handle taken here.
     return ferrox::getSharedLNFAllocator()->getLookAndFeel<OptoLNF>();
 }
+
+std::unique_ptr<juce::Drawable> OptoLNF::createBackgroundImage()
+{
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource ("bluebrickwalltexture_jpeg", size);
+    jassert (data != nullptr);
+    return data != nullptr ? juce::Drawable::createFromImageData (data, (size_t) size) : nullptr;
+}

@@ -47,6 +47,9 @@ public:
     */
     static OptoLNF* getShared();
 
+    /** The optical processors' background picture, the blue brick wall; null if it is not embedded. */
+    static std::unique_ptr<juce::Drawable> createBackgroundImage();
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptoLNF)
 };

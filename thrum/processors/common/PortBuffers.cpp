@@ -26,6 +26,26 @@ void averageChannels (const juce::AudioBuffer<float>& source, juce::AudioBuffer<
         juce::FloatVectorOperations::clear (average + numToRead, numSamples - numToRead);
 }
 
+void sumToMonoWithGain (const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out, float gain)
+{
+    const auto numChannels = in.getNumChannels();
+    const auto numSamples = in.getNumSamples();
+    jassert (out.getNumSamples() >= numSamples && out.getNumChannels() >= 1);
+    if (numChannels == 0 || numSamples <= 0)
+        return;
+
+    auto* sum = out.getWritePointer (0); // marks out as not clear
+    if (sum != in.getReadPointer (0))
+        juce::FloatVectorOperations::copy (sum, in.getReadPointer (0), numSamples);
+    for (int ch = 1; ch < numChannels; ++ch)
+        juce::FloatVectorOperations::add (sum, in.getReadPointer (ch), numSamples);
+
+    if (gain < 0.0f)
+        gain = 1.0f / (float) numChannels;
+    if (gain != 1.0f)
+        juce::FloatVectorOperations::multiply (sum, gain, numSamples);
+}
+
 void makeSilent (juce::AudioBuffer<float>& buffer, int numSamples)
 {
     buffer.setSize (1, numSamples, false, false, true);

@@ -1,4 +1,5 @@
 #include "LevelDetective.h"
+#include "DetectorDisplayFeed.h"
 #include "LevelDetectiveEditor.h"
 
 #include <thrum/core/ParamUtils.h>
@@ -56,23 +57,6 @@ void LevelDetective::prepare (double sampleRate, int samplesPerBlock)
     display.prepare (sampleRate, samplesPerBlock);
 }
 
-void LevelDetective::pushInput (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
-{
-    if (buffer.getNumChannels() == 0)
-        return;
-
-    const auto* input = buffer.getReadPointer (0);
-    for (int n = 0; n < numSamples; ++n)
-        display.pushSample (0, input[n]);
-}
-
-void LevelDetective::pushLevel (int numSamples) noexcept
-{
-    const auto* level = levelBuffer.getReadPointer (0);
-    for (int n = 0; n < numSamples; ++n)
-        display.pushSample (1, level[n]);
-}
-
 void LevelDetective::processAudio (juce::AudioBuffer<float>& buffer)
 {
     const auto numSamples = buffer.getNumSamples();
@@ -85,13 +69,12 @@ void LevelDetective::processAudio (juce::AudioBuffer<float>& buffer)
         return;
     }
 
-    pushInput (buffer, numSamples);
 
     levelDetector.setParameters (attackParam->getCurrentValue(), releaseParam->getCurrentValue());
     levelDetector.processBlock (ferrox::BlockView { buffer }, levelBuffer.getWritePointer (0));
     levelBuffer.setNotClear();
 
-    pushLevel (numSamples);
+    ferrox::processors::pushDetectorTraces (display, buffer, levelBuffer, numSamples);
 }
 
 void LevelDetective::processAudioBypassed (juce::AudioBuffer<float>& buffer)
@@ -105,6 +88,5 @@ void LevelDetective::processAudioBypassed (juce::AudioBuffer<float>& buffer)
     if (! isInputConnected (audioPort))
         return;
 
-    pushInput (buffer, numSamples);
-    pushLevel (numSamples);
+    ferrox::processors::pushDetectorTraces (display, buffer, levelBuffer, numSamples);
 }

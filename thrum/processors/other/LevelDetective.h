@@ -34,9 +34,6 @@ public:
     class LevelDetectiveEditor;
 
 private:
-    void pushInput (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    void pushLevel (int numSamples) noexcept;
-
     ferrox::FloatParameter* attackParam = nullptr;
     ferrox::FloatParameter* releaseParam = nullptr;
 

@@ -4,8 +4,6 @@
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/OptoLNF.h>
 
-#include <BinaryData.h>
-
 #include <cmath>
 
 namespace
@@ -23,14 +21,6 @@ ParameterList createParameterLayout()
     ferrox::ParamUtils::createBipolarPercentParameter (params, { "opto", 0 }, "Opto", 0.5f);
     createModeChoiceParameter (params, "mode", { "Feed-Forward", "Feed-Back" }, 0);
     return params;
-}
-
-std::unique_ptr<juce::Drawable> makeBackgroundImage()
-{
-    int size = 0;
-    const auto* data = BinaryData::getNamedResource ("bluebrickwalltexture_jpeg", size);
-    jassert (data != nullptr);
-    return data != nullptr ? juce::Drawable::createFromImageData (data, (size_t) size) : nullptr;
 }
 
 void sizeBuffer (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
@@ -220,7 +210,7 @@ Opto_Comp::Opto_Comp (juce::UndoManager* undoManager)
 
     uiOptions.backgroundColour = juce::Colour { 0xFF000000 };
     uiOptions.powerColour = juce::Colour { 0xFFE71285 };
-    uiOptions.image = makeBackgroundImage();
+    uiOptions.image = OptoLNF::createBackgroundImage();
     uiOptions.description = "A dynamic range compressor based on two custom-designed optical compressor circuits.";
     uiOptions.authors = juce::StringArray { "Ferrox Audio" };
 
