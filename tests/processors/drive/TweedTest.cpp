@@ -109,45 +109,102 @@ TEST (TweedTest, ParametersReachTheNetworkAfterTheWarmUp)
     }
 }
 
-TEST (TweedTest, SilenceAfterPrepareStaysNearSilent)
+TEST (TweedTest, SilenceAfterPrepareStaysNearSilentAtEveryKnobSetting)
 {
-    for (const int blockSize : { 0, 64, 30000 })
+    // Left unsettled, the coupling capacitors behind the pots (time constants
+    // up to a second) would thump once the real pot values replace the
+    // warm-up's; precharged, only a faint tail of the stages' settling is left.
+    struct Knobs
     {
+        float normalDrive, brightDrive, tone;
+    };
+    const Knobs knobs[] { { 0.0f, 0.0f, 0.0f }, { 0.5f, 0.5f, 1.0f }, { 1.0f, 1.0f, 1.0f }, { 0.0f, 1.0f, 0.0f }, { 1.0f, 0.0f, 0.5f } };
+    struct Rate
+    {
+        double sampleRate;
+        float bound;
+    };
+    const Rate rates[] { { 44100.0, 2.0e-3f }, { 48000.0, 2.0e-3f }, { 96000.0, 1.0e-2f } };
+
+    const auto expectQuiet = [] (const Knobs& k, const Rate& rate, int blockSize) {
         Tweed proc;
-        proc.prepare (48000.0, blockSize);
-        juce::AudioBuffer<float> buffer (2, 4800);
+        setParameter (proc, "normal_drive", k.normalDrive);
+        setParameter (proc, "bright_drive", k.brightDrive);
+        setParameter (proc, "tone", k.tone);
+        proc.prepare (rate.sampleRate, blockSize);
+
+        juce::AudioBuffer<float> buffer (2, (int) rate.sampleRate);
         buffer.clear();
         ferrox::test::processInBlocks (proc, buffer, 480);
-        EXPECT_LT (buffer.getMagnitude (0, 4800), 1.0e-3f) << "block size " << blockSize;
+        EXPECT_LT (buffer.getMagnitude (0, buffer.getNumSamples()), rate.bound)
+            << rate.sampleRate << " Hz, block size " << blockSize << ", knobs " << k.normalDrive << " " << k.brightDrive << " " << k.tone;
+    };
+    for (const auto& rate : rates)
+        for (const auto& k : knobs)
+            expectQuiet (k, rate, 480);
+
+    // A block size of 0 warms up in passes of 512 samples; one larger than the warm-up in a single pass.
+    for (const int blockSize : { 0, 30000 })
+        expectQuiet (knobs[0], rates[1], blockSize);
+}
+
+TEST (TweedToneWDFTest, PrechargedNetworkRestsAtZeroVoltsFromTheFirstSample)
+{
+    for (const float liveVoltage : { 0.0f, 249.4f })
+    {
+        TweedToneWDF network;
+        network.prepare (48000.0f);
+        network.setControls (0.3f, 0.7f, 0.5f);
+        network.precharge (liveVoltage);
+        float peak = 0.0f;
+        for (int n = 0; n < 4800; ++n)
+            peak = juce::jmax (peak, std::abs (network.process (liveVoltage)));
+        EXPECT_LT (peak, 1.0e-2f) << "live input at " << liveVoltage << " V; 250 V sit on the idle channel";
     }
 }
 
-TEST (TweedTest, TortureInputsStayBounded)
+TEST (TweedTest, SoftClipBoundsTheSignalBeforeTheHighPassAtEveryKnobExtreme)
 {
-    // The soft clip bounds the signal to 1 before the high-pass, which can at most double it.
+    struct Knobs
+    {
+        float normalDrive, brightDrive, tone;
+    };
+    const Knobs knobs[] { { 1.0f, 1.0f, 1.0f }, { 0.0f, 0.0f, 0.0f }, { 1.0f, 0.0f, 1.0f }, { 0.0f, 1.0f, 0.0f } };
+
     const std::function<float (int)> inputs[] {
         [] (int n) { return 1000.0f * std::sin (0.05f * (float) n); },
         [] (int) { return 500.0f; },
         [] (int n) { return n % 97 == 0 ? 1.0e4f : 0.0f; },
         [] (int n) { return (n / 200) % 2 == 0 ? 50.0f : -50.0f; },
+        [] (int n) { return n % 2 == 0 ? 1.0e6f : -1.0e6f; },
     };
-    for (size_t k = 0; k < std::size (inputs); ++k)
-    {
-        Tweed proc;
-        setParameter (proc, "normal_drive", 1.0f);
-        setParameter (proc, "bright_drive", 1.0f);
-        proc.prepare (48000.0, 512);
-        juce::AudioBuffer<float> buffer (2, 9600);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int n = 0; n < buffer.getNumSamples(); ++n)
-                buffer.setSample (ch, n, inputs[k] (n));
-        ferrox::test::processInBlocks (proc, buffer, 512);
-        for (int n = 0; n < buffer.getNumSamples(); ++n)
+    for (const auto& k : knobs)
+        for (size_t i = 0; i < std::size (inputs); ++i)
         {
-            ASSERT_TRUE (std::isfinite (buffer.getSample (0, n))) << "input " << k;
-            ASSERT_LE (std::abs (buffer.getSample (0, n)), 2.0f) << "input " << k;
+            Tweed proc;
+            setParameter (proc, "normal_drive", k.normalDrive);
+            setParameter (proc, "bright_drive", k.brightDrive);
+            setParameter (proc, "tone", k.tone);
+            proc.prepare (48000.0, 512);
+
+            juce::AudioBuffer<float> block (2, 512);
+            float peak = 0.0f;
+            for (int b = 0, n = 0; b < 20; ++b)
+            {
+                for (int j = 0; j < 512; ++j, ++n)
+                    for (int ch = 0; ch < 2; ++ch)
+                        block.setSample (ch, j, inputs[i] (n));
+                proc.processBeforeHighPass (block);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int j = 0; j < 512; ++j)
+                    {
+                        const auto y = block.getSample (ch, j);
+                        ASSERT_TRUE (std::isfinite (y)) << "input " << i << ", knobs " << k.normalDrive << k.brightDrive << k.tone;
+                        peak = juce::jmax (peak, std::abs (y));
+                    }
+            }
+            EXPECT_LE (peak, 1.0f) << "input " << i << ", knobs " << k.normalDrive << k.brightDrive << k.tone;
         }
-    }
 }
 
 TEST (TweedTest, PlaysAToneWithoutAllocating)
@@ -165,4 +222,28 @@ TEST (TweedTest, MonoLeavesTheSecondChannelsCircuitsAlone)
     auto buffer = ferrox::test::sineBlock (1, 512, 0.5f);
     proc.processAudio (buffer);
     EXPECT_EQ (proc.getToneNetwork (1).normalCoupling.wdf.a, before);
+    EXPECT_NE (proc.getToneNetwork (0).normalCoupling.wdf.a, before);
+}
+
+TEST (TweedTest, AMovedKnobRampsThePotOverFiftyMilliseconds)
+{
+    Tweed proc;
+    setParameter (proc, "bright_drive", 0.0f);
+    proc.prepare (48000.0, 480);
+    juce::AudioBuffer<float> buffer (2, 480);
+    buffer.clear();
+    proc.processAudio (buffer);
+    EXPECT_NEAR (proc.getToneNetwork (0).Rb1.wdf.R, 799.4e3, 20.0);
+
+    // The bright control ramps linearly from 0.2 to 1 over 2400 samples: a fifth of the way after one block.
+    setParameter (proc, "bright_drive", 1.0f);
+    buffer.clear();
+    proc.processAudio (buffer);
+    const auto u = 0.998 * (0.2 + 0.16) + 0.001;
+    EXPECT_NEAR (proc.getToneNetwork (0).Rb1.wdf.R, (1.0 - u) * 1.0e6, 100.0);
+    EXPECT_NEAR (proc.getToneNetwork (1).Rb1.wdf.R, (1.0 - u) * 1.0e6, 100.0);
+
+    for (int b = 0; b < 4; ++b)
+        proc.processAudio (buffer);
+    EXPECT_NEAR (proc.getToneNetwork (0).Rb1.wdf.R, 1.0e3, 1.0);
 }

@@ -22,8 +22,6 @@ ParameterList createParameterLayout()
 Tweed::Tweed (juce::UndoManager* undoManager)
     : BaseProcessor ("Tweed", createParameterLayout(), undoManager)
 {
-    highPassStates.resize (1, 0.0f);
-
     const auto attach = [this] (ferrox::SmoothedBufferValue<float>& smoother, const char* id, float (*mapping) (float)) {
         auto* param = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter (id));
         jassert (param != nullptr);
@@ -52,28 +50,25 @@ void Tweed::prepare (double sampleRate, int samplesPerBlock)
         stage.prepare (fs);
     for (auto& stage : thirdStages)
         stage.prepare (fs);
+    // The tone network's coupling capacitors start charged to the 250 V of the
+    // idle channel and to the first stage's resting plate voltage: left to
+    // charge during the warm-up, they would still be settling afterwards and
+    // thump once the real pot values replace the warm-up's.
+    for (size_t ch = 0; ch < toneNetworks.size(); ++ch)
+        toneNetworks[ch].precharge (ferrox::wdft::voltage (firstStages[ch].load));
 
-    // A block size of 0 still warms up, in passes of a fixed length; everything is sized for the larger.
+    // The warm-up runs in passes of the block size (512 for a block size of 0, so
+    // it ends); the smoothers are sized for those passes as well as the host's blocks.
     const auto passLength = ferrox::processors::warmUpPassLength (samplesPerBlock);
-    const auto maxBlock = juce::jmax (samplesPerBlock, passLength);
     for (auto* smoother : { &normal, &bright, &tone })
     {
-        smoother->prepare (sampleRate, maxBlock);
+        smoother->prepare (sampleRate, passLength);
         smoother->setRampLengthSeconds (0.05);
     }
 
-    highPassStates.resize (2, 0.0f);
+    highPass.setCorner (highPassCorner, fs);
 
-    // First order, 35 Hz, bilinear transform prewarped at the corner.
-    constexpr auto w0 = 219.9115f;
-    const auto K = w0 / std::tan (w0 / (2.0f * fs));
-    const auto g = K * 0.004547284f;
-    const auto h = 1.0f / (1.0f + g);
-    b0 = g * h;
-    b1 = -g * h;
-    a1 = (1.0f - g) * h;
-    a0 = 1.0f;
-
+    // The scratch only grows, so later prepares reuse it.
     const auto wasWarmingUp = std::exchange (warmingUp, true);
     warmUpScratch.setSize (2, passLength, false, false, true);
     for (int processed = 0; processed < warmUpSamples; processed += passLength)
@@ -85,6 +80,13 @@ void Tweed::prepare (double sampleRate, int samplesPerBlock)
 }
 
 void Tweed::processAudio (juce::AudioBuffer<float>& buffer)
+{
+    processBeforeHighPass (buffer);
+    for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+        highPass.process (buffer.getWritePointer (ch), buffer.getNumSamples(), ch);
+}
+
+void Tweed::processBeforeHighPass (juce::AudioBuffer<float>& buffer)
 {
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = juce::jmin (2, buffer.getNumChannels());
@@ -124,15 +126,6 @@ void Tweed::processAudio (juce::AudioBuffer<float>& buffer)
             const auto y3 = second.processSample ((double) y2);
             const auto v = (float) (outputScale * third.processSample (y3));
             x[n] = v / std::sqrt (1.0f + v * v);
-        }
-
-        auto& s = highPassStates[(size_t) ch];
-        for (int n = 0; n < numSamples; ++n)
-        {
-            const auto in = x[n];
-            const auto y = b0 * in + s;
-            s = b1 * in - a1 * y;
-            x[n] = y;
         }
     }
 }

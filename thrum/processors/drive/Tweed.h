@@ -3,6 +3,7 @@
 #include <thrum/core/FloatParameter.h>
 #include <thrum/core/SmoothedBufferValue.h>
 #include <thrum/graph/BaseProcessor.h>
+#include <thrum/processors/common/FirstOrderHighPass.h>
 
 #include "TweedWDF.h"
 
@@ -22,6 +23,13 @@ public:
     void prepare (double sampleRate, int samplesPerBlock) override;
     void processAudio (juce::AudioBuffer<float>& buffer) override;
 
+    /**
+        Every step of processAudio but the output high-pass: the controls, the
+        input gain, the three stages with the tone network and the soft clip,
+        so every sample it leaves lies within -1 ... 1.
+    */
+    void processBeforeHighPass (juce::AudioBuffer<float>& buffer);
+
     /** Silent samples the prepare runs through every circuit. */
     static constexpr int warmUpSamples = 25000;
 
@@ -30,6 +38,8 @@ public:
 
     /** Scale of the third stage's output before the soft clip. */
     static constexpr double outputScale = 2500.0;
+
+    static constexpr float highPassCorner = 35.0f;
 
     static float normalControl (float p) noexcept { return std::pow (0.95f * p + 0.05f, 0.75f); }
     static float brightControl (float p) noexcept { return 0.8f * p + 0.2f; }
@@ -45,9 +55,8 @@ private:
     std::array<ferrox::drive::Tweed2WDF, 2> secondStages;
     std::array<ferrox::drive::Tweed3WDF, 2> thirdStages;
 
-    // 35 Hz first-order high-pass, one state per channel.
-    float a0 = 1.0f, a1 = 0.0f, b0 = 1.0f, b1 = 0.0f;
-    std::vector<float> highPassStates;
+    // One state per channel; the states survive a prepare and are flushed by its warm-up.
+    ferrox::processors::FirstOrderHighPass highPass;
 
     bool warmingUp = false;
     juce::AudioBuffer<float> warmUpScratch;

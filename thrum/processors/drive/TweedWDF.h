@@ -154,6 +154,21 @@ public:
             capacitor->prepare (sampleRate);
     }
 
+    /**
+        Charges the two 1 uF coupling capacitors to the voltages they hold at
+        rest: each carries its channel's input voltage, so the nodes behind
+        them start at 0 V. Their time constants reach half a second or more
+        with the pots in the middle, far longer than any warm-up could wait.
+    */
+    void precharge (float liveInputVoltage) noexcept
+    {
+        idleSource.setVoltage (idleChannelVoltage);
+        liveSource.setVoltage (liveInputVoltage);
+        normalCoupling.presetState (-idleChannelVoltage);
+        brightCoupling.presetState (-liveInputVoltage);
+        rtype.gatherReflectedWaves();
+    }
+
     /** normal, bright and tone in 0..1; the junction is recomputed once per call, changed or not. */
     void setControls (float normal, float bright, float tone)
     {
