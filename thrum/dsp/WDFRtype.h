@@ -221,6 +221,16 @@ public:
         });
     }
 
+    /**
+        Gathers every port's present reflected wave again, as compute() does at
+        its end: call it after presetting the ports' states, so that the next
+        compute() scatters those states rather than the ones before.
+    */
+    void gatherReflectedWaves() noexcept
+    {
+        detail::forEachInTuple (downPorts, [this] (auto& port, auto k) { incoming[(size_t) k] = port.reflected(); });
+    }
+
     Matrix S;
 
 private:

@@ -33,6 +33,7 @@
 #include <thrum/processors/drive/TrumbleDrive.h>
 #include <thrum/processors/drive/TubeAmp.h>
 #include <thrum/processors/drive/TubeScreamer.h>
+#include <thrum/processors/drive/Tweed.h>
 #include <thrum/processors/drive/Warp.h>
 #include <thrum/processors/drive/Vavezud.h>
 #include <thrum/processors/drive/Waveshaper.h>
@@ -126,6 +127,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Ridir Ozod", makeStoreEntry<RidirOzod> (ProcessorCategory::Drive, 1, 1) },
         { "Tone King", makeStoreEntry<KingOfToneDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Tube Screamer", makeStoreEntry<TubeScreamer> (ProcessorCategory::Drive, 1, 1) },
+        { "Tweed", makeStoreEntry<Tweed> (ProcessorCategory::Drive, 1, 1) },
         { "Warp", makeStoreEntry<Warp> (ProcessorCategory::Drive, 1, 1) },
         { "Vavezud", makeStoreEntry<Vavezud> (ProcessorCategory::Drive, 1, 1) },
         { "VU Rurudo", makeStoreEntry<OP_Scream> (ProcessorCategory::Drive, 2, 2) },
