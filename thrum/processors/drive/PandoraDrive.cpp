@@ -4,6 +4,7 @@
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/processors/common/CircuitNetlist.h>
 #include <thrum/processors/common/OptoLNF.h>
+#include <thrum/processors/common/ParameterLookup.h>
 #include <thrum/processors/common/PortBuffers.h>
 #include <thrum/processors/common/WarmUp.h>
 
@@ -14,6 +15,8 @@
 
 namespace
 {
+using ferrox::processors::findParameter;
+
 const juce::String gainTag = "gain";
 const juce::String speedTag = "speed";
 const juce::String driveTag = "drive";
@@ -33,14 +36,6 @@ ParameterList createParameterLayout()
     createFreqParameter (params, { lowCutTag, 0 }, "Low Cut", 10.0f, 500.0f, 150.0f, 144.0f);
     createBoolParameter (params, forbiddenTag, "Forbidden Mode", false);
     return params;
-}
-
-template <typename ParamType>
-ParamType* findParameter (juce::AudioProcessorValueTreeState& vts, const juce::String& id)
-{
-    auto* param = dynamic_cast<ParamType*> (vts.getParameter (id));
-    jassert (param != nullptr);
-    return param;
 }
 
 /** Sizes a buffer that only grows, keeping nothing of its contents. */
