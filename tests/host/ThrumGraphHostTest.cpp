@@ -200,6 +200,7 @@ TEST_F (ThrumGraphHostTest, PlaysRestoredChainsOfProcessorsThatBelongTogether)
         { "Zudirodav Tone", "Rirovuzur Izuvi" },
         { "Zode Vuzi Duzur", "Devi Vezo Zivu" },
         { "Tweed" },
+        { "Dedozid Ozore", "High Cut" },
     };
     prepare (2);
     for (const auto& chain : chains)
@@ -1121,4 +1122,47 @@ TEST_F (ThrumGraphHostTest, PlaysThePowerAmpWithAndWithoutPresence)
     for (int n = 0; n < outputs[0].getNumSamples(); ++n)
         difference += juce::square ((double) outputs[0].getSample (0, n) - (double) outputs[1].getSample (0, n));
     EXPECT_GT (std::sqrt (difference / outputs[0].getNumSamples()), 1.0e-4) << "the presence leg changed the tone";
+}
+
+/**
+    Input -> Dedozid Ozore -> Output, its cell once its own and once replaced
+    by Zizo Vade's Level output: the tone comes out clipped either way, and
+    the cable changes the drive.
+*/
+TEST_F (ThrumGraphHostTest, PlaysTheOpticalDriveWithItsOwnCellOrALevelCable)
+{
+    const auto graph = [] (bool levelCable) {
+        return juce::String ("<proc_chain>"
+                             "<Zizo_Vade><Parameters/>") + (levelCable ? "<port_1 connection_0=\"1\" connection_end_0=\"1\"/>" : "") + "</Zizo_Vade>"
+               "<Dedozid_Ozore><Parameters/><port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Dedozid_Ozore>"
+               "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\" connection_1=\"1\" connection_end_1=\"0\"/></Input>"
+               "<Output><Parameters/></Output></proc_chain>";
+    };
+
+    setFromText ("mono_mode", "Stereo");
+    setFromText ("os_factor", "1x");
+    prepare (2);
+
+    const auto play = [this, &graph] (bool levelCable) {
+        restoreGraph (graph (levelCable));
+        EXPECT_TRUE (boundForwardingNames().contains ("Dedozid Ozore: Drive")) << boundForwardingNames().joinIntoString (", ").toStdString();
+        run (2, 40);
+        return run (2, 20);
+    };
+
+    const auto ownCell = play (false);
+    const auto cabled = play (true);
+    double difference = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int n = 0; n < ownCell.getNumSamples(); ++n)
+        {
+            ASSERT_TRUE (std::isfinite (ownCell.getSample (ch, n)) && std::isfinite (cabled.getSample (ch, n)));
+            difference += juce::square ((double) ownCell.getSample (ch, n) - (double) cabled.getSample (ch, n));
+        }
+    for (const auto* output : { &ownCell, &cabled })
+    {
+        EXPECT_GT (rms (*output, 0, 0), 0.01) << "the tone passes";
+        EXPECT_LT (output->getMagnitude (0, 0, output->getNumSamples()), 0.7f) << "held by the diodes, about 0.68 V either way and halved";
+    }
+    EXPECT_GT (difference, 1.0e-3) << "the level cable takes the cell's place";
 }

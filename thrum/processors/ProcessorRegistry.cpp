@@ -27,6 +27,7 @@
 #include <thrum/processors/drive/MuffClipper.h>
 #include <thrum/processors/drive/MXRDistortion.h>
 #include <thrum/processors/drive/OpScream.h>
+#include <thrum/processors/drive/PandoraDrive.h>
 #include <thrum/processors/drive/RidirOzod.h>
 #include <thrum/processors/drive/RangeBooster.h>
 #include <thrum/processors/drive/RariveDevar.h>
@@ -107,6 +108,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Brindle", makeStoreEntry<BrindleAmp> (ProcessorCategory::Drive, 1, 1) },
         { "DEDU", makeStoreEntry<DEDU> (ProcessorCategory::Drive, 1, 1) },
         { "Dediri D", makeStoreEntry<DediriD> (ProcessorCategory::Drive, 1, 1) },
+        { "Dedozid Ozore", makeStoreEntry<Pandora_Drive> (ProcessorCategory::Drive, 2, 2) },
         { "Diode Clipper", makeStoreEntry<DiodeClipper> (ProcessorCategory::Drive, 1, 1) },
         { "Diode Rectifier", makeStoreEntry<DiodeRectifier> (ProcessorCategory::Drive, 1, 1) },
         { "Dirty Tube", makeStoreEntry<TubeAmp> (ProcessorCategory::Drive, 1, 1) },

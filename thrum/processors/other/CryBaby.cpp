@@ -3,10 +3,13 @@
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/processors/common/ControlSlider.h>
+#include <thrum/processors/common/ParameterLookup.h>
 #include <thrum/processors/common/PortBuffers.h>
 
 namespace
 {
+using ferrox::processors::findParameter;
+
 const juce::String freqTag = "control_freq";
 const juce::String depthTag = "depth";
 const juce::String attackTag = "attack";
@@ -26,14 +29,6 @@ ParameterList createParameterLayout()
     createTimeMsParameter (params, { releaseTag, 0 }, "Release", { 1.0f, 200.0f, 0.0f, 0.29509867f }, 25.0f);
     createBoolParameter (params, directControlTag, "Direct Control", false);
     return params;
-}
-
-template <typename ParamType>
-ParamType* findParameter (juce::AudioProcessorValueTreeState& vts, const juce::String& id)
-{
-    auto* param = dynamic_cast<ParamType*> (vts.getParameter (id));
-    jassert (param != nullptr);
-    return param;
 }
 
 void copyInput (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numSamples)

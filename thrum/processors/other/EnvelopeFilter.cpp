@@ -3,12 +3,15 @@
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/processors/common/ControlSlider.h>
+#include <thrum/processors/common/ParameterLookup.h>
 #include <thrum/processors/common/PortBuffers.h>
 
 #include <cmath>
 
 namespace
 {
+using ferrox::processors::findParameter;
+
 const juce::String freqTag = "freq";
 const juce::String resTag = "res";
 const juce::String senseTag = "sense";
@@ -38,14 +41,6 @@ ParameterList createParameterLayout()
                                                                     juce::StringArray { "Lowpass", "Bandpass", "Highpass" }, 0));
     createPlainBoolParameter (params, directControlTag, "Direct Control", false);
     return params;
-}
-
-template <typename ParamType>
-ParamType* findParameter (juce::AudioProcessorValueTreeState& vts, const juce::String& id)
-{
-    auto* param = dynamic_cast<ParamType*> (vts.getParameter (id));
-    jassert (param != nullptr);
-    return param;
 }
 
 void sizeBuffer (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
