@@ -874,46 +874,50 @@ TEST_F (ThrumGraphHostTest, PlaysAPhaser4SweptByPhaser8)
 }
 
 /**
-    Dozu Zodiv's modulation output drives the Tremolo's modulation input at
-    full depth, so the Tremolo's gain (1 + m) / 2 follows the phaser's
+    Dozu Zodiv's modulation output drives the modulation input of the Tremolo
+    and of Zudirodav Trem. at full depth, so their gain follows the phaser's
     optical sweep: the level of the phased tone swings with it, well beyond
-    the phaser's own swing that the Tremolo passes at depth 0. Bypassed, the
-    phaser passes the tone and sends no modulation, and the gain holds at 1/2.
+    the phaser's own swing that each passes at depth 0. Bypassed, the phaser
+    passes the tone and sends no modulation, and the gain holds still.
 */
-TEST_F (ThrumGraphHostTest, PlaysATremoloDrivenByDozuZodiv)
+TEST_F (ThrumGraphHostTest, PlaysTremolosDrivenByDozuZodiv)
 {
-    const auto graph = [] (bool phaserOn, const char* depth = "1") {
-        return juce::String ("<proc_chain>"
-                             "<Dozu_Zodiv><Parameters><PARAM id=\"rate\" value=\"5\"/><PARAM id=\"on_off\" value=\"")
-               + (phaserOn ? "1" : "0") + "\"/></Parameters>"
-               "<port_0 connection_0=\"1\" connection_end_0=\"0\"/><port_1 connection_0=\"1\" connection_end_0=\"1\"/></Dozu_Zodiv>"
-               "<Tremolo><Parameters><PARAM id=\"depth\" value=\"" + depth + "\"/></Parameters>"
-               "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Tremolo>"
-               "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input>"
-               "<Output><Parameters/></Output></proc_chain>";
-    };
     setFromText ("mono_mode", "Stereo");
     prepare (2);
+    for (const juce::String tag : { "Tremolo", "Zudirodav_Trem." })
+    {
+        SCOPED_TRACE (tag);
+        const auto graph = [&tag] (bool phaserOn, const char* depth = "1") {
+            return juce::String ("<proc_chain>"
+                                 "<Dozu_Zodiv><Parameters><PARAM id=\"rate\" value=\"5\"/><PARAM id=\"on_off\" value=\"")
+                   + (phaserOn ? "1" : "0") + "\"/></Parameters>"
+                   "<port_0 connection_0=\"1\" connection_end_0=\"0\"/><port_1 connection_0=\"1\" connection_end_0=\"1\"/></Dozu_Zodiv>"
+                   "<" + tag + "><Parameters><PARAM id=\"depth\" value=\"" + depth + "\"/></Parameters>"
+                   "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></" + tag + ">"
+                   "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input>"
+                   "<Output><Parameters/></Output></proc_chain>";
+        };
 
-    restoreGraph (graph (true));
-    run (2, 40);
-    const auto swept = levelsOfStretches (run (2, 188));
-    const auto [sweptMin, sweptMax] = std::minmax_element (swept.begin(), swept.end());
-    EXPECT_GT (*sweptMax, -30.0);
+        restoreGraph (graph (true));
+        run (2, 40);
+        const auto swept = levelsOfStretches (run (2, 188));
+        const auto [sweptMin, sweptMax] = std::minmax_element (swept.begin(), swept.end());
+        EXPECT_GT (*sweptMax, -30.0);
 
-    // At depth 0 the Tremolo passes the phaser's own swing alone.
-    restoreGraph (graph (true, "0"));
-    run (2, 40);
-    const auto phased = levelsOfStretches (run (2, 188));
-    const auto [phasedMin, phasedMax] = std::minmax_element (phased.begin(), phased.end());
-    EXPECT_GT (*sweptMax - *sweptMin, *phasedMax - *phasedMin + 6.0) << "the phaser's sweep moves the Tremolo's gain";
+        // At depth 0 the tremolo passes the phaser's own swing alone.
+        restoreGraph (graph (true, "0"));
+        run (2, 40);
+        const auto phased = levelsOfStretches (run (2, 188));
+        const auto [phasedMin, phasedMax] = std::minmax_element (phased.begin(), phased.end());
+        EXPECT_GT (*sweptMax - *sweptMin, *phasedMax - *phasedMin + 6.0) << "the phaser's sweep moves the tremolo's gain";
 
-    restoreGraph (graph (false));
-    run (2, 40);
-    const auto held = levelsOfStretches (run (2, 188));
-    const auto [heldMin, heldMax] = std::minmax_element (held.begin(), held.end());
-    EXPECT_GT (*heldMin, -30.0) << "the tone passes the bypassed phaser at half gain";
-    EXPECT_LT (*heldMax - *heldMin, 1.0) << "no modulation arrives from a bypassed phaser without a modulation input";
+        restoreGraph (graph (false));
+        run (2, 40);
+        const auto held = levelsOfStretches (run (2, 188));
+        const auto [heldMin, heldMax] = std::minmax_element (held.begin(), held.end());
+        EXPECT_GT (*heldMin, -30.0) << "the tone passes the bypassed phaser";
+        EXPECT_LT (*heldMax - *heldMin, 1.0) << "no modulation arrives from a bypassed phaser without a modulation input";
+    }
 }
 
 /**
