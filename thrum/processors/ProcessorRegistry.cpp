@@ -54,6 +54,7 @@
 #include <thrum/processors/tone/PolyM.h>
 #include <thrum/processors/tone/SV_SVF.h>
 #include <thrum/processors/tone/StateVariableFilter.h>
+#include <thrum/processors/tone/TrainerTone.h>
 #include <thrum/processors/tone/TrebleBooster.h>
 #include <thrum/processors/tone/TrumbleTone.h>
 #include <thrum/processors/tone/TubeScreamerTone.h>
@@ -147,6 +148,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "SV-SVF", makeStoreEntry<SV_SVF> (ProcessorCategory::Tone, 2, 3) },
         { "TS-Tone", makeStoreEntry<TubeScreamerTone> (ProcessorCategory::Tone, 1, 1) },
         { "Trumble Tone", makeStoreEntry<TrumbleTone> (ProcessorCategory::Tone, 1, 1) },
+        { "Trainer Tone", makeStoreEntry<TrainerTone> (ProcessorCategory::Tone, 1, 1) },
         { "Vogue Ladder", makeStoreEntry<VogueLadder> (ProcessorCategory::Tone, 2, 3) },
         { "Chorus", makeStoreEntry<Chorus> (ProcessorCategory::Modulation, 2, 2) },
         { "Flanger", makeStoreEntry<Flanger> (ProcessorCategory::Modulation, 2, 2) },
