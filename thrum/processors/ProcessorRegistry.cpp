@@ -28,6 +28,7 @@
 #include <thrum/processors/drive/RidirOzod.h>
 #include <thrum/processors/drive/RangeBooster.h>
 #include <thrum/processors/drive/RariveDevar.h>
+#include <thrum/processors/drive/TrainerRev.h>
 #include <thrum/processors/drive/TrumbleDrive.h>
 #include <thrum/processors/drive/TubeAmp.h>
 #include <thrum/processors/drive/TubeScreamer.h>
@@ -121,6 +122,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Rirovuzur Izuvi", makeStoreEntry<KiwiLeadDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Ridir Ozod", makeStoreEntry<RidirOzod> (ProcessorCategory::Drive, 1, 1) },
         { "Tone King", makeStoreEntry<KingOfToneDrive> (ProcessorCategory::Drive, 1, 1) },
+        { "Trainer Rev.", makeStoreEntry<TrainerRev> (ProcessorCategory::Drive, 1, 1) },
         { "Tube Screamer", makeStoreEntry<TubeScreamer> (ProcessorCategory::Drive, 1, 1) },
         { "Warp", makeStoreEntry<Warp> (ProcessorCategory::Drive, 1, 1) },
         { "Vavezud", makeStoreEntry<Vavezud> (ProcessorCategory::Drive, 1, 1) },
