@@ -1,6 +1,7 @@
 #include "TrainerRev.h"
 
 #include <thrum/core/ParamUtils.h>
+#include <thrum/processors/common/SmoothedControls.h>
 #include <thrum/processors/common/WarmUp.h>
 
 namespace
@@ -59,21 +60,8 @@ void TrainerRev::processAudio (juce::AudioBuffer<float>& buffer)
         auto& stage = firstStages[(size_t) ch];
         auto* x = buffer.getWritePointer (ch);
         juce::FloatVectorOperations::multiply (x, inputGain, numSamples);
-        if (drive.isRamping())
-        {
-            const auto* driveValues = drive.getBuffer();
-            for (int n = 0; n < numSamples; ++n)
-            {
-                stage.setDrive (driveValues[n]);
-                x[n] = stage.processSample (x[n]);
-            }
-        }
-        else
-        {
-            stage.setDrive (drive.getCurrentValue());
-            for (int n = 0; n < numSamples; ++n)
-                x[n] = stage.processSample (x[n]);
-        }
+        ferrox::processors::processWithSmoothedControls (
+            x, numSamples, drive.isRamping(), [&stage] (float d) { stage.setDrive (d); }, [&stage] (float s) { return stage.processSample (s); }, drive);
         juce::FloatVectorOperations::multiply (x, interStageGain, numSamples);
     }
 

@@ -1,6 +1,7 @@
 #include "TrainerTone.h"
 
 #include <thrum/core/ParamUtils.h>
+#include <thrum/processors/common/SmoothedControls.h>
 
 namespace
 {
@@ -57,23 +58,8 @@ void TrainerTone::processAudio (juce::AudioBuffer<float>& buffer)
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto& circuit = circuits[(size_t) ch];
-        auto* x = buffer.getWritePointer (ch);
-        if (! ramping)
-        {
-            circuit.setParams (bass.getCurrentValue(), middle.getCurrentValue(), treble.getCurrentValue());
-            for (int n = 0; n < numSamples; ++n)
-                x[n] = circuit.process (x[n]);
-            continue;
-        }
-
-        const auto* bassValues = bass.getBuffer();
-        const auto* middleValues = middle.getBuffer();
-        const auto* trebleValues = treble.getBuffer();
-        for (int n = 0; n < numSamples; ++n)
-        {
-            circuit.setParams (bassValues[n], middleValues[n], trebleValues[n]);
-            x[n] = circuit.process (x[n]);
-        }
+        ferrox::processors::processWithSmoothedControls (
+            buffer.getWritePointer (ch), numSamples, ramping, [&circuit] (float b, float m, float t) { circuit.setParams (b, m, t); }, [&circuit] (float x) { return circuit.process (x); }, bass, middle, treble);
     }
 
     for (int ch = 0; ch < numChannels; ++ch)
