@@ -199,6 +199,7 @@ TEST_F (ThrumGraphHostTest, PlaysRestoredChainsOfProcessorsThatBelongTogether)
         { "Dirty Tube", "Hysteresis", "Fuzz Machine" },
         { "Zudirodav Tone", "Rirovuzur Izuvi" },
         { "Zode Vuzi Duzur", "Devi Vezo Zivu" },
+        { "Trainer Tone", "Trainer Rev." },
     };
     prepare (2);
     for (const auto& chain : chains)
