@@ -201,6 +201,7 @@ TEST_F (ThrumGraphHostTest, PlaysRestoredChainsOfProcessorsThatBelongTogether)
         { "Zode Vuzi Duzur", "Devi Vezo Zivu" },
         { "Tweed" },
         { "Dedozid Ozore", "High Cut" },
+        { "Trainer Tone", "Trainer Rev." },
     };
     prepare (2);
     for (const auto& chain : chains)

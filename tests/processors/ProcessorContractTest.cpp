@@ -186,6 +186,8 @@ const ContractException exceptions[] = {
       nullptr, defaultSilenceBound, true },
     { "Tweed", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",
       nullptr, defaultSilenceBound, true },
+    { "Trainer Rev.", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",
+      nullptr, defaultSilenceBound, true },
     { "Shimmer Reverb", "every prepare draws new random line lengths from the operating system, so no two preparations sound alike",
       nullptr, defaultSilenceBound, true },
     { "Smooth Reverb", "every prepare draws new random line and diffuser lengths from the operating system, so no two preparations sound alike",

@@ -31,6 +31,7 @@
 #include <thrum/processors/drive/RidirOzod.h>
 #include <thrum/processors/drive/RangeBooster.h>
 #include <thrum/processors/drive/RariveDevar.h>
+#include <thrum/processors/drive/TrainerRev.h>
 #include <thrum/processors/drive/TrumbleDrive.h>
 #include <thrum/processors/drive/TubeAmp.h>
 #include <thrum/processors/drive/TubeScreamer.h>
@@ -58,6 +59,7 @@
 #include <thrum/processors/tone/PolyM.h>
 #include <thrum/processors/tone/SV_SVF.h>
 #include <thrum/processors/tone/StateVariableFilter.h>
+#include <thrum/processors/tone/TrainerTone.h>
 #include <thrum/processors/tone/TrebleBooster.h>
 #include <thrum/processors/tone/TrumbleTone.h>
 #include <thrum/processors/tone/TubeScreamerTone.h>
@@ -128,6 +130,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Rirovuzur Izuvi", makeStoreEntry<KiwiLeadDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Ridir Ozod", makeStoreEntry<RidirOzod> (ProcessorCategory::Drive, 1, 1) },
         { "Tone King", makeStoreEntry<KingOfToneDrive> (ProcessorCategory::Drive, 1, 1) },
+        { "Trainer Rev.", makeStoreEntry<TrainerRev> (ProcessorCategory::Drive, 1, 1) },
         { "Tube Screamer", makeStoreEntry<TubeScreamer> (ProcessorCategory::Drive, 1, 1) },
         { "Tweed", makeStoreEntry<Tweed> (ProcessorCategory::Drive, 1, 1) },
         { "Warp", makeStoreEntry<Warp> (ProcessorCategory::Drive, 1, 1) },
@@ -157,6 +160,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "SV-SVF", makeStoreEntry<SV_SVF> (ProcessorCategory::Tone, 2, 3) },
         { "TS-Tone", makeStoreEntry<TubeScreamerTone> (ProcessorCategory::Tone, 1, 1) },
         { "Trumble Tone", makeStoreEntry<TrumbleTone> (ProcessorCategory::Tone, 1, 1) },
+        { "Trainer Tone", makeStoreEntry<TrainerTone> (ProcessorCategory::Tone, 1, 1) },
         { "Vogue Ladder", makeStoreEntry<VogueLadder> (ProcessorCategory::Tone, 2, 3) },
         { "Chorus", makeStoreEntry<Chorus> (ProcessorCategory::Modulation, 2, 2) },
         { "Flanger", makeStoreEntry<Flanger> (ProcessorCategory::Modulation, 2, 2) },

@@ -1,6 +1,7 @@
 #include "TrumbleTone.h"
 
 #include <thrum/core/ParamUtils.h>
+#include <thrum/processors/common/SmoothedControls.h>
 
 namespace
 {
@@ -53,22 +54,8 @@ void TrumbleTone::prepare (double sampleRate, int samplesPerBlock)
 template <typename Network>
 void TrumbleTone::processChannel (Network& network, float* x, int numSamples, bool ramping) noexcept
 {
-    if (! ramping)
-    {
-        network.setControls (treble.getCurrentValue(), bass.getCurrentValue(), mid.getCurrentValue());
-        for (int n = 0; n < numSamples; ++n)
-            x[n] = network.processSample (x[n]);
-        return;
-    }
-
-    const auto* trebleValues = treble.getBuffer();
-    const auto* bassValues = bass.getBuffer();
-    const auto* midValues = mid.getBuffer();
-    for (int n = 0; n < numSamples; ++n)
-    {
-        network.setControls (trebleValues[n], bassValues[n], midValues[n]);
-        x[n] = network.processSample (x[n]);
-    }
+    ferrox::processors::processWithSmoothedControls (
+        x, numSamples, ramping, [&network] (float t, float b, float m) { network.setControls (t, b, m); }, [&network] (float s) { return network.processSample (s); }, treble, bass, mid);
 }
 
 void TrumbleTone::processAudio (juce::AudioBuffer<float>& buffer)

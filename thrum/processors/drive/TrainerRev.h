@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+
+#include <thrum/core/SmoothedBufferValue.h>
+#include <thrum/graph/BaseProcessor.h>
+#include <thrum/processors/common/FirstOrderHighPass.h>
+
+#include "TrainerRevWDF.h"
+
+/**
+    "Trainer Rev.": the pre-amp of a tube amplifier. A volume pot with a
+    bright capacitor (the one knob, drive) in front of a first triode stage,
+    a fixed soft limiter, a second triode stage in double precision, a fixed
+    make-up gain and a 35 Hz high-pass. While drive ramps the pot is moved
+    every sample.
+*/
+class TrainerRev : public BaseProcessor
+{
+public:
+    explicit TrainerRev (juce::UndoManager* undoManager = nullptr);
+
+    ProcessorCategory getCategory() const override { return ProcessorCategory::Drive; }
+
+    void prepare (double sampleRate, int samplesPerBlock) override;
+    void processAudio (juce::AudioBuffer<float>& buffer) override;
+
+    /** The limiter in front of the second stage: 0.5 u / sqrt (1 + u^2) with u = 2 x, inside +-0.5 V for any x. */
+    static float softLimit (float x) noexcept
+    {
+        const auto u = 2.0f * x;
+        return 0.5f * u / std::sqrt (1.0f + u * u);
+    }
+
+    /** Silent samples the prepare runs through the whole chain, so bias and coupling capacitors settle. */
+    static constexpr int warmUpSamples = 100000;
+
+    static constexpr float highPassCorner = 35.0f;
+    static constexpr float inputGain = 4.0f;
+    static constexpr float interStageGain = 0.25f;
+    static constexpr double makeUpGain = 400.0;
+
+    [[nodiscard]] const ferrox::drive::TrainerRev1WDF& getFirstStage (int channel) const { return firstStages[(size_t) channel]; }
+    [[nodiscard]] const ferrox::drive::TrainerRev2WDF& getSecondStage (int channel) const { return secondStages[(size_t) channel]; }
+
+    /** Passes the last prepare's warm-up ran. */
+    [[nodiscard]] int getWarmUpPasses() const noexcept { return warmUpPasses; }
+
+private:
+    ferrox::SmoothedBufferValue<float> drive;
+
+    std::array<ferrox::drive::TrainerRev1WDF, 2> firstStages;
+    std::array<ferrox::drive::TrainerRev2WDF, 2> secondStages;
+    ferrox::processors::FirstOrderHighPass highPass;
+
+    juce::AudioBuffer<float> warmUpScratch;
+    int warmUpPasses = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrainerRev)
+};
