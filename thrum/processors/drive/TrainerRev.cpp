@@ -1,6 +1,7 @@
 #include "TrainerRev.h"
 
 #include <thrum/core/ParamUtils.h>
+#include <thrum/processors/common/CanuckLNF.h>
 #include <thrum/processors/common/SmoothedControls.h>
 #include <thrum/processors/common/WarmUp.h>
 
@@ -74,3 +75,5 @@ void TrainerRev::processAudio (juce::AudioBuffer<float>& buffer)
         highPass.process (x, numSamples, ch);
     }
 }
+
+juce::LookAndFeel* TrainerRev::getCustomLookAndFeel() const { return CanuckLNF::getShared(); }

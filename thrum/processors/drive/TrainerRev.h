@@ -25,6 +25,9 @@ public:
     void prepare (double sampleRate, int samplesPerBlock) override;
     void processAudio (juce::AudioBuffer<float>& buffer) override;
 
+    /** The knobs are drawn with the shared Canuck maple leaf. */
+    juce::LookAndFeel* getCustomLookAndFeel() const override;
+
     /** The limiter in front of the second stage: 0.5 u / sqrt (1 + u^2) with u = 2 x, inside +-0.5 V for any x. */
     static float softLimit (float x) noexcept
     {

@@ -1,6 +1,7 @@
 #include "TrainerTone.h"
 
 #include <thrum/core/ParamUtils.h>
+#include <thrum/processors/common/CanuckLNF.h>
 #include <thrum/processors/common/SmoothedControls.h>
 
 namespace
@@ -65,3 +66,5 @@ void TrainerTone::processAudio (juce::AudioBuffer<float>& buffer)
     for (int ch = 0; ch < numChannels; ++ch)
         juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), makeUpGain, numSamples);
 }
+
+juce::LookAndFeel* TrainerTone::getCustomLookAndFeel() const { return CanuckLNF::getShared(); }

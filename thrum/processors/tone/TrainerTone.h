@@ -22,6 +22,9 @@ public:
     void prepare (double sampleRate, int samplesPerBlock) override;
     void processAudio (juce::AudioBuffer<float>& buffer) override;
 
+    /** The knobs are drawn with the shared Canuck maple leaf. */
+    juce::LookAndFeel* getCustomLookAndFeel() const override;
+
     /** +12.5 dB: the level the passive stack loses at its middle settings. */
     static constexpr float makeUpGain = 4.2169652f;
 
