@@ -28,6 +28,7 @@
 #include <thrum/processors/drive/RidirOzod.h>
 #include <thrum/processors/drive/RangeBooster.h>
 #include <thrum/processors/drive/RariveDevar.h>
+#include <thrum/processors/drive/SwingerPreamp.h>
 #include <thrum/processors/drive/TrumbleDrive.h>
 #include <thrum/processors/drive/TubeAmp.h>
 #include <thrum/processors/drive/TubeScreamer.h>
@@ -107,6 +108,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Dirty Tube", makeStoreEntry<TubeAmp> (ProcessorCategory::Drive, 1, 1) },
         { "Distortion Plus", makeStoreEntry<MXRDistortion> (ProcessorCategory::Drive, 1, 1) },
         { "DM Amp", makeStoreEntry<DunmoreAmp> (ProcessorCategory::Drive, 1, 1) },
+        { "Reroriz Uva", makeStoreEntry<SwingerPreamp> (ProcessorCategory::Drive, 1, 1) },
         { "Flapjack", makeStoreEntry<Flapjack> (ProcessorCategory::Drive, 1, 1) },
         { "Fuzz Machine", makeStoreEntry<FuzzMachine> (ProcessorCategory::Drive, 1, 1) },
         { "Hysteresis", makeStoreEntry<Hysteresis> (ProcessorCategory::Drive, 1, 1) },

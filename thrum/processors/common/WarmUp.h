@@ -48,6 +48,28 @@ int warmUpOnSilence (juce::AudioBuffer<float>& scratch, int minSamples, ProcessB
 */
 constexpr int warmUpPassLength (int blockSize) noexcept { return blockSize > 0 ? blockSize : warmUpBlockSize; }
 
+/**
+    Warms a processor up on silence in two-channel passes of
+    warmUpPassLength (blockSize) samples, each pass cleared first, until at
+    least minSamples have passed; returns the number of passes. The scratch
+    only grows (call it from prepare), so later prepares reuse it.
+*/
+template <typename ProcessBuffer>
+int warmUpOnSilenceInBlocks (juce::AudioBuffer<float>& scratch, int blockSize, int minSamples, ProcessBuffer&& processBuffer)
+{
+    const auto passLength = warmUpPassLength (blockSize);
+    scratch.setSize (2, passLength, false, false, true);
+
+    int passes = 0;
+    for (int total = 0; total < minSamples; total += passLength, ++passes)
+    {
+        juce::AudioBuffer<float> pass (scratch.getArrayOfWritePointers(), 2, passLength);
+        pass.clear();
+        processBuffer (pass);
+    }
+    return passes;
+}
+
 /** The warm-up noise's generator: seeded from the clock, or with a fixed seed where a caller (a test) needs the same noise. */
 inline juce::Random makeWarmUpNoise (std::optional<juce::int64> seed)
 {

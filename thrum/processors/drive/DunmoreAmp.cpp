@@ -54,15 +54,8 @@ void DunmoreAmp::prepare (double sampleRate, int samplesPerBlock)
     // The states are kept across prepares and flushed by the warm-up.
     highPass.setCorner (highPassCorner, fs);
 
-    // Silence in passes of the block size (512 for a block size of 0, so the loop ends);
-    // the scratch only grows, so later prepares reuse it.
-    warmUpScratch.setSize (2, passLength, false, false, true);
-    for (int total = 0; total < warmUpSamples; total += passLength)
-    {
-        juce::AudioBuffer<float> pass (warmUpScratch.getArrayOfWritePointers(), 2, passLength);
-        pass.clear();
-        processAudio (pass);
-    }
+    // Silence in passes of the block size (512 for a block size of 0, so the loop ends).
+    ferrox::processors::warmUpOnSilenceInBlocks (warmUpScratch, samplesPerBlock, warmUpSamples, [this] (auto& pass) { processAudio (pass); });
 }
 
 void DunmoreAmp::processAudio (juce::AudioBuffer<float>& buffer)
