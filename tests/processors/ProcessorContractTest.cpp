@@ -180,6 +180,8 @@ const ContractException exceptions[] = {
       nullptr, defaultSilenceBound, true },
     { "Rirovuzur Izuvi", "a second prepare evaluates the triodes' grid ports with the law they hold by then, so it sounds unlike a first",
       nullptr, defaultSilenceBound, true },
+    { "Derivuv Ovud", "a second prepare evaluates the triode's grid port with the law it holds by then, so it sounds unlike a first",
+      nullptr, defaultSilenceBound, true },
     { "Reroriz Uva", "its 50 uF cathode capacitors are still settling when the fixed warm-up ends, and the stages' last waves, which a prepare keeps, start that settling differently after a played run",
       nullptr, defaultSilenceBound, true },
     { "Shimmer Reverb", "every prepare draws new random line lengths from the operating system, so no two preparations sound alike",
