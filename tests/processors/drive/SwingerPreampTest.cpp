@@ -43,28 +43,6 @@ Complex analogStack (float bass, float treble, double w)
     return v[5];
 }
 
-/** Complex gain of a per-sample process at f: output phasor over input phasor after settling. */
-template <typename Process>
-Complex measuredResponse (Process&& process, double f, double fs)
-{
-    const int cycles = std::max (4, (int) std::round (f * 0.1));
-    const int window = (int) std::round (cycles * fs / f);
-    const auto fExact = cycles * fs / window;
-    const auto settle = (int) fs / 5;
-    std::vector<double> in ((size_t) window), out ((size_t) window);
-    for (int n = 0; n < settle + window; ++n)
-    {
-        const auto x = std::sin (2.0 * wdf_test::pi * fExact * n / fs);
-        const auto y = process ((float) x);
-        if (n >= settle)
-        {
-            in[(size_t) (n - settle)] = x;
-            out[(size_t) (n - settle)] = y;
-        }
-    }
-    return wdf_test::phasorOf (out, cycles) / wdf_test::phasorOf (in, cycles);
-}
-
 std::unique_ptr<SwingerPreamp> preparedAt (double fs, float bass = 0.5f, float treble = 0.5f, float drive = 0.5f)
 {
     auto proc = std::make_unique<SwingerPreamp>();
