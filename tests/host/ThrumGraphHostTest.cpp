@@ -110,7 +110,7 @@ TEST_F (ThrumGraphHostTest, PlaysEachDriveModel)
 {
     prepare (2);
     for (const auto* name : { "Tube Screamer", "TS-Tone", "Distortion Plus", "Tone King", "Yen Drive", "Mouse Drive", "Flapjack",
-                              "Diode Clipper", "Diode Rectifier", "Waveshaper", "Amp IRs", "LoFi IRs", "Zuro Vova", "Ridir Ozod", "DEDU", "Brindle", "Dediri D", "Hollis" })
+                              "Diode Clipper", "Diode Rectifier", "Waveshaper", "Amp IRs", "LoFi IRs", "Zuro Vova", "Ridir Ozod", "DEDU", "Brindle", "Dediri D", "Hollis", "Reroriz Uva", "Derivuv Ovud" })
     {
         SCOPED_TRACE (name);
         restoreGraph (seriesGraph ({ name }));

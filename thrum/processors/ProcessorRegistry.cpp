@@ -31,6 +31,8 @@
 #include <thrum/processors/drive/RidirOzod.h>
 #include <thrum/processors/drive/RangeBooster.h>
 #include <thrum/processors/drive/RariveDevar.h>
+#include <thrum/processors/drive/StingerFuzz.h>
+#include <thrum/processors/drive/SwingerPreamp.h>
 #include <thrum/processors/drive/TrainerRev.h>
 #include <thrum/processors/drive/TrumbleDrive.h>
 #include <thrum/processors/drive/TubeAmp.h>
@@ -116,6 +118,8 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Dirty Tube", makeStoreEntry<TubeAmp> (ProcessorCategory::Drive, 1, 1) },
         { "Distortion Plus", makeStoreEntry<MXRDistortion> (ProcessorCategory::Drive, 1, 1) },
         { "DM Amp", makeStoreEntry<DunmoreAmp> (ProcessorCategory::Drive, 1, 1) },
+        { "Derivuv Ovud", makeStoreEntry<StingerFuzz> (ProcessorCategory::Drive, 1, 1) },
+        { "Reroriz Uva", makeStoreEntry<SwingerPreamp> (ProcessorCategory::Drive, 1, 1) },
         { "Flapjack", makeStoreEntry<Flapjack> (ProcessorCategory::Drive, 1, 1) },
         { "Fuzz Machine", makeStoreEntry<FuzzMachine> (ProcessorCategory::Drive, 1, 1) },
         { "Hollis", makeStoreEntry<Hollis> (ProcessorCategory::Drive, 1, 1) },

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <utility>
 #include <vector>
 
 #include <dsp/WDFTestSupport.h>
@@ -100,25 +101,37 @@ inline double upResistance (const Eigen::MatrixXd& incidence, const Eigen::Vecto
 }
 
 /**
-    Gain (linear magnitude) of process at frequency f: a sine of f through it
-    for settle + an analysed whole number of cycles.
+    Complex gain of process at frequency f: a sine of f through it for
+    settle + an analysed whole number of cycles, output phasor over input
+    phasor.
 */
 template <typename Process>
-double measuredGain (Process&& process, double f, double fs)
+Complex measuredResponse (Process&& process, double f, double fs)
 {
     const int cycles = std::max (4, (int) std::round (f * 0.1));
     const int samplesPerWindow = (int) std::round (cycles * fs / f);
     const auto fExact = cycles * fs / samplesPerWindow;
     const auto settle = (int) fs / 5;
 
-    std::vector<double> window ((size_t) samplesPerWindow);
+    std::vector<double> input ((size_t) samplesPerWindow), window ((size_t) samplesPerWindow);
     for (int n = 0; n < settle + samplesPerWindow; ++n)
     {
-        const auto y = process ((float) std::sin (2.0 * wdf_test::pi * fExact * n / fs));
+        const auto x = std::sin (2.0 * wdf_test::pi * fExact * n / fs);
+        const auto y = process ((float) x);
         if (n >= settle)
+        {
+            input[(size_t) (n - settle)] = x;
             window[(size_t) (n - settle)] = y;
+        }
     }
-    return std::abs (wdf_test::phasorOf (window, cycles));
+    return wdf_test::phasorOf (window, cycles) / wdf_test::phasorOf (input, cycles);
+}
+
+/** Gain (linear magnitude) of process at frequency f. */
+template <typename Process>
+double measuredGain (Process&& process, double f, double fs)
+{
+    return std::abs (measuredResponse (std::forward<Process> (process), f, fs));
 }
 
 inline double toDecibels (double gain) { return 20.0 * std::log10 (gain); }
