@@ -2,6 +2,7 @@
 
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
+#include <thrum/processors/common/CanuckLNF.h>
 #include <thrum/processors/common/WarmUp.h>
 
 namespace
@@ -98,3 +99,5 @@ void StingerFuzz::processAudio (juce::AudioBuffer<float>& buffer)
         highPass.process (buffer.getWritePointer (ch), numSamples, ch);
     }
 }
+
+juce::LookAndFeel* StingerFuzz::getCustomLookAndFeel() const { return CanuckLNF::getShared(); }

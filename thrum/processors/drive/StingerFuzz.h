@@ -26,6 +26,9 @@ public:
     void prepare (double sampleRate, int samplesPerBlock) override;
     void processAudio (juce::AudioBuffer<float>& buffer) override;
 
+    /** The knobs are drawn with the shared Canuck maple leaf. */
+    juce::LookAndFeel* getCustomLookAndFeel() const override;
+
     /** Gain in front of the stage: -9 dB at no drive, +9 dB at full drive. */
     static float inputGainDecibels (float drive) noexcept { return 18.0f * drive - 9.0f; }
 

@@ -2,6 +2,7 @@
 
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
+#include <thrum/processors/common/CanuckLNF.h>
 #include <thrum/processors/common/WarmUp.h>
 
 namespace
@@ -169,3 +170,5 @@ void SwingerPreamp::processAudio (juce::AudioBuffer<float>& buffer)
         highPass.process (buffer.getWritePointer (ch), numSamples, ch);
     }
 }
+
+juce::LookAndFeel* SwingerPreamp::getCustomLookAndFeel() const { return CanuckLNF::getShared(); }

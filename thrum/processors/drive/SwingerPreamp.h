@@ -27,6 +27,9 @@ public:
     void prepare (double sampleRate, int samplesPerBlock) override;
     void processAudio (juce::AudioBuffer<float>& buffer) override;
 
+    /** The knobs are drawn with the shared Canuck maple leaf. */
+    juce::LookAndFeel* getCustomLookAndFeel() const override;
+
     /** Gain in front of the second stage: 0 dB at no drive, +27 dB at full drive. */
     static float driveGainDecibels (float drive) noexcept { return 27.0f * drive; }
 
