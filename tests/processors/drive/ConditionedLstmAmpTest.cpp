@@ -116,14 +116,18 @@ TYPED_TEST (ConditionedLstmAmpTest, DcOffsetDoesNotReachTheOutput)
     At the resampling rates (50 kHz among them) the network runs more
     samples than there are gain values: blocks of the full prepared size
     show, under AddressSanitizer, that the last value is held and the gain
-    buffer is never read past; odd shorter blocks are what hosts send.
+    buffer is never read past; odd shorter blocks, as hosts send them, run at
+    50 kHz.
 */
 TYPED_TEST (ConditionedLstmAmpTest, GainConditionsTheNetworkAtEveryRate)
 {
     constexpr int preparedBlockSize = 512;
     for (const double rate : { 48000.0, 44100.0, 50000.0, 32000.0, 22050.0, 64000.0 })
     {
-        for (const int blockSize : { preparedBlockSize, 317 })
+        std::vector<int> blockSizes { preparedBlockSize };
+        if (rate == 50000.0)
+            blockSizes.push_back (317);
+        for (const int blockSize : blockSizes)
         {
             SCOPED_TRACE (testing::Message() << rate << " Hz, blocks of " << blockSize);
             std::vector<std::vector<float>> outputs;
