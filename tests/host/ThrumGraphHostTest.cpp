@@ -197,6 +197,7 @@ TEST_F (ThrumGraphHostTest, PlaysRestoredChainsOfProcessorsThatBelongTogether)
         { "Phaser4", "Solo-Vibe" },
         { "Bassman Tone", "Baxandall EQ" },
         { "Dirty Tube", "Hysteresis", "Fuzz Machine" },
+        { "Vezuvoze Rude", "Amp IRs" },
         { "Zudirodav Tone", "Rirovuzur Izuvi" },
         { "Zode Vuzi Duzur", "Devi Vezo Zivu" },
         { "Tweed" },

@@ -10,6 +10,7 @@
 #include <thrum/processors/utility/StereoSplitter.h>
 #include <thrum/processors/utility/Tuner.h>
 #include <thrum/processors/drive/BigMuffDrive.h>
+#include <thrum/processors/drive/BoutiqueBass.h>
 #include <thrum/processors/drive/BrindleAmp.h>
 #include <thrum/processors/drive/DEDU.h>
 #include <thrum/processors/drive/DediriD.h>
@@ -143,6 +144,7 @@ const ProcessorRegistry& getProcessorRegistry()
         { "Waveshaper", makeStoreEntry<Waveshaper> (ProcessorCategory::Drive, 1, 1) },
         { "Yen Drive", makeStoreEntry<ZenDrive> (ProcessorCategory::Drive, 1, 1) },
         { "Zuro Vova", makeStoreEntry<ZuroVova> (ProcessorCategory::Drive, 1, 1) },
+        { "Vezuvoze Rude", makeStoreEntry<BoutiqueBass> (ProcessorCategory::Drive, 1, 1) },
         { "Amp IRs", makeStoreEntry<AmpIRs> (ProcessorCategory::Tone, 1, 1) },
         { "Bass Cleaner", makeStoreEntry<BassCleaner> (ProcessorCategory::Tone, 1, 1) },
         { "Bassman Tone", makeStoreEntry<BassmanTone> (ProcessorCategory::Tone, 1, 1) },
