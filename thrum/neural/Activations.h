@@ -190,8 +190,9 @@ inline xsimd::batch<float, Arch> exactExp (xsimd::batch<float, Arch> self) noexc
 
     const auto kInt = xsimd::nearbyint_as_int (c (C::invLog2) * self);
     const auto k = xsimd::to_float (kInt);
-    auto x = -k * c (C::log2Hi) + self;
-    x = -k * c (C::log2Lo) + x;
+    // The library's -k * c + x, written as x - k * c: the same rounding, one negation fewer.
+    auto x = self - k * c (C::log2Hi);
+    x = x - k * c (C::log2Lo);
 
     auto y = c (C::exp4);
     y = x * y + c (C::exp3);
