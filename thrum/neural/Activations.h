@@ -154,9 +154,9 @@ inline constexpr ExactActivationConstants exactActivationConstants = makeExactAc
 /**
     Reads the constants through a pointer the compiler cannot see through.
     Given the values, it rebuilds every constant vector at each use with a
-    scalar load and a shuffle (two instructions, and the shuffle unit is the
-    busy one in these functions); from memory each is a plain operand of the
-    arithmetic that uses it.
+    scalar load and a shuffle; from memory each is a plain operand of the
+    arithmetic that uses it, which takes some 400 instructions out of a
+    40-unit LSTM step that is bound by instruction throughput.
 */
 inline const ExactActivationConstants* opaqueExactActivationConstants() noexcept
 {
