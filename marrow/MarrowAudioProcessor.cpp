@@ -159,11 +159,13 @@ void MarrowAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
 void MarrowAudioProcessor::runModels (ferrox::BlockView& hostBlock, float drive) noexcept
 {
+    // A mono host block converts one channel each way, not the second one of the prepared pair.
     auto modelBlock = modelRateStage.resampleIn (hostBlock);
+    modelBlock.numChannels = juce::jmin (modelBlock.numChannels, hostBlock.numChannels);
     const auto conditioned = modelConditioned.load();
     LstmAmpModel* models[] = { &leftModel, &rightModel };
 
-    for (int ch = 0; ch < juce::jmin (modelBlock.numChannels, hostBlock.numChannels, 2); ++ch)
+    for (int ch = 0; ch < juce::jmin (modelBlock.numChannels, 2); ++ch)
     {
         auto* samples = modelBlock.getWritePointer (ch);
         if (conditioned)

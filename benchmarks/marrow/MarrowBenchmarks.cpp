@@ -3,13 +3,21 @@
 // 40), and the whole processor with a 40-unit model loaded. Each iteration
 // is one second of stereo audio, so the reported time per iteration is the
 // CPU time per second of audio.
+//
+// Step/Hidden40VsSharedKernel times Marrow's 40-unit step (exact gate
+// functions, plain recurrence) beside the multi-effect's SSE kernel of the
+// same size (fast gate functions) on the same weights, block after block in
+// turn, and prints both per-sample times and their ratio, which holds on a
+// loaded machine where the absolute figures wander.
 
 #include <marrow/MarrowAudioProcessor.h>
+#include <thrum/neural/LstmKernels.h>
 
 #include "marrow/support/TestModels.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -70,6 +78,43 @@ void networkAtModelRate (benchmark::State& state)
         }
 }
 
+void stepAgainstSharedKernel (benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    juce::ScopedNoDenormals noDenormals;
+
+    MarrowNetwork<1, 40> marrowNetwork;
+    auto shared = std::make_unique<ferrox::neural::LstmModel1x40<ferrox::neural::SseBuild>>();
+    randomise (marrowNetwork, 40);
+    randomise (*shared, 40);
+    shared->prepare (1.0f);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    double marrowSeconds = 0.0, sharedSeconds = 0.0;
+    std::int64_t samples = 0;
+    int block = 0;
+    for (auto _ : state)
+    {
+        fillSine (buffer, block++);
+        const auto start = Clock::now();
+        marrowNetwork.processBlock (buffer.getWritePointer (0), blockSize, true);
+        const auto middle = Clock::now();
+        ferrox::neural::LstmKernels<ferrox::neural::SseBuild>::processBlock (*shared, buffer.getWritePointer (1), blockSize, true);
+        const auto end = Clock::now();
+        marrowSeconds += std::chrono::duration<double> (middle - start).count();
+        sharedSeconds += std::chrono::duration<double> (end - middle).count();
+        samples += blockSize;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    if (samples > 0)
+    {
+        state.counters["marrow_ns/sample"] = 1.0e9 * marrowSeconds / (double) samples;
+        state.counters["shared_ns/sample"] = 1.0e9 * sharedSeconds / (double) samples;
+        state.counters["marrow/shared"] = sharedSeconds > 0.0 ? marrowSeconds / sharedSeconds : 0.0;
+    }
+}
+
 void wholeProcessor (benchmark::State& state)
 {
     const auto model = juce::File::createTempFile ("marrow-benchmark.json");
@@ -97,6 +142,7 @@ void wholeProcessor (benchmark::State& state)
 BENCHMARK (networkAtModelRate<20>)->Name ("OneSecondAt48k/Hidden20")->Unit (benchmark::kMillisecond);
 BENCHMARK (networkAtModelRate<40>)->Name ("OneSecondAt48k/Hidden40")->Unit (benchmark::kMillisecond);
 BENCHMARK (wholeProcessor)->Name ("OneSecondAt48k/Processor/Hidden40")->Unit (benchmark::kMillisecond);
+BENCHMARK (stepAgainstSharedKernel)->Name ("Step/Hidden40VsSharedKernel")->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {

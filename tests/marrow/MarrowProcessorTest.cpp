@@ -339,6 +339,22 @@ TEST_F (MarrowProcessorTest, MonoLayoutRunsOneChannel)
     EXPECT_NEAR (fit.amplitude, 0.4 * 1.25 * 0.5, 0.01);
 }
 
+// A mono block converts and models only its one channel; that channel comes
+// out sample for sample as the left channel of a stereo run.
+TEST_F (MarrowProcessorTest, MonoOutputIsTheLeftChannelOfStereo)
+{
+    const auto model = writeModel ("random.json", marrow::test::randomModel (3, 1));
+    auto mono = makeProcessor (48000.0, 1);
+    auto stereo = makeProcessor (48000.0, 2);
+    ASSERT_TRUE (mono->loadModelFile (model).wasOk());
+    ASSERT_TRUE (stereo->loadModelFile (model).wasOk());
+
+    const auto monoOut = run (*mono, 12);
+    const auto leftOut = run (*stereo, 12);
+    EXPECT_EQ (monoOut, leftOut);
+    EXPECT_GT (rms (monoOut.data() + 6 * blockSize, 6 * blockSize), 0.01);
+}
+
 // The down pass must always hand back modelled samples: with libsamplerate's
 // output counts jittering by a sample from block to block, a short block must
 // never leave the dry (driven, unmodelled) input in the host buffer.

@@ -114,3 +114,77 @@ TEST (FastActivations, AvxBuildGivesTheSameBitsAsSseBuild)
         ASSERT_TRUE (sameBits (tanhOf (inputs[i]), avxTanhs[i])) << "tanh (" << inputs[i] << "): " << tanhOf (inputs[i]) << " vs " << avxTanhs[i];
     }
 }
+
+namespace
+{
+bool sameFloat (float a, float b)
+{
+    if (std::isnan (a) || std::isnan (b))
+        return std::isnan (a) && std::isnan (b);
+    std::uint32_t bitsA, bitsB;
+    std::memcpy (&bitsA, &a, sizeof (a));
+    std::memcpy (&bitsB, &b, sizeof (b));
+    return bitsA == bitsB;
+}
+
+float fromBits (std::uint32_t bits)
+{
+    float value;
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
+
+/**
+    Compares f and reference lane by lane on vectors drawn from the whole
+    float range (every sign, exponent, denormals, infinities and NaNs): the
+    four lanes of a vector lie far apart, so that vectors mix small and large
+    arguments as a network's gates do. Returns the number of differing lanes.
+*/
+template <typename F, typename Reference>
+int countDifferences (F f, Reference reference, const std::vector<float>& extraValues)
+{
+    int differences = 0;
+    const auto compare = [&] (const B& x)
+    {
+        const auto got = f (x);
+        const auto expected = reference (x);
+        for (std::size_t l = 0; l < B::size; ++l)
+            if (! sameFloat (got.get (l), expected.get (l)) && ++differences <= 5)
+                ADD_FAILURE() << "argument " << x.get (l) << ": " << got.get (l) << " instead of " << expected.get (l);
+    };
+
+    for (std::uint64_t i = 0; i < (1ull << 32); i += 1021)
+    {
+        alignas (16) float lanes[4];
+        for (int l = 0; l < 4; ++l)
+            lanes[l] = fromBits ((std::uint32_t) (i + std::uint64_t { 0x40000000 } * (std::uint64_t) l));
+        compare (B::load_aligned (lanes));
+    }
+
+    for (auto v : extraValues)
+        for (auto w : extraValues)
+        {
+            alignas (16) const float lanes[4] { v, w, -v, std::nextafter (w, 0.0f) };
+            compare (B::load_aligned (lanes));
+        }
+    return differences;
+}
+} // namespace
+
+// The exact gate functions are rewritten for speed; they must keep the
+// library's results bit for bit, so that models sound exactly as before.
+TEST (ExactActivations, GiveTheSimdLibraryResultsBitForBit)
+{
+    const auto infinity = std::numeric_limits<float>::infinity();
+    const std::vector<float> edges { 0.0f, -0.0f, 1.0e-40f, 0.625f, std::nextafter (0.625f, 0.0f), 0.3f, 1.0f, 9.0f,
+                                     44.0f, 88.3762626647949f, std::nextafter (88.3762626647949f, 0.0f), -88.3762626647949f,
+                                     -87.3f, 89.0f, -104.0f, 1.0e10f, 3.0e38f, infinity, -infinity,
+                                     std::numeric_limits<float>::quiet_NaN() };
+
+    EXPECT_EQ (countDifferences ([] (B x) { return exactExp (x); }, [] (B x) { return xsimd::exp (x); }, edges), 0);
+    EXPECT_EQ (countDifferences ([] (B x) { return exactTanh (x); }, [] (B x) { return xsimd::tanh (x); }, edges), 0);
+    EXPECT_EQ (countDifferences ([] (B x) { return ExactActivations::sigmoid (x); },
+                                 [] (B x) { return B (1.0f) / (xsimd::exp (-x) + B (1.0f)); },
+                                 edges),
+               0);
+}
