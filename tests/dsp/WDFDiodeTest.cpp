@@ -196,3 +196,62 @@ TYPED_TEST (WDFDiodeTyped, DiodePairIsOddAndMatchesTheExactSolution)
     circuit.diode.incident ((T) 0);
     EXPECT_EQ (circuit.diode.reflected(), (T) 0);
 }
+
+TYPED_TEST (WDFDiodeTyped, PowerOfTwoSplitsTheExponentAsFloorAndCeilingMinusOne)
+{
+    using T = TypeParam;
+
+    // The split the power of two is defined by, in plain arithmetic: n = floor (t) for t >= 0,
+    // ceil (t) - 1 below 0 (so a negative whole number keeps f = 1), after the clamp.
+    const auto reference = [] (T t) {
+        const auto maxExponent = std::is_same_v<T, float> ? (T) 127 : (T) 1023;
+        t = std::min (std::max (t, (T) -126), maxExponent);
+        const auto n = t < (T) 0 ? std::ceil (t) - (T) 1 : std::floor (t);
+        const auto f = t - n;
+        const auto polynomial = f * f * (f * (T) 0.07944154167983575 + (T) 0.2274112777602189) + (f * (T) 0.6931471805599453 + (T) 1);
+        // Float's n = -127 leaves the exponent field 0: the power of two is then 0.
+        const auto zeroPower = std::is_same_v<T, float> && n < (T) -126;
+        return polynomial * (zeroPower ? (T) 0 : std::ldexp ((T) 1, (int) n));
+    };
+
+    std::vector<T> ts;
+    for (double t = -130.0; t <= 130.0; t += 0.013)
+        ts.push_back ((T) t);
+    for (int whole = -130; whole <= 130; ++whole)
+        for (const T t : { (T) whole, std::nextafter ((T) whole, (T) -1.0e9), std::nextafter ((T) whole, (T) 1.0e9) })
+            ts.push_back (t);
+    for (const T t : { (T) 0, (T) -0.0, std::numeric_limits<T>::denorm_min(), -std::numeric_limits<T>::denorm_min(), (T) 1.0e30, (T) -1.0e30 })
+        ts.push_back (t);
+
+    for (const auto t : ts)
+    {
+        const auto expected = reference (t);
+        ASSERT_EQ (Omega::pow2Approx (t), expected) << t;
+        const auto lanes = Omega::pow2Approx (Omega::makePair (t, -t));
+        ASSERT_EQ (lanes.get (0), expected) << t;
+        ASSERT_EQ (lanes.get (1), reference (-t)) << t;
+    }
+}
+
+TEST (WDFDiode, TwoPairsSolvedTogetherReflectWhatEachReflectsAlone)
+{
+    // Two channels with different diodes and port resistances, so a swapped lane shows.
+    DiodeCircuit<float, DiodePairT> left (4700.0f, 2.52e-9f, 1.0f), right (100.0f, 2.0e-10f, 2.5f);
+    DiodeCircuit<float, DiodePairT> leftAlone (4700.0f, 2.52e-9f, 1.0f), rightAlone (100.0f, 2.0e-10f, 2.5f);
+
+    const std::vector<float> waves { 0.0f, -0.0f, 1.0e-7f, -3.0e-4f, 0.05f, -0.4f, 0.7f, -2.0f, 9.0f, -150.0f, 4.0e4f };
+    for (const auto a : waves)
+    {
+        for (const auto b : waves)
+        {
+            left.diode.incident (a);
+            right.diode.incident (b);
+            DiodePairT<float, ResistiveVoltageSourceT<float>, 1, Omega::Omega>::reflectedTogether (left.diode, right.diode);
+
+            leftAlone.diode.incident (a);
+            rightAlone.diode.incident (b);
+            ASSERT_EQ (left.diode.wdf.b, leftAlone.diode.reflected()) << a << ", " << b;
+            ASSERT_EQ (right.diode.wdf.b, rightAlone.diode.reflected()) << a << ", " << b;
+        }
+    }
+}

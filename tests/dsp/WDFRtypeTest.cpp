@@ -98,6 +98,19 @@ struct SourceCapLoadCalc
     }
 };
 
+/** Uneven coefficients of mixed sizes, so a change in the order of a row's sum shows in the last bits. */
+struct UnevenCalc
+{
+    template <typename RType>
+    static void calcImpedance (RType& rtype)
+    {
+        for (int i = 0; i < RType::numPorts; ++i)
+            for (int j = 0; j < RType::numPorts; ++j)
+                rtype.S.set (OutgoingPort { i }, IncidentPort { j }, std::sin (1.7f * (float) i + 0.3f * (float) j) * (1.0f + 1.0e3f * (float) (j % 2)));
+        rtype.wdf.R = 50.0f;
+    }
+};
+
 struct RootRCCircuit
 {
     ResistiveVoltageSourceT<double> source { 1000.0 };
@@ -175,4 +188,36 @@ TEST (WDFRtype, RootJunctionAnswersOneSampleLateWithTheAnalyticCharge)
     const auto expected = std::polar (1.0, -w) * (10000.0 / (11000.0 + s * 1.0e-6 * 1.0e7));
     const auto measured = wdf_test::phasorOf (output, cycles) / wdf_test::phasorOf (input, cycles);
     EXPECT_LT (std::abs (measured - expected), 1.0e-9);
+}
+
+TEST (WDFRtype, TheWaveSentUpIsTheScatterOfItsRowBitForBit)
+{
+    // Float waves of mixed sizes through the uneven matrix, the up port first and last.
+    const auto check = [] (auto upIndex) {
+        constexpr int up = decltype (upIndex)::value;
+        ResistiveVoltageSourceT<float> s0 { 100.0f }, s1 { 200.0f }, s2 { 300.0f };
+        RtypeAdaptor<float, up, UnevenCalc, decltype (s0), decltype (s1), decltype (s2)> rtype { s0, s1, s2 };
+
+        for (int n = 0; n < 200; ++n)
+        {
+            const auto k = (float) n;
+            s0.setVoltage (std::sin (0.37f * k) * 3.1f);
+            s1.setVoltage (std::cos (0.11f * k) * 1.0e-3f);
+            s2.setVoltage (std::sin (0.05f * k) * 700.0f);
+            const auto x = std::cos (0.9f * k) * 1.0e4f;
+
+            typename decltype (rtype)::Matrix::WaveVector in {}, out {};
+            in[(size_t) (up == 0 ? 1 : 0)] = s0.reflected();
+            in[(size_t) (up <= 1 ? 2 : 1)] = s1.reflected();
+            in[(size_t) (up <= 2 ? 3 : 2)] = s2.reflected();
+            in[(size_t) up] = x;
+            rtype.S.scatter (in, out);
+
+            rtype.reflected();
+            rtype.incident (x);
+            ASSERT_EQ (rtype.reflected(), out[(size_t) up]) << "up port " << up << ", sample " << n;
+        }
+    };
+    check (std::integral_constant<int, 0> {});
+    check (std::integral_constant<int, 3> {});
 }

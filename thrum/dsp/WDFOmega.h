@@ -160,6 +160,26 @@ namespace detail
         const auto biased = n + V ((T) Bits::bias + (T) (typename Bits::Int (1) << Bits::mantissaBits));
         return fromBits<V> ((toBits (biased) & IntV (Bits::exponentMask)) << Bits::mantissaBits);
     }
+
+    /**
+        trunc (t), minus 1 where t < 0, as int32 for a float scalar or SSE2 batch with |t| < 2^31
+        (the conversion truncates; a true comparison lane is all ones, that is -1).
+    */
+    template <typename V>
+    inline IntType<V> truncateMinusOneBelowZero (const V& t) noexcept
+    {
+        if constexpr (std::is_floating_point_v<V>)
+        {
+            return static_cast<int32_t> (t) - (t < 0.0f ? 1 : 0);
+        }
+        else
+        {
+            static_assert (std::is_same_v<V, xsimd::batch<float, xsimd::sse2>>, "Single-precision SSE2 batches only");
+            const auto truncated = _mm_cvttps_epi32 (t);
+            const auto negative = _mm_castps_si128 (_mm_cmplt_ps (t, _mm_setzero_ps()));
+            return IntType<V> (_mm_add_epi32 (truncated, negative));
+        }
+    }
 } // namespace detail
 
 /**
@@ -217,14 +237,25 @@ inline V pow2ApproxWith (V t, FractionPolynomial fractionPolynomial) noexcept
     t = detail::clampValue (t, V ((T) -126), V (maxExponent));
 
     // n = trunc (t), minus 1 when t < 0; that is floor (t), or ceil (t) - 1 for negative t.
-    const auto one = V ((T) 1);
-    const auto r = detail::roundToWhole (t);
-    const auto floorT = detail::select (r > t, r - one, r);
-    const auto ceilT = detail::select (r < t, r + one, r);
-    const auto n = detail::select (t < V ((T) 0), ceilT - one, floorT);
-    const auto f = t - n;
+    if constexpr (std::is_same_v<T, float>)
+    {
+        // In single precision the clamped t fits an int32, whose conversion truncates: n and 2^n come
+        // from the integer directly, a short dependency chain for the diode roots' per-sample solve.
+        const auto n = detail::truncateMinusOneBelowZero (t);
+        const auto f = t - detail::toFloatingPoint<V> (n);
+        return fractionPolynomial (f) * detail::fromBits<V> ((n + detail::IntType<V> (detail::FloatBits<T>::bias)) << detail::FloatBits<T>::mantissaBits);
+    }
+    else
+    {
+        const auto one = V ((T) 1);
+        const auto r = detail::roundToWhole (t);
+        const auto floorT = detail::select (r > t, r - one, r);
+        const auto ceilT = detail::select (r < t, r + one, r);
+        const auto n = detail::select (t < V ((T) 0), ceilT - one, floorT);
+        const auto f = t - n;
 
-    return fractionPolynomial (f) * detail::exactPowerOfTwo (n);
+        return fractionPolynomial (f) * detail::exactPowerOfTwo (n);
+    }
 }
 
 /** 2^t with a cubic in the fraction. */
@@ -311,6 +342,30 @@ inline PairBatch<T> makePair (T first, T second) noexcept
         return PairBatch<T> (_mm_setr_ps (first, second, first, second));
     else
         return PairBatch<T> (_mm_setr_pd (first, second));
+}
+
+/** Four single-precision arguments in one batch: two pairs, one per channel of a stereo circuit. */
+inline PairBatch<float> makeTwoPairs (float first0, float second0, float first1, float second1) noexcept
+{
+    return PairBatch<float> (_mm_setr_ps (first0, second0, first1, second1));
+}
+
+/** w[Lane] - w[Lane + 1], one subtraction done in registers (get() goes through memory). */
+template <int Lane, typename T>
+inline T laneDifference (const PairBatch<T>& w) noexcept
+{
+    if constexpr (std::is_same_v<T, float>)
+    {
+        static_assert (Lane == 0 || Lane == 2);
+        const __m128 first = Lane == 0 ? (__m128) w : _mm_shuffle_ps (w, w, _MM_SHUFFLE (Lane, Lane, Lane, Lane));
+        const __m128 second = _mm_shuffle_ps (w, w, _MM_SHUFFLE (Lane + 1, Lane + 1, Lane + 1, Lane + 1));
+        return _mm_cvtss_f32 (_mm_sub_ss (first, second));
+    }
+    else
+    {
+        static_assert (Lane == 0);
+        return _mm_cvtsd_f64 (_mm_sub_sd (w, _mm_unpackhi_pd (w, w)));
+    }
 }
 } // namespace ferrox::Omega
 

@@ -144,16 +144,47 @@ public:
 
     inline T reflected() noexcept
     {
-        const auto lambda = (T) ((T) 0 < wdf.a) - (T) (wdf.a < (T) 0);
-        const auto u = lambda * wdf.a * Base::oneOverVt;
+        const auto lambda = polarity();
+        const auto u = magnitude() * Base::oneOverVt;
         const auto w = OmegaProviderType::omega (ferrox::Omega::makePair (logRIsOverVt + u, logRIsOverVt - u));
-        wdf.b = wdf.a - Base::twoVt * lambda * (w.get (0) - w.get (1));
+        wdf.b = wdf.a - Base::twoVt * lambda * ferrox::Omega::laneDifference<0> (w);
         return wdf.b;
+    }
+
+    /**
+        reflected() of two pairs at once (the two channels of a stereo circuit): their four omega
+        evaluations share one vector computation, lane by lane the same arithmetic, so each pair
+        reflects exactly what its own reflected() would.
+    */
+    static inline void reflectedTogether (DiodePairT& first, DiodePairT& second) noexcept
+    {
+        if constexpr (std::is_same_v<T, float>)
+        {
+            const auto lambda0 = first.polarity();
+            const auto lambda1 = second.polarity();
+            const auto u0 = first.magnitude() * first.oneOverVt;
+            const auto u1 = second.magnitude() * second.oneOverVt;
+            const auto w = OmegaProviderType::omega (ferrox::Omega::makeTwoPairs (first.logRIsOverVt + u0, first.logRIsOverVt - u0,
+                                                                                  second.logRIsOverVt + u1, second.logRIsOverVt - u1));
+            first.wdf.b = first.wdf.a - first.twoVt * lambda0 * ferrox::Omega::laneDifference<0> (w);
+            second.wdf.b = second.wdf.a - second.twoVt * lambda1 * ferrox::Omega::laneDifference<2> (w);
+        }
+        else
+        {
+            first.reflected();
+            second.reflected();
+        }
     }
 
     using Base::wdf;
 
 private:
+    /** sign (a): 1, -1, or 0 for a = 0. */
+    inline T polarity() const noexcept { return (T) ((T) 0 < wdf.a) - (T) (wdf.a < (T) 0); }
+
+    /** |a|, which equals sign (a) a: a mask instead of a comparison and a multiply on the solve's path. */
+    inline T magnitude() const noexcept { return std::abs (wdf.a); }
+
     T RIs {};
     T RIsOverVt {};
     T logRIsOverVt {};

@@ -77,6 +77,19 @@ public:
         }
     }
 
+    /**
+        Row outgoing of S x incoming without the column skipped, summed in the order scatter() sums
+        it: where that column's entry is 0 (an adapted up port), the same value as scatter() gives.
+    */
+    inline T rowWithout (OutgoingPort outgoing, IncidentPort skipped, const WaveVector& incoming) const noexcept
+    {
+        auto sum = (T) 0;
+        for (int col = 0; col < NumPorts; ++col)
+            if (col != skipped.index)
+                sum = sum + columns[(size_t) col][(size_t) outgoing.index] * incoming[(size_t) col];
+        return sum;
+    }
+
 private:
     alignas (16) std::array<WaveVector, (size_t) NumPorts> columns {};
 };
@@ -154,6 +167,11 @@ public:
         wdf.a = x;
         incoming[(size_t) UpPortIndex] = x;
         S.scatter (incoming, outgoing);
+
+        // The up port is adapted (S(up, up) = 0), so the wave sent up next does not depend on x. The same
+        // sum without x's column takes it off the scatter's result: the next sample's diode solve need not
+        // wait for this sample's scatter.
+        outgoing[(size_t) UpPortIndex] = S.rowWithout (OutgoingPort { UpPortIndex }, IncidentPort { UpPortIndex }, incoming);
 
         detail::forEachInTuple (downPorts, [this] (auto& port, auto k) {
             port.incident (outgoing[(size_t) detail::junctionIndex<UpPortIndex> (k)]);

@@ -62,11 +62,12 @@ void TubeScreamer::processAudio (juce::AudioBuffer<float>& buffer)
     const auto Is = ferrox::drive::TubeScreamerWDF::diodeSaturationCurrent ((int) diodeTypeParam->load());
     const auto taper = gainTaper (gainParam->getCurrentValue());
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto& circuit = circuits[(size_t) ch];
-        circuit.setControls (taper, numDiodesParam->getCurrentValue(), Is);
-        circuit.processBlock (buffer.getWritePointer (ch), numSamples);
-    }
+        circuits[(size_t) ch].setControls (taper, numDiodesParam->getCurrentValue(), Is);
+
+    if (numChannels == 2)
+        ferrox::drive::TubeScreamerWDF::processBlock (circuits[0], circuits[1], buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+    else if (numChannels == 1)
+        circuits[0].processBlock (buffer.getWritePointer (0), numSamples);
 
     dcBlocker.processAudio (buffer);
     buffer.applyGain (minus6dB);

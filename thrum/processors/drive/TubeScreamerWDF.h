@@ -85,8 +85,7 @@ public:
     {
         if (! isSmoothing())
         {
-            setFeedbackResistance (500000.0f * gainSmooth.getTargetValue() + minFeedbackResistance);
-            setDiodeParameters (Is, diodesSmooth.getNextValue());
+            applyControlTargets();
             for (int n = 0; n < numSamples; ++n)
                 samples[n] = process (samples[n]);
             return;
@@ -100,6 +99,31 @@ public:
         }
     }
 
+    /**
+        Runs a block of both channels in place, circuit by circuit the same as processBlock: when
+        neither ramps, the two circuits run side by side, their diode pairs solved in one vector.
+    */
+    static void processBlock (TubeScreamerWDF& left, TubeScreamerWDF& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
+    {
+        if (left.isSmoothing() || right.isSmoothing())
+        {
+            left.processBlock (leftSamples, numSamples);
+            right.processBlock (rightSamples, numSamples);
+            return;
+        }
+
+        left.applyControlTargets();
+        right.applyControlTargets();
+        for (int n = 0; n < numSamples; ++n)
+        {
+            left.gatherToRoot (leftSamples[n]);
+            right.gatherToRoot (rightSamples[n]);
+            decltype (dp)::reflectedTogether (left.dp, right.dp);
+            leftSamples[n] = left.scatterFromRoot();
+            rightSamples[n] = right.scatterFromRoot();
+        }
+    }
+
     /** Feedback resistance, 51 kOhm plus the gain pot. */
     void setFeedbackResistance (float ohms) { RCfb.setResistance (ohms); }
 
@@ -108,12 +132,34 @@ public:
 
     inline float process (float x) noexcept
     {
+        gatherToRoot (x);
+        dp.reflected();
+        return scatterFromRoot();
+    }
+
+private:
+    /** The controls at rest: the feedback resistance and the diode terms, set once for a block. */
+    void applyControlTargets()
+    {
+        setFeedbackResistance (500000.0f * gainSmooth.getTargetValue() + minFeedbackResistance);
+        setDiodeParameters (Is, diodesSmooth.getNextValue());
+    }
+
+    /** The first half of a sample: the input in, the waves gathered up to the diode pair. */
+    inline void gatherToRoot (float x) noexcept
+    {
         Vin.setVoltage (x);
         dp.incident (P2.reflected());
-        P2.incident (dp.reflected());
+    }
+
+    /** The second half, once the diode pair has reflected: its wave sent down, the output voltage read. */
+    inline float scatterFromRoot() noexcept
+    {
+        P2.incident (dp.wdf.b);
         return wdft::voltage (RL);
     }
 
+public:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmooth;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> diodesSmooth;
     float Is = 4.352e-9f;
