@@ -25,6 +25,22 @@ juce::File fileFromSavedPath (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
+
+/**
+    The thread that loads the cabinet response of every instance in the
+    process. It outlives the instances and stops when the module is unloaded:
+    hosts make and destroy throwaway instances when they scan and open
+    projects, and stopping the thread would cost each of them up to one of its
+    10 ms polling sleeps. A load still queued when its instance is destroyed
+    is dropped by the convolution itself.
+*/
+juce::dsp::ConvolutionMessageQueue& cabinetLoaderQueue()
+{
+    static juce::dsp::ConvolutionMessageQueue queue;
+    return queue;
+}
+
+std::mutex cabinetLoadRequestLock;
 } // namespace
 
 MarrowAudioProcessor::MarrowAudioProcessor()
@@ -32,7 +48,8 @@ MarrowAudioProcessor::MarrowAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       modelFolder (defaultModelFolder()),
-      parameterState (*this, nullptr, "PARAMETER", createParameterLayout())
+      parameterState (*this, nullptr, "PARAMETER", createParameterLayout()),
+      cabinet (cabinetLoaderQueue())
 {
     driveValue = parameterState.getRawParameterValue ("drive");
     levelValue = parameterState.getRawParameterValue ("level");
@@ -42,12 +59,15 @@ MarrowAudioProcessor::MarrowAudioProcessor()
 
     setToneEq (bassValue->load(), midValue->load(), trebleValue->load());
 
-    // Loaded on the convolution's own background thread; the convolution
+    // Loaded on the shared loader thread; the convolution
     // takes the response over by itself once it is ready.
     int irSize = 0;
     const auto* ir = getDefaultImpulseResponse (irSize);
-    cabinet.get<0>().loadImpulseResponse (ir, (size_t) irSize, juce::dsp::Convolution::Stereo::yes,
-                                          juce::dsp::Convolution::Trim::no, 0, juce::dsp::Convolution::Normalise::yes);
+    // The shared queue takes one producer at a time, and hosts may construct
+    // instances on several threads at once.
+    const std::lock_guard<std::mutex> lock (cabinetLoadRequestLock);
+    cabinet.loadImpulseResponse (ir, (size_t) irSize, juce::dsp::Convolution::Stereo::yes, juce::dsp::Convolution::Trim::no, 0,
+                                 juce::dsp::Convolution::Normalise::yes);
 }
 
 MarrowAudioProcessor::~MarrowAudioProcessor() = default;

@@ -119,7 +119,7 @@ private:
     static constexpr int maxQueuedSamples = 8;
     ferrox::ResamplingStage<ferrox::ResamplingTypes::SRCResampler<2>, maxQueuedSamples> modelRateStage;
 
-    juce::dsp::ProcessorChain<juce::dsp::Convolution> cabinet;
+    juce::dsp::Convolution cabinet;
 
     // Serialises model loads from the editor and from a state restore.
     std::mutex modelLoadMutex;

@@ -169,6 +169,25 @@ TEST_F (PluginLoggerTest, HandsEachUnexaminedCrashOnOnceAndMarksIt)
     }
 }
 
+TEST_F (PluginLoggerTest, FindsTheCrashMarkerPastZeroBytes)
+{
+    // A file cut short by a crash can hold zero bytes where the file system had
+    // not written the data yet; the marker the crash handler wrote after them counts.
+    const char bytes[] = "...\r\n\0\0\0\0Plugin crashing!!!\r\n";
+    const auto file = writeLog ("earlier.log", {}, 5);
+    ASSERT_TRUE (file.replaceWithData (bytes, sizeof (bytes) - 1));
+
+    makeLogger().reset();
+    EXPECT_EQ (numCrashCallbacks, 1);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    const std::string expected = std::string (bytes, sizeof (bytes) - 1) + PluginLogger::examinedMarker;
+    EXPECT_EQ (std::string (static_cast<const char*> (after.getData()), after.getSize()), expected);
+
+    makeLogger().reset();
+    EXPECT_EQ (numCrashCallbacks, 1) << "a crash is handed on once only";
+}
+
 TEST_F (PluginLoggerTest, OfTwoCrashesBothAreMarkedAndTheNewerIsRemembered)
 {
     // The newer crash has the name that sorts first.

@@ -138,3 +138,15 @@ TEST (LNFAllocator, DestructionPutsTheDesktopBackOnJucesDefault)
 
     desktop.setDefaultLookAndFeel (nullptr);
 }
+
+TEST (LNFAllocator, AnAllocatorThatMadeNothingLeavesTheDesktopAlone)
+{
+    // An instance that never showed an editor: none of the allocator's objects
+    // can be in use, so the host's default stays.
+    auto& desktop = juce::Desktop::getInstance();
+    juce::LookAndFeel_V4 hostDefault;
+    desktop.setDefaultLookAndFeel (&hostDefault);
+    ferrox::getSharedLNFAllocator().reset();
+    EXPECT_EQ (&desktop.getDefaultLookAndFeel(), &hostDefault);
+    desktop.setDefaultLookAndFeel (nullptr);
+}

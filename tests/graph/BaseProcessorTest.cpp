@@ -65,6 +65,42 @@ class BaseProcessorTest : public ferrox::test::GraphTest
 };
 } // namespace
 
+namespace
+{
+/** The threads of this process now. */
+int countThreads()
+{
+    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
+
+/** The thread count once it has settled at the expected one (an ended thread leaves a moment later), or the last one seen. */
+int countThreadsSettlingAt (int expected)
+{
+    for (int tries = 0; tries < 100 && countThreads() != expected; ++tries)
+        juce::Thread::sleep (10);
+    return countThreads();
+}
+} // namespace
+
+TEST (BaseProcessor, OnlyProcessorsThatConvolveShareTheLoaderThread)
+{
+    // A board of processors without a convolution (a host's throwaway
+    // instance with the empty Default board) starts and stops no thread.
+    CallLog log;
+    const auto before = countThreads();
+    {
+        TestProcessor first ("Effect", log), second ("Effect", log);
+        EXPECT_EQ (countThreads(), before);
+
+        // Processors that convolve share one queue, which lives while any of them does.
+        auto& queue = first.getConvolutionMessageQueue();
+        EXPECT_EQ (&second.getConvolutionMessageQueue(), &queue);
+        EXPECT_EQ (&first.getConvolutionMessageQueue(), &queue);
+        EXPECT_EQ (countThreads(), before + 1);
+    }
+    EXPECT_EQ (countThreadsSettlingAt (before), before);
+}
+
 TEST (BaseProcessor, OnOffAtZeroOfEitherSignSelectsTheBypassWhichPassesTheBufferUnchanged)
 {
     CallLog log;

@@ -319,6 +319,43 @@ TEST_F (MarrowProcessorTest, CabinetRollsOffTheTopAndSwitchesAtTheNextBlock)
     EXPECT_NEAR (ferrox::test::fitSine (out.data() + blockSize, blockSize, 1000.0 / 48000.0).amplitude, 0.5, 0.02);
 }
 
+TEST_F (MarrowProcessorTest, InstancesMadeTogetherOnSeveralThreadsEachGetTheCabinet)
+{
+    // One loader serves every instance of the process; instances made at the
+    // same time on several threads each still get their response, and those
+    // destroyed before their load ran take nothing down with them.
+    constexpr int numThreads = 4;
+    std::vector<std::unique_ptr<MarrowAudioProcessor>> kept (numThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < numThreads; ++t)
+        threads.emplace_back ([&kept, t]
+                              {
+                                  for (int i = 0; i < 8; ++i)
+                                      std::make_unique<MarrowAudioProcessor>().reset();
+                                  kept[(size_t) t] = std::make_unique<MarrowAudioProcessor>();
+                              });
+    for (auto& thread : threads)
+        thread.join();
+
+    const auto model = writeModel ("unity.json", marrow::test::ModelSpec());
+    for (auto& processor : kept)
+    {
+        processor->setRateAndBufferSizeDetails (48000.0, blockSize);
+        processor->prepareToPlay (48000.0, blockSize);
+        setParameter (*processor, "level", 1.0f);
+        ASSERT_TRUE (processor->loadModelFile (model).wasOk());
+
+        int nextBlock = 0;
+        const auto amplitudeAt = [&] (double frequency)
+        {
+            const auto out = run (*processor, 12, nextBlock, frequency / 48000.0);
+            nextBlock += 12;
+            return ferrox::test::fitSine (out.data() + 6 * blockSize, 6 * blockSize, frequency / 48000.0).amplitude;
+        };
+        EXPECT_TRUE (ferrox::test::runMessageLoopUntil ([&] { return amplitudeAt (10000.0) < 0.2 * amplitudeAt (1000.0); }));
+    }
+}
+
 TEST_F (MarrowProcessorTest, LevelZeroClearsTheOutput)
 {
     auto processor = makeProcessor();

@@ -12,7 +12,12 @@ LNFAllocator::~LNFAllocator()
 {
     // Top-level windows are told their look-and-feel changed while the objects
     // still exist, so none keeps drawing with one that is about to be deleted.
-    juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+    // An allocator that made none (an instance that never showed an editor)
+    // has nothing to protect: it leaves the desktop alone, because creating
+    // JUCE's desktop object here would cost every throwaway instance a query
+    // of the window system (a child process on Linux).
+    if (! lookAndFeels.empty())
+        juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
     lookAndFeels.clear();
 }
 } // namespace ferrox

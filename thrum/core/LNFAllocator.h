@@ -21,7 +21,10 @@ class LNFAllocator
 public:
     LNFAllocator();
 
-    /** Points JUCE's desktop back at its own default before the objects go. */
+    /**
+        Points JUCE's desktop back at its own default before the objects go;
+        an allocator that never made an object leaves the desktop as it is.
+    */
     ~LNFAllocator();
 
     /** The allocator's object of type T, created on first request; valid while the allocator lives. */

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -118,12 +119,28 @@ void PluginLogger::pruneOldLogFiles (juce::Array<juce::File>& logFiles) const
     }
 }
 
+namespace
+{
+/**
+    The markers are ASCII and the logs UTF-8, so they are searched for in the
+    file's bytes as they stand: every start reads the whole folder, and
+    decoding each text into a juce::String first costs several times the
+    search. Bytes after a zero byte count too (a String would end there).
+*/
+bool containsText (const juce::MemoryBlock& bytes, const char* text)
+{
+    const std::string_view haystack (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    return haystack.find (text) != std::string_view::npos;
+}
+} // namespace
+
 void PluginLogger::examineCrashedLogs (const juce::Array<juce::File>& logFiles) const
 {
+    juce::MemoryBlock bytes;
     for (const auto& logFile : logFiles)
     {
-        const auto text = logFile.loadFileAsString();
-        if (! text.contains (crashMarker) || text.contains (examinedMarker))
+        bytes.reset();
+        if (! logFile.loadFileAsData (bytes) || ! containsText (bytes, crashMarker) || containsText (bytes, examinedMarker))
             continue;
 
         if (crashLogCallback)

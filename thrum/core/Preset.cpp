@@ -75,6 +75,8 @@ Preset::Preset (const void* presetData, size_t presetDataSize, const juce::File&
     initialise (xml.get(), trustedFolder);
 }
 
+Preset::Preset (const Preset&) = default;
+Preset& Preset::operator= (const Preset&) = default;
 Preset::Preset (Preset&&) noexcept = default;
 Preset& Preset::operator= (Preset&&) noexcept = default;
 Preset::~Preset() = default;

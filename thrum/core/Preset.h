@@ -43,7 +43,9 @@ namespace PresetIDs
 
     A preset is valid exactly when it holds a state element; invalid presets
     are never stored in a preset list and never written. Presets are
-    identified by equality (the file does not count). Movable, not copyable.
+    identified by equality (the file does not count). Copies share the state
+    element, which nothing changes once it is read, so that a list read once
+    (the factory presets) can be handed to every instance without a deep copy.
 */
 class Preset
 {
@@ -77,6 +79,8 @@ public:
     /** Reads a preset from UTF-8 text of exactly that many bytes: the compiled-in factory presets. */
     Preset (const void* presetData, size_t presetDataSize, const juce::File& trustedFolder = {});
 
+    Preset (const Preset&);
+    Preset& operator= (const Preset&);
     Preset (Preset&&) noexcept;
     Preset& operator= (Preset&&) noexcept;
     ~Preset();
@@ -122,7 +126,7 @@ private:
     juce::String vendor;
     juce::String category;
     Version version;
-    std::unique_ptr<juce::XmlElement> state;
+    std::shared_ptr<const juce::XmlElement> state;
     juce::File file;
 
     JUCE_LEAK_DETECTOR (Preset)

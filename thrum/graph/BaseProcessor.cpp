@@ -39,7 +39,6 @@ BaseProcessor::BaseProcessor (const juce::String& processorName,
       lnfAllocator (ferrox::getSharedLNFAllocator()),
       numInputs (inputPorts.size()),
       numOutputs (outputPorts.size()),
-      convolutionQueue (getSharedConvolutionQueue()),
       inputLevels ((size_t) inputPorts.size()),
       inputPortTypes (inputPorts),
       outputPortTypes (outputPorts)
@@ -83,6 +82,13 @@ std::shared_ptr<BaseProcessor::ConvolutionMessageQueue> BaseProcessor::getShared
     std::shared_ptr<ConvolutionMessageQueue> queue (new ConvolutionMessageQueue());
     sharedQueue = queue;
     return queue;
+}
+
+BaseProcessor::ConvolutionMessageQueue& BaseProcessor::getConvolutionMessageQueue() const
+{
+    if (convolutionQueue == nullptr)
+        convolutionQueue = getSharedConvolutionQueue();
+    return *convolutionQueue;
 }
 
 //==============================================================================

@@ -168,7 +168,13 @@ public:
         ConvolutionMessageQueue() : juce::dsp::ConvolutionMessageQueue (2048) {}
     };
 
-    [[nodiscard]] ConvolutionMessageQueue& getConvolutionMessageQueue() const noexcept { return *convolutionQueue; }
+    /**
+        The process-wide loader queue, shared by this processor from its first
+        call on (the constructors of processors that convolve): a processor
+        without a convolution never holds it, so a board without one starts
+        no loader thread. Called on the thread that constructs the processor.
+    */
+    [[nodiscard]] ConvolutionMessageQueue& getConvolutionMessageQueue() const;
 
 protected:
     /** For constructors: shows the parameter as a toggle in the popup menu instead of as a knob. */
@@ -214,7 +220,7 @@ private:
     std::vector<juce::AudioBuffer<float>> inputBuffers;
     int inputsArrived = 0;
     juce::Point<float> editorPosition;
-    std::shared_ptr<ConvolutionMessageQueue> convolutionQueue;
+    mutable std::shared_ptr<ConvolutionMessageQueue> convolutionQueue;
     std::atomic<bool> portMagnitudesOn { false };
     std::vector<PortLevel> inputLevels;
     juce::StringArray popupMenuParams;

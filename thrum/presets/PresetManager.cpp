@@ -65,6 +65,21 @@ PresetManager::~PresetManager() = default;
 //==============================================================================
 std::vector<ferrox::Preset> PresetManager::getFactoryPresets()
 {
+    // The texts are compiled in: read once per process. Every instance gets
+    // copies that share the states read here.
+    static const auto factoryPresets = readFactoryPresets();
+    return factoryPresets;
+}
+
+ferrox::Preset PresetManager::getDefaultFactoryPreset()
+{
+    static const ferrox::Preset defaultPreset { FactoryPresetTexts::Default_ferxpreset,
+                                                (size_t) FactoryPresetTexts::Default_ferxpresetSize };
+    return defaultPreset;
+}
+
+std::vector<ferrox::Preset> PresetManager::readFactoryPresets()
+{
     std::vector<ferrox::Preset> presets;
     for (int i = 0; i < FactoryPresetTexts::namedResourceListSize; ++i)
     {
@@ -83,11 +98,6 @@ std::vector<ferrox::Preset> PresetManager::getFactoryPresets()
 
     sortPresets (presets);
     return presets;
-}
-
-ferrox::Preset PresetManager::getDefaultFactoryPreset()
-{
-    return ferrox::Preset { FactoryPresetTexts::Default_ferxpreset, (size_t) FactoryPresetTexts::Default_ferxpresetSize };
 }
 
 void PresetManager::sortPresets (std::vector<ferrox::Preset>& presets)

@@ -98,6 +98,9 @@ public:
 private:
     friend class ChangePresetAction;
 
+    /** Parses the compiled-in texts; getFactoryPresets keeps the result. */
+    static std::vector<ferrox::Preset> readFactoryPresets();
+
     ProcessorChain* procChain = nullptr;
 
     /** Set while the constructor loads the Default preset. */
