@@ -78,39 +78,66 @@ TEST (ThrumEditorHost, OpensTheBoardEditorAndIsPhotographed)
     plugin->releaseResources();
 }
 
+namespace
+{
+/**
+    The hosted bundle with Input -> one processor (its graph tag) -> Output,
+    the processor placed in the middle of the board, and its editor shown on
+    the desktop; the editor closes before the plug-in is released.
+*/
+struct BoardWithOneProcessor
+{
+    ~BoardWithOneProcessor()
+    {
+        editor.reset();
+        if (plugin != nullptr)
+            plugin->releaseResources();
+    }
+
+    void open (const juce::String& tag)
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, THRUM_BUNDLE);
+        ASSERT_EQ (types.size(), 1);
+
+        juce::String error;
+        plugin = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
+        ASSERT_NE (plugin, nullptr) << error;
+        plugin->prepareToPlay (48000.0, 256);
+
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        const auto withBoard = ferrox::test::withGraph (state, "<proc_chain><" + tag + "><Parameters x_pos=\"0.4\" y_pos=\"0.4\"/>"
+                                                               "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></" + tag + ">"
+                                                               "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input>"
+                                                               "<Output><Parameters/></Output></proc_chain>");
+        ASSERT_GT (withBoard.getSize(), 0u);
+        plugin->setStateInformation (withBoard.getData(), (int) withBoard.getSize());
+
+        editor.reset (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        window = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+    }
+
+    juce::VST3PluginFormat format;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    unsigned long window = 0;
+};
+} // namespace
+
 TEST (ThrumEditorHost, ShowsTheAmpIRsSelectorOnTheBoard)
 {
     if (ferrox::test::screenSize().width == 0)
         GTEST_SKIP() << "no display";
 
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, THRUM_BUNDLE);
-    ASSERT_EQ (types.size(), 1);
-
-    juce::String error;
-    auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
-    ASSERT_NE (plugin, nullptr) << error;
-    plugin->prepareToPlay (48000.0, 256);
-
     // Input -> Amp IRs -> Output, the cabinet in the middle of the board.
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
-    const auto withBoard = ferrox::test::withGraph (state, "<proc_chain>"
-                                                           "<Amp_IRs><Parameters x_pos=\"0.4\" y_pos=\"0.4\"/>"
-                                                           "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Amp_IRs>"
-                                                           "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input>"
-                                                           "<Output><Parameters/></Output></proc_chain>");
-    ASSERT_GT (withBoard.getSize(), 0u);
-    plugin->setStateInformation (withBoard.getData(), (int) withBoard.getSize());
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-
-    const auto window = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+    BoardWithOneProcessor board;
+    ASSERT_NO_FATAL_FAILURE (board.open ("Amp_IRs"));
+    const auto window = board.window;
     ferrox::test::RgbImage image;
     const auto isBoardGrey = [] (ferrox::test::RgbImage::Pixel p)
     { return std::abs (p.red - 0x2a) <= 3 && std::abs (p.green - 0x2a) <= 3 && std::abs (p.blue - 0x2a) <= 3; };
@@ -124,8 +151,6 @@ TEST (ThrumEditorHost, ShowsTheAmpIRsSelectorOnTheBoard)
     EXPECT_TRUE (ferrox::test::writePng (std::string (FERROX_SCREENSHOT_DIR) + "/thrum-hosted-amp-irs.png", image));
     EXPECT_TRUE (painted()) << "the Amp IRs editor covers the board where it was placed";
 
-    editor.reset();
-    plugin->releaseResources();
 }
 
 TEST (ThrumEditorHost, ShowsHollisWithItsMapleLeafKnob)
@@ -133,34 +158,10 @@ TEST (ThrumEditorHost, ShowsHollisWithItsMapleLeafKnob)
     if (ferrox::test::screenSize().width == 0)
         GTEST_SKIP() << "no display";
 
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, THRUM_BUNDLE);
-    ASSERT_EQ (types.size(), 1);
-
-    juce::String error;
-    auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
-    ASSERT_NE (plugin, nullptr) << error;
-    plugin->prepareToPlay (48000.0, 256);
-
     // Input -> Hollis -> Output, the pre-amp in the middle of the board.
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
-    const auto withBoard = ferrox::test::withGraph (state, "<proc_chain>"
-                                                           "<Hollis><Parameters x_pos=\"0.4\" y_pos=\"0.4\"/>"
-                                                           "<port_0 connection_0=\"-1\" connection_end_0=\"0\"/></Hollis>"
-                                                           "<Input><Parameters/><port_0 connection_0=\"0\" connection_end_0=\"0\"/></Input>"
-                                                           "<Output><Parameters/></Output></proc_chain>");
-    ASSERT_GT (withBoard.getSize(), 0u);
-    plugin->setStateInformation (withBoard.getData(), (int) withBoard.getSize());
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-
-    const auto window = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+    BoardWithOneProcessor board;
+    ASSERT_NO_FATAL_FAILURE (board.open ("Hollis"));
+    const auto window = board.window;
     ferrox::test::RgbImage image;
     const auto near = [] (ferrox::test::RgbImage::Pixel p, int red, int green, int blue, int tolerance)
     { return std::abs (p.red - red) <= tolerance && std::abs (p.green - green) <= tolerance && std::abs (p.blue - blue) <= tolerance; };
@@ -200,6 +201,4 @@ TEST (ThrumEditorHost, ShowsHollisWithItsMapleLeafKnob)
     EXPECT_GT (c.leaf, 1500) << "the maple leaf, far more red than the value arc and the power button give";
     EXPECT_GT (c.shadow, 40) << "its shadow";
 
-    editor.reset();
-    plugin->releaseResources();
 }
