@@ -220,13 +220,8 @@ void Pandora_Drive::prepare (double rate, int samplesPerBlock)
 
     // Silence charges the coupling capacitors to the 4.5 V bias before real audio arrives.
     const auto wasWarmingUp = std::exchange (warmingUp, true);
-    warmUpBuffer.setSize (2, passLength);
-    for (int total = 0; total < warmUpSamples; total += passLength)
-    {
-        warmUpBuffer.clear();
-        processAudio (warmUpBuffer);
-    }
-    warmUpBuffer.setSize (0, 0);
+    ferrox::processors::warmUpOnSilenceInBlocks (warmUpBuffer, samplesPerBlock, warmUpSamples,
+                                                 [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
     warmingUp = wasWarmingUp;
 }
 
