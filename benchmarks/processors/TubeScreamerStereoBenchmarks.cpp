@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include <thrum/processors/drive/DiodeCircuitPair.h>
 #include <thrum/processors/drive/TubeScreamerWDF.h>
 
 using ferrox::drive::TubeScreamerWDF;
@@ -48,7 +49,7 @@ void tubeScreamerStereo (benchmark::State& state)
             auto* right = work[1].data();
             if constexpr (together)
             {
-                TubeScreamerWDF::processBlock (circuits[0], circuits[1], left, right, numSamples);
+                ferrox::drive::processPairSideBySide (circuits[0], circuits[1], left, right, numSamples);
             }
             else
             {

@@ -5,6 +5,8 @@
 #include <support/ProcessorBench.h>
 #include <support/AllocationCounter.h>
 
+#include "CircuitPairCheck.h"
+
 namespace
 {
 using ferrox::test::setParameter;
@@ -72,36 +74,13 @@ TEST (TubeScreamer, MonoBlockLeavesTheSecondCircuitAlone)
 }
 TEST (TubeScreamer, StereoCircuitsRunTogetherGiveEachChannelsOwnResult)
 {
-    // Each circuit of a pair run side by side against a copy run alone, at rest and through a ramp of both controls.
     using Circuit = ferrox::drive::TubeScreamerWDF;
-    std::array<Circuit, 2> together, alone;
-    for (auto* circuits : { &together, &alone })
-        for (size_t ch = 0; ch < 2; ++ch)
+    ferrox::test::expectPairSideBySideMatchesAlone<Circuit> (
+        [] (Circuit& circuit, size_t ch)
         {
-            (*circuits)[ch].prepare (48000.0f);
-            (*circuits)[ch].resetControls (ch == 0 ? 0.2f : 0.9f, ch == 0 ? 1.0f : 2.0f, Circuit::diodeSaturationCurrent ((int) ch));
-        }
-
-    auto left = sineBlock (1, 512, 0.6f), right = sineBlock (1, 512, 0.6f);
-    right.applyGain (-3.0f);
-    for (int block = 0; block < 6; ++block)
-    {
-        if (block == 2)
-            for (auto* circuits : { &together, &alone })
-                for (auto& circuit : *circuits)
-                    circuit.setControls (0.7f, 0.5f, Circuit::diodeSaturationCurrent (2));
-
-        auto l = left, r = right;
-        Circuit::processBlock (together[0], together[1], l.getWritePointer (0), r.getWritePointer (0), 512);
-        auto lAlone = left, rAlone = right;
-        alone[0].processBlock (lAlone.getWritePointer (0), 512);
-        alone[1].processBlock (rAlone.getWritePointer (0), 512);
-
-        for (int n = 0; n < 512; ++n)
-        {
-            ASSERT_EQ (l.getSample (0, n), lAlone.getSample (0, n)) << "block " << block << ", sample " << n;
-            ASSERT_EQ (r.getSample (0, n), rAlone.getSample (0, n)) << "block " << block << ", sample " << n;
-        }
-    }
+            circuit.prepare (48000.0f);
+            circuit.resetControls (ch == 0 ? 0.2f : 0.9f, ch == 0 ? 1.0f : 2.0f, Circuit::diodeSaturationCurrent ((int) ch));
+        },
+        [] (Circuit& circuit) { circuit.setControls (0.7f, 0.5f, Circuit::diodeSaturationCurrent (2)); });
 }
 } // namespace

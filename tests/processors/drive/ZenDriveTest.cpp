@@ -5,6 +5,8 @@
 #include <support/ProcessorBench.h>
 #include <support/AllocationCounter.h>
 
+#include "CircuitPairCheck.h"
+
 namespace
 {
 using ferrox::test::setParameter;
@@ -55,5 +57,17 @@ TEST (ZenDrive, MonoBlockLeavesTheSecondCircuitAlone)
 {
     ZenDrive proc;
     ferrox::test::expectMonoLeavesSecondCircuit (proc);
+}
+
+TEST (ZenDrive, StereoCircuitsRunTogetherGiveEachChannelsOwnResult)
+{
+    using Circuit = ferrox::drive::ZenDriveWDF;
+    ferrox::test::expectPairSideBySideMatchesAlone<Circuit> (
+        [] (Circuit& circuit, size_t ch)
+        {
+            circuit.setParameters (ch == 0 ? 0.3f : 0.8f, Circuit::gainAmount (ch == 0 ? 0.2f : 0.9f));
+            circuit.prepare (48000.0);
+        },
+        [] (Circuit& circuit) { circuit.setParameters (0.1f, Circuit::gainAmount (0.6f)); });
 }
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <thrum/processors/common/WarmUp.h>
 
+#include "DiodeCircuitPair.h"
+
 namespace
 {
 constexpr float minus6dB = 0.5011872f;
@@ -65,7 +67,7 @@ void TubeScreamer::processAudio (juce::AudioBuffer<float>& buffer)
         circuits[(size_t) ch].setControls (taper, numDiodesParam->getCurrentValue(), Is);
 
     if (numChannels == 2)
-        ferrox::drive::TubeScreamerWDF::processBlock (circuits[0], circuits[1], buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+        ferrox::drive::processPairSideBySide (circuits[0], circuits[1], buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
     else if (numChannels == 1)
         circuits[0].processBlock (buffer.getWritePointer (0), numSamples);
 

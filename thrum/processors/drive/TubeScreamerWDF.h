@@ -99,31 +99,6 @@ public:
         }
     }
 
-    /**
-        Runs a block of both channels in place, circuit by circuit the same as processBlock: when
-        neither ramps, the two circuits run side by side, their diode pairs solved in one vector.
-    */
-    static void processBlock (TubeScreamerWDF& left, TubeScreamerWDF& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
-    {
-        if (left.isSmoothing() || right.isSmoothing())
-        {
-            left.processBlock (leftSamples, numSamples);
-            right.processBlock (rightSamples, numSamples);
-            return;
-        }
-
-        left.applyControlTargets();
-        right.applyControlTargets();
-        for (int n = 0; n < numSamples; ++n)
-        {
-            left.gatherToRoot (leftSamples[n]);
-            right.gatherToRoot (rightSamples[n]);
-            decltype (dp)::reflectedTogether (left.dp, right.dp);
-            leftSamples[n] = left.scatterFromRoot();
-            rightSamples[n] = right.scatterFromRoot();
-        }
-    }
-
     /** Feedback resistance, 51 kOhm plus the gain pot. */
     void setFeedbackResistance (float ohms) { RCfb.setResistance (ohms); }
 
@@ -137,7 +112,6 @@ public:
         return scatterFromRoot();
     }
 
-private:
     /** The controls at rest: the feedback resistance and the diode terms, set once for a block. */
     void applyControlTargets()
     {
@@ -159,7 +133,6 @@ private:
         return wdft::voltage (RL);
     }
 
-public:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmooth;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> diodesSmooth;
     float Is = 4.352e-9f;

@@ -4,6 +4,8 @@
 
 #include <thrum/processors/common/WarmUp.h>
 
+#include "DiodeCircuitPair.h"
+
 namespace
 {
 ParameterList createParameterLayout()
@@ -58,11 +60,12 @@ void ZenDrive::processAudio (juce::AudioBuffer<float>& buffer)
 
     buffer.applyGain (0.5f);
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto& circuit = circuits[(size_t) ch];
-        setCircuitParameters (circuit);
-        circuit.processBlock (buffer.getWritePointer (ch), numSamples);
-    }
+        setCircuitParameters (circuits[(size_t) ch]);
+
+    if (numChannels == 2)
+        ferrox::drive::processPairSideBySide (circuits[0], circuits[1], buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+    else if (numChannels == 1)
+        circuits[0].processBlock (buffer.getWritePointer (0), numSamples);
 
     dcBlocker.processAudio (buffer);
     buffer.applyGain (0.31622776f);

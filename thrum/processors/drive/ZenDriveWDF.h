@@ -58,7 +58,7 @@ public:
     {
         if (! isSmoothing())
         {
-            updateElements (voiceSmooth.getTargetValue(), gainSmooth.getNextValue());
+            applyControlTargets();
             for (int n = 0; n < numSamples; ++n)
                 samples[n] = process (samples[n]);
             return;
@@ -71,13 +71,30 @@ public:
         }
     }
 
+    /** The controls at rest: the elements set once for a block. */
+    void applyControlTargets() { updateElements (voiceSmooth.getTargetValue(), gainSmooth.getNextValue()); }
+
     inline float process (float x) noexcept
+    {
+        gatherToRoot (x);
+        dp.reflected();
+        return scatterFromRoot();
+    }
+
+    /** The first half of a sample: the input in, the waves gathered up to the diode pair. */
+    inline void gatherToRoot (float x) noexcept
     {
         Vin.setVoltage (x);
         dp.incident (P2.reflected());
-        P2.incident (dp.reflected());
+    }
+
+    /** The second half, once the diode pair has reflected: its wave sent down, the output voltage read. */
+    inline float scatterFromRoot() noexcept
+    {
+        P2.incident (dp.wdf.b);
         return wdft::voltage (RL);
     }
+
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> voiceSmooth;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmooth;
