@@ -108,7 +108,7 @@ const std::vector<TargetRecipe>& recipes()
 
         // The triode of Dediri D's stages: the triode laws as a wave map, see triodeWaveMap.
         t.push_back ({ { "junior_1_stage", ModelFormat::triodeLayerList, 96000.0, 2, 2, { 8, 8, 8, 8, 8 }, false,
-                         "triode laws (grid-cathode and plate-cathode ports) as a wave map at 1000 Ohm ports (Dediri D at 96 kHz)", "" } });
+                         "triode laws (grid-cathode and plate-cathode ports) driven from the Dediri D stage's grid and plate networks, reflecting at 1000 Ohm ports (96 kHz)", "" } });
 
         // A bass amp: the kiwi bass drive's drive knob is the amp's gain; its tone stack flat.
         {
@@ -258,12 +258,11 @@ std::vector<float> runChain (const TargetRecipe& recipe, const std::vector<float
 /** Uniform wave pairs over the region a Dediri D stage drives its triode through: grid wave first, then the plate's. */
 Render renderTriode (const ModelTarget& model, std::uint64_t seed, double seconds)
 {
-    // Grid waves: the grid's open-circuit voltage from a deep cut-off (-40 V) to conduction (+10 V),
-    // seen through the grid network's 10.8 kOhm against the 1 kOhm port (2 Rt / (Rg + Rt) of it).
-    constexpr float gridLow = -7.0f, gridHigh = 2.0f;
-    // Plate waves: the plate's open-circuit voltage from 0 to past the 232 V supply, through the
-    // plate network's ~100 kOhm against the 1 kOhm port.
-    constexpr float plateLow = -0.5f, plateHigh = 5.0f;
+    // Eight stages at full drive on playing peaking at 0 dBFS reach grid waves of about
+    // -4..3 (the grid's source from -24 V to conduction) and plate waves of about 3.6..6.5
+    // (the supply at rest gives 3.66); the box leaves a margin on every side.
+    constexpr float gridLow = -8.0f, gridHigh = 5.0f;
+    constexpr float plateLow = 2.0f, plateHigh = 9.0f;
 
     Render render;
     render.numColumns = 4;
@@ -319,26 +318,63 @@ int framesFor (const ModelTarget& model, double seconds)
     return std::max (0, (int) std::llround (seconds * rate));
 }
 
+namespace
+{
+/** Stands in for the network where only the junction's port resistances are wanted. */
+struct NoTriode
+{
+    explicit NoTriode (int) {}
+    void compute (const std::array<float, 2>&, std::array<float, 2>& reflected) noexcept { reflected = {}; }
+};
+
+/** The port resistances of the triode (both ports) and of the grid and plate networks, from the stage at its reference rate. */
+struct TriodePortResistances
+{
+    float triode, grid, plate;
+};
+
+TriodePortResistances triodePortResistances()
+{
+    using Stage = ferrox::drive::DediriDWDF<float, NoTriode>;
+    int unused = 0;
+    Stage stage (unused);
+    stage.prepare (Stage::modelSampleRate);
+    const auto ports = stage.getJunction().getPortResistances();
+    return { Stage::triodePortResistance (Stage::modelSampleRate), ports[0], ports[2] };
+}
+} // namespace
+
 void triodeWaveMap (float gridWave, float plateWave, float& gridReflected, float& plateReflected)
 {
-    using Network = ferrox::drive::DediriDTriodeNetwork;
-    using Stage = ferrox::drive::DediriDWDF<float, ferrox::drive::NeuralTriodeModel<float, Network>>;
-    static const auto portResistance = Stage::triodePortResistance (Stage::modelSampleRate);
+    // The stage's junction gives the triode the waves of the grid and plate networks alone,
+    // a = 2 Rt / (R + Rt) E for a network of resistance R and open-circuit voltage E: the
+    // triode's own reflection at its ports is left to the network. So the triode answers as
+    // if driven from E through R (the cathode's bypassed port is a fraction of an ohm and
+    // is left out), and reflects y = V - Rt I at each port.
+    static const auto ports = triodePortResistances();
+    const auto Rt = ports.triode;
+    const auto gridSource = gridWave * (ports.grid + Rt) / (2.0f * Rt);
+    const auto plateSource = plateWave * (ports.plate + Rt) / (2.0f * Rt);
 
-    // Both laws at the network's port resistance instead of their own matched ones; enough
-    // Newton steps for the solve to converge over the whole region.
+    // The DSP library's laws, each port seen from its source: an incident wave E at the
+    // source's resistance. Enough Newton steps for the solve to converge everywhere.
     ferrox::wdft::GridCathodePort<float, 30> grid;
-    grid.wdf.R = portResistance;
-    grid.wdf.G = 1.0f / portResistance;
+    grid.wdf.R = ports.grid;
+    grid.wdf.G = 1.0f / ports.grid;
     grid.scaledConductance = grid.currentScale * grid.wdf.G;
 
-    ferrox::wdft::ResistorT<float> below { portResistance };
-    ferrox::wdft::PlateCathodePort<float, decltype (below)> plate { grid.wdf, below };
+    ferrox::wdft::ResistorT<float> plateSourceResistance { ports.plate };
+    ferrox::wdft::PlateCathodePort<float, decltype (plateSourceResistance)> plate { grid.wdf, plateSourceResistance };
 
-    grid.incident (gridWave);
-    plate.incident<30> (plateWave);
-    gridReflected = grid.reflected();
-    plateReflected = plate.reflected();
+    grid.incident (gridSource);
+    plate.incident<30> (plateSource);
+
+    const auto gridVoltage = (gridSource + grid.reflected()) / 2.0f;
+    const auto gridCurrent = (gridSource - grid.reflected()) / (2.0f * ports.grid);
+    const auto plateVoltage = (plateSource + plate.reflected()) / 2.0f;
+    const auto plateCurrent = (plateSource - plate.reflected()) / (2.0f * ports.plate);
+    gridReflected = gridVoltage - Rt * gridCurrent;
+    plateReflected = plateVoltage - Rt * plateCurrent;
 }
 
 std::vector<float> runTargetChain (const ModelTarget& model, const std::vector<float>& audio, const std::vector<float>& conditioning)

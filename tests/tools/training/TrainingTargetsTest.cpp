@@ -143,20 +143,32 @@ TEST (TrainingTargets, TargetEqualsItsProcessorRunDirectly)
 
 TEST (TrainingTargets, TriodeWaveMapObeysTheTriodeLaws)
 {
-    // The laws at the network's 1 kOhm ports, in closed form, with the constants of the DSP library.
-    constexpr double R = 1000.0, Cg = 11.99, Kh = 1837.2663193380326, offset = 3.917e-8;
+    // The stage's networks at 96 kHz (a capacitor's port is 1 / (2 fs C)), the triode ports at 1 kOhm,
+    // and the laws in closed form with the constants of the DSP library.
+    const auto cap = [] (double farads) { return 1.0 / (2.0 * 96000.0 * farads); };
+    const auto parallel = [] (double a, double b) { return a * b / (a + b); };
+    const auto Rt = 1000.0;
+    const auto Rg = parallel (parallel (1.0e3, cap (220.0e-12)) + 10.0e3, 1.0e6);
+    const auto Rp = parallel (125.0e3, cap (22.0e-9) + parallel (470.0e3, cap (22.0e-12)) + 22.0e3);
+    constexpr double Cg = 11.99, Kh = 1837.2663193380326, offset = 3.917e-8;
     constexpr double cg = 4.56, mu = 86.9, Kk = 3326.0393873085336;
-    for (const auto [a0, a1] : { std::pair { -7.0f, -0.5f }, { -7.0f, 5.0f }, { 2.0f, -0.5f }, { 2.0f, 5.0f }, { -1.0f, 2.0f }, { 0.3f, 4.0f } })
+
+    for (const auto [a0, a1] : { std::pair { -8.0f, 2.0f }, { -8.0f, 9.0f }, { 5.0f, 2.0f }, { 5.0f, 9.0f }, { -0.2f, 3.66f }, { 1.0f, 5.0f } })
     {
         SCOPED_TRACE (testing::Message() << a0 << ", " << a1);
-        float b0 = 0.0f, b1 = 0.0f;
-        triodeWaveMap (a0, a1, b0, b1);
-        const auto vg = (a0 + b0) / 2.0, ig = (a0 - b0) / (2.0 * R);
-        const auto vp = (a1 + b1) / 2.0, ip = (a1 - b1) / (2.0 * R);
+        float y0 = 0.0f, y1 = 0.0f;
+        triodeWaveMap (a0, a1, y0, y1);
+
+        // Each port driven from its network's open-circuit voltage through the network's resistance,
+        // reflecting y = V - Rt I at the triode's port.
+        const auto Eg = a0 * (Rg + Rt) / (2.0 * Rt), Ep = a1 * (Rp + Rt) / (2.0 * Rt);
+        const auto ig = (Eg - y0) / (Rg + Rt), ip = (Ep - y1) / (Rp + Rt);
+        const auto vg = Eg - Rg * ig, vp = Ep - Rp * ip;
         const auto gridCurrent = (std::log1p (std::exp (Cg * vg)) + offset) / (2.0 * Kh);
         const auto cathodeCurrent = std::log1p (std::exp (cg * (vg + vp / mu))) / Kk;
-        EXPECT_NEAR (ig, gridCurrent, 1.0e-3 * gridCurrent + 1.0e-7);
-        EXPECT_NEAR (ip + ig, cathodeCurrent, 1.0e-3 * cathodeCurrent + 1.0e-7);
+        EXPECT_NEAR (ig, gridCurrent, 2.0e-3 * gridCurrent + 1.0e-7);
+        EXPECT_NEAR (ip + ig, cathodeCurrent, 2.0e-3 * cathodeCurrent + 1.0e-7);
+        EXPECT_GE (vp, 0.0); // the plate never swings below the cathode
     }
 }
 
