@@ -206,7 +206,7 @@ TEST (TrainingTargets, EvaluatingABadFileFailsClearly)
     EXPECT_EQ (messageOf (fuzz, "{ not json"), "the model file is not JSON");
     EXPECT_NE (messageOf (fuzz, committedModel ("ridir_ozod_model")).find ("rejected"), std::string::npos); // one input, 28 units
     EXPECT_NE (messageOf (fuzz, committedModel ("centaur_0")).find ("rejected"), std::string::npos);
-    EXPECT_NE (messageOf (findModelTarget ("TS9_DriveKnob"), committedModel ("fuzz_15")), "accepted"); // 24 units
+    EXPECT_NE (messageOf (findModelTarget ("TS9_DriveKnob"), committedModel ("fuzz_15")).find ("Brindle rejects"), std::string::npos); // 24 units
     EXPECT_NE (messageOf (findModelTarget ("junior_1_stage"), committedModel ("centaur_0")), "accepted");
     EXPECT_THROW (readTextFile ("/nonexistent/model.json"), ModelFileError);
 }
