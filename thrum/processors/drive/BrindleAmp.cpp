@@ -378,3 +378,10 @@ void BrindleAmp::fromXML (const juce::XmlElement* xml, const ferrox::Version& ve
     if (version < correctionFilterVersion)
         sampleRateCorrParam->setValueNotifyingHost (0.0f);
 }
+
+std::optional<BaseProcessor::PlainValues> BrindleAmp::storedFormForVersion (const ferrox::Version& version, PlainValues intended) const
+{
+    if (version < correctionFilterVersion && intended.at ("sample_rate_corr_filter") >= 0.5f)
+        return std::nullopt;
+    return intended;
+}

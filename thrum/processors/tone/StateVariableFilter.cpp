@@ -165,3 +165,10 @@ void StateVariableFilter::fromXML (const juce::XmlElement* xml, const ferrox::Ve
         if (auto* multiMode = getVTS().getParameter (multiModeTag))
             multiMode->setValueNotifyingHost (0.0f);
 }
+
+std::optional<BaseProcessor::PlainValues> StateVariableFilter::storedFormForVersion (const ferrox::Version& version, PlainValues intended) const
+{
+    if (version <= threeWayModeVersion && intended.at (multiModeTag) >= 0.5f)
+        return std::nullopt;
+    return intended;
+}
