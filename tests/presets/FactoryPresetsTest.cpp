@@ -213,19 +213,26 @@ protected:
         return juce::String (c.from) + ":" + juce::String (c.fromPort) + ">" + juce::String (c.to) + ":" + juce::String (c.toPort);
     }
 
-    /**
-        Plays a guitar-like line through the graph: plucked notes (a few
-        decaying harmonics) every quarter second, at a level a pickup gives.
-        Returns the output, both channels, after the graph's own stage.
-    */
+    /** A guitar-like line: plucked notes (a few decaying harmonics) every quarter second, at a level a pickup gives. */
+    static float guitarLine (int t)
+    {
+        static constexpr float notes[] { 82.41f, 110.0f, 146.83f, 196.0f, 123.47f, 164.81f };
+        const auto noteLength = (int) (0.25 * sampleRate);
+        const auto f = notes[(t / noteLength) % 6];
+        const auto age = (float) (t % noteLength) / (float) sampleRate;
+        auto x = 0.0f;
+        for (int h = 1; h <= 5; ++h)
+            x += std::sin (juce::MathConstants<float>::twoPi * f * (float) h * age) / (float) (h * h);
+        return 0.3f * std::exp (-6.0f * age) * x;
+    }
+
+    /** The line through the graph, in both channels; the output after the graph's own stage. */
     juce::AudioBuffer<float> play (double seconds)
     {
         const auto numSamples = (int) (seconds * sampleRate);
         juce::AudioBuffer<float> result (2, numSamples);
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
-        const float notes[] { 82.41f, 110.0f, 146.83f, 196.0f, 123.47f, 164.81f };
-        const auto noteLength = (int) (0.25 * sampleRate);
 
         for (int start = 0; start < numSamples; start += blockSize)
         {
@@ -233,15 +240,8 @@ protected:
             block.setSize (2, n, false, false, true);
             for (int i = 0; i < n; ++i)
             {
-                const auto t = start + i;
-                const auto f = notes[(t / noteLength) % 6];
-                const auto age = (float) (t % noteLength) / (float) sampleRate;
-                auto x = 0.0f;
-                for (int h = 1; h <= 5; ++h)
-                    x += std::sin (juce::MathConstants<float>::twoPi * f * (float) h * age) / (float) (h * h);
-                x *= 0.3f * std::exp (-6.0f * age);
-                block.setSample (0, i, x);
-                block.setSample (1, i, x);
+                block.setSample (0, i, guitarLine (start + i));
+                block.setSample (1, i, guitarLine (start + i));
             }
 
             juce::dsp::AudioBlock<float> audio { block };
@@ -365,12 +365,18 @@ TEST (FactoryPresets, TheEmbeddedTextsAreTheWritersTextsAndCarryExtraInfoFromOne
     }
 }
 
-TEST (FactoryPresets, TheWriterRefusesSettingsThatNameNoParameter)
+TEST (FactoryPresets, TheWriterRefusesSettingsThatNameNoParameterOrCannotSurviveTheMends)
 {
     auto design = FactoryPresetDesigns::getDesigns()[0];
     design.processors.push_back ({ "Clean Gain", 0.5f, 0.5f, { { "no_such_parameter", 1.0f } } });
     design.cables.clear();
     EXPECT_THROW (FactoryPresetWriter::writePresetText (design, getProcessorRegistry()), std::runtime_error);
+
+    // "Default" loads as 1.0.1, which can only mean the filter's three-way mode.
+    design.processors.back() = { "SVF", 0.5f, 0.5f, { { "multi_mode", 1.0f } } };
+    EXPECT_THROW (FactoryPresetWriter::writePresetText (design, getProcessorRegistry()), std::runtime_error);
+    design.processors.back().settings = { { "multi_mode", 0.0f } };
+    EXPECT_NO_THROW (FactoryPresetWriter::writePresetText (design, getProcessorRegistry()));
 
     design.processors.back() = { "Not A Processor", 0.5f, 0.5f, {} };
     EXPECT_EQ (FactoryPresetWriter::findMissingProcessors (design, getProcessorRegistry()), juce::StringArray { "Not A Processor" });
@@ -470,7 +476,7 @@ TEST_P (EachFactoryPreset, PlaysFiniteAudibleSoundFromAGuitarLine)
 
     const auto output = play (1.5);
     auto peak = 0.0f;
-    auto energy = 0.0;
+    auto energy = 0.0, dryEnergy = 0.0;
     const auto tail = output.getNumSamples() / 2; // past start-up fades and delay lines filling
     for (int ch = 0; ch < output.getNumChannels(); ++ch)
         for (int n = 0; n < output.getNumSamples(); ++n)
@@ -479,11 +485,18 @@ TEST_P (EachFactoryPreset, PlaysFiniteAudibleSoundFromAGuitarLine)
             ASSERT_TRUE (std::isfinite (y)) << "channel " << ch << " sample " << n;
             peak = std::max (peak, std::abs (y));
             if (n >= tail)
+            {
                 energy += (double) y * y;
+                dryEnergy += (double) guitarLine (n) * guitarLine (n);
+            }
         }
-    const auto rms = std::sqrt (energy / (2.0 * (output.getNumSamples() - tail)));
-    std::cout << "[ level    ] " << GetParam() << ": rms " << juce::Decibels::gainToDecibels ((float) rms) << " dB, peak " << peak << "\n";
-    EXPECT_GT (rms, 1.0e-3) << "audible";
+    const auto levelDB = juce::Decibels::gainToDecibels ((float) std::sqrt (energy / dryEnergy), -200.0f);
+    EXPECT_GT (levelDB, -40.0f) << "audible";
+    EXPECT_LT (peak, 1.0f) << "nothing clips at the output";
+
+    // A player's board is staged to about the loudness of the dry guitar.
+    if (findDesign (GetParam())->category == "Players")
+        EXPECT_NEAR (levelDB, 0.0f, 8.0f) << "level against the dry line";
 }
 
 INSTANTIATE_TEST_SUITE_P (FactoryPresets, EachFactoryPreset, ::testing::ValuesIn (designNames()),

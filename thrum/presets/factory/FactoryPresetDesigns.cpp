@@ -57,11 +57,11 @@ std::vector<PresetDesign> makeDesigns()
     // Amps
     // A heavy, growling bass rig into a bass cabinet.
     d.push_back (design ("Zuro Vova", "FERX", "Amps", "1.0.2",
-                         row ({ { "Zuro Vova", { { "gain", 0.6f } } }, { "Amp IRs", { { "ir", 3.0f } } } }), {}, carriesVersion));
+                         row ({ { "Zuro Vova", { { "gain", 0.6f } } }, { "Amp IRs", { { "ir", 3.0f }, { "gain", -10.0f } } } }), {}, carriesVersion));
 
     // A round, warm bass amp just breaking up, into a bass cabinet.
     d.push_back (design ("Vezuvoze Rude", "FERX", "Amps", "1.0.2",
-                         row ({ { "Vezuvoze Rude", { { "gain", 0.4f } } }, { "Amp IRs", { { "ir", 3.0f } } } }), {}, carriesVersion));
+                         row ({ { "Vezuvoze Rude", { { "gain", 0.4f } } }, { "Amp IRs", { { "ir", 3.0f }, { "gain", -5.0f } } } }), {}, carriesVersion));
 
     // A British crunch amp with its presence on, voiced bright by the EQ in front.
     d.push_back (design ("Dunmore", "FERX", "Amps", "1.0.2",
@@ -96,7 +96,7 @@ std::vector<PresetDesign> makeDesigns()
                          row ({ { "Trumble Tone", { { "bass", 0.45f }, { "mid", 0.6f }, { "treble", 0.55f } } },
                                 { "Reruzor Ovada", { { "drive", 0.55f }, { "level", 0.5f }, { "stages", 1.0f } } },
                                 { "Trumble Tone", { { "bass", 0.5f }, { "mid", 0.5f }, { "treble", 0.6f }, { "mode", 1.0f } } },
-                                { "Amp IRs", { { "ir", 1.0f } } } }),
+                                { "Amp IRs", { { "ir", 1.0f }, { "gain", 6.0f } } } }),
                          {}, carriesVersion));
 
     // A chimey vintage combo with its built-in tremolo gently on and the bright switch in.
@@ -104,14 +104,14 @@ std::vector<PresetDesign> makeDesigns()
                          row ({ { "Zudirodav Trem.", { { "rate", 0.4f }, { "depth", 0.35f } } },
                                 { "Zudirodav Tone", { { "brilliant", 1.0f }, { "tone", 0.5f } } },
                                 { "Rirovuzur Izuvi", { { "drive", 0.4f }, { "n_stages", 1.0f } } },
-                                { "Amp IRs", { { "ir", 0.0f } } } }),
+                                { "Amp IRs", { { "ir", 0.0f }, { "gain", 6.0f } } } }),
                          {}, carriesVersion));
 
     // A small practice amp on the edge of breakup, a little bright.
     d.push_back (design ("Winnipeg", "FERX", "Amps", "1.0.9",
                          row ({ { "Trainer Tone", { { "bass", 0.5f }, { "middle", 0.55f }, { "treble", 0.6f } } },
                                 { "Trainer Rev.", { { "drive", 0.45f } } },
-                                { "Amp IRs", { { "ir", 0.0f } } } })));
+                                { "Amp IRs", { { "ir", 0.0f }, { "gain", 3.0f } } } })));
 
     // Modulation
     // A square-wave chop that also sweeps the flanger, into a sparkling octave-up shimmer.
@@ -191,7 +191,7 @@ std::vector<PresetDesign> makeDesigns()
 
     // A gated, spitting fuzz, its bass kept up and its fizz taken down.
     d.push_back (design ("Hot Fuzz", "FERX", "Pedals", "1.1.7",
-                         row ({ { "Fuzz Machine", { { "fuzz", 0.75f }, { "model", 1.0f }, { "vol", 0.5f } } },
+                         row ({ { "Fuzz Machine", { { "fuzz", 0.75f }, { "model", 1.0f }, { "vol", 0.3f } } },
                                 { "Baxandall EQ", { { "bass", 0.55f }, { "treble", 0.4f } } } })));
 
     // A low-gain, amp-like overdrive; before 1.0.2 the filter had only its three modes.
@@ -243,7 +243,7 @@ std::vector<PresetDesign> makeDesigns()
                                 { "Graphic EQ", { { "gain_0", -2.0f }, { "gain_3", 2.0f }, { "gain_4", 1.0f } } },
                                 { "Vavezud", { { "gain", 0.35f }, { "level", 0.5f } } },
                                 { "Distortion Plus", { { "dist", 0.45f }, { "level", 0.45f } } },
-                                { "Amp IRs", { { "ir", 1.0f } } },
+                                { "Amp IRs", { { "ir", 1.0f }, { "gain", 6.0f } } },
                                 { "Delay", { { "time_ms", 380.0f }, { "freq", 5000.0f }, { "feedback", 0.3f }, { "mix", 0.25f } } },
                                 { "Smooth Reverb", { { "decay", 1800.0f }, { "mix", 0.25f } } } })));
 
@@ -260,7 +260,7 @@ std::vector<PresetDesign> makeDesigns()
     d.push_back (design ("Player 05", "FERX", "Players", "1.0.9",
                          row ({ { "Range Booster", { { "range", 1500.0f }, { "boost", 3.0f } } },
                                 { "Dediri D", { { "dedirid_drive", 0.55f }, { "dedirid_nstages", 1.0f } } },
-                                { "Amp IRs", { { "ir", 0.0f } } },
+                                { "Amp IRs", { { "ir", 0.0f }, { "gain", -3.0f } } },
                                 { "Rotary", { { "rate", 0.8f }, { "depth", 0.4f } } },
                                 { "Spring Reverb", { { "decay", 0.45f }, { "mix", 0.3f } } } })));
 
@@ -269,7 +269,7 @@ std::vector<PresetDesign> makeDesigns()
                          row ({ { "Vavezud", { { "gain", 0.3f }, { "level", 0.6f }, { "mode", 1.0f } } },
                                 { "Ridir Ozod", { { "gain", -12.0f } } },
                                 { "Blonde Tone", { { "bass", 0.2f }, { "mid", -0.3f }, { "treble", 0.2f } } },
-                                { "Amp IRs", { { "ir", 2.0f } } } })));
+                                { "Amp IRs", { { "ir", 2.0f }, { "gain", -4.0f } } } })));
 
     // A boosted fuzz stacked into a low-gain overdrive, with a slapback-long echo: a stacked lead.
     d.push_back (design ("Player 07", "FERX", "Players", "0.5.3",
@@ -284,27 +284,27 @@ std::vector<PresetDesign> makeDesigns()
     d.push_back (design ("Player 08", "FERX", "Players", "0.5.3",
                          row ({ { "Tube Screamer", { { "gain", 0.4f } } },
                                 { "TS-Tone", { { "tone", 0.55f } } },
-                                { "Distortion Plus", { { "dist", 0.45f }, { "level", 0.4f } } },
+                                { "Distortion Plus", { { "dist", 0.45f }, { "level", 0.7f } } },
                                 { "Muff Tone", { { "tone", 0.5f }, { "type", 8.0f } } },
                                 { "SVF", { { "freq", 3500.0f }, { "q_value", 0.9f }, { "multi_mode", 0.0f } } },
                                 { "Envelope Filter", { { "res", 0.6f }, { "freq", 400.0f }, { "speed", 0.6f }, { "sense", 0.6f } } } })));
 
-    // A compressed, pulsing tremolo into a light overdrive and a band-pass envelope filter, with spring: surf-funk.
+    // A compressed, pulsing tremolo into a light overdrive and an envelope filter, with spring: surf-funk.
     d.push_back (design ("Player 09", "FERX", "Players", "0.5.3",
-                         row ({ { "Compressor", { { "thresh", -18.0f }, { "ratio", 3.0f } } },
+                         row ({ { "Compressor", { { "thresh", -18.0f }, { "ratio", 3.0f }, { "makeup", 9.0f } } },
                                 { "Tremolo", { { "rate", 8.0f }, { "wave", 0.3f }, { "depth", 0.5f }, { "v1_wave", 1.0f } } },
-                                { "Vavezud", { { "gain", 0.35f }, { "level", 0.5f } } },
+                                { "Vavezud", { { "gain", 0.35f }, { "level", 0.8f } } },
                                 { "Bassman Tone", { { "bass", 0.6f }, { "mid", 0.3f }, { "treble", 0.5f } } },
-                                { "Envelope Filter", { { "res", 0.5f }, { "freq", 300.0f }, { "filter_type", 1.0f } } },
+                                { "Envelope Filter", { { "res", 0.5f }, { "freq", 500.0f }, { "sense", 0.6f } } },
                                 { "Spring Reverb", { { "mix", 0.3f } } } })));
 
     // A boosted, compressed overdrive with a gentle sine tremolo, echo and spring: country-blues.
     d.push_back (design ("Player 10", "FERX", "Players", "0.5.3",
                          row ({ { "Range Booster", { { "boost", 3.0f } } },
                                 { "Compressor", { { "thresh", -15.0f }, { "ratio", 3.0f } } },
-                                { "Tube Screamer", { { "gain", 0.45f } } },
+                                { "Tube Screamer", { { "gain", 0.6f }, { "num_diodes", 2.0f } } },
                                 { "TS-Tone", { { "tone", 0.55f } } },
-                                { "Tremolo", { { "rate", 6.0f }, { "wave", 0.0f }, { "depth", 0.4f }, { "v1_wave", 1.0f } } },
+                                { "Tremolo", { { "rate", 6.0f }, { "wave", 0.0f }, { "depth", 0.3f }, { "v1_wave", 1.0f } } },
                                 { "Delay", { { "time_ms", 350.0f }, { "freq", 5000.0f }, { "feedback", 0.3f }, { "mix", 0.25f } } },
                                 { "Spring Reverb", { { "mix", 0.3f } } } })));
 
@@ -319,7 +319,7 @@ std::vector<PresetDesign> makeDesigns()
     // A distortion pushing a fuzz, chorused: a thick grunge lead.
     d.push_back (design ("Player 12", "FERX", "Players", "0.5.3",
                          row ({ { "Distortion Plus", { { "dist", 0.35f }, { "level", 0.5f } } },
-                                { "Muff Drive", { { "sustain", 0.55f }, { "level", 0.45f } } },
+                                { "Muff Drive", { { "sustain", 0.55f }, { "level", 0.3f } } },
                                 { "Muff Tone", { { "tone", 0.5f } } },
                                 { "Chorus", { { "rate", 0.3f }, { "depth", 0.4f }, { "mix", 0.3f } } } })));
 
@@ -328,7 +328,7 @@ std::vector<PresetDesign> makeDesigns()
                          row ({ { "Bass Cleaner", { { "clean", 0.4f } } },
                                 { "Tube Screamer", { { "gain", 0.55f } } },
                                 { "High Cut", { { "cutoff", 3000.0f } } },
-                                { "Amp IRs", { { "ir", 1.0f } } } })));
+                                { "Amp IRs", { { "ir", 1.0f }, { "gain", 10.0f } } } })));
 
     // A smooth overdrive and chorus into a small tube stage: a warm, shimmering lead.
     d.push_back (design ("Player 14", "FERX", "Players", "1.0.9",
@@ -336,15 +336,15 @@ std::vector<PresetDesign> makeDesigns()
                                 { "TS-Tone", { { "tone", 0.55f } } },
                                 { "Chorus", { { "rate", 0.3f }, { "depth", 0.4f }, { "mix", 0.3f } } },
                                 { "Dediri D", { { "dedirid_drive", 0.45f } } },
-                                { "Amp IRs", { { "ir", 0.0f } } } })));
+                                { "Amp IRs", { { "ir", 0.0f }, { "gain", -6.0f } } } })));
 
     // Two stacked overdrives with the lows cleaned between them: a tight, pedal-platform crunch.
     d.push_back (design ("Player 15", "FERX", "Players", "0.5.3",
                          row ({ { "Vavezud", { { "gain", 0.4f }, { "level", 0.5f } } },
                                 { "Bass Cleaner", { { "clean", 0.4f } } },
-                                { "Tube Screamer", { { "gain", 0.4f } } },
+                                { "Tube Screamer", { { "gain", 0.5f }, { "num_diodes", 2.5f } } },
                                 { "TS-Tone", { { "tone", 0.5f } } },
-                                { "Baxandall EQ", { { "bass", 0.5f }, { "treble", 0.5f } } } })));
+                                { "Baxandall EQ", { { "bass", 0.6f }, { "treble", 0.6f } } } })));
 
     // A bass-heavy fuzz into a dirty tube stage and a British cabinet: a stoner-rock rhythm.
     d.push_back (design ("Player 16", "FERX", "Players", "1.0.2",
@@ -352,7 +352,7 @@ std::vector<PresetDesign> makeDesigns()
                                 { "Muff Drive", { { "sustain", 0.5f }, { "level", 0.45f } } },
                                 { "Muff Tone", { { "tone", 0.45f } } },
                                 { "Dirty Tube", { { "drive", 0.5f } } },
-                                { "Amp IRs", { { "ir", 1.0f } } } }),
+                                { "Amp IRs", { { "ir", 1.0f }, { "gain", 4.0f } } } }),
                          {}, carriesVersion));
 
     // Guest presets
