@@ -85,7 +85,7 @@ public:
     /** Restores what toXML wrote; the version is that of the plug-in that wrote it. */
     virtual void fromXML (const juce::XmlElement* xml, const ferrox::Version& version, bool loadPosition);
 
-    /** Plain parameter values by parameter id. */
+    /** Plain parameter values by parameter id; a parameter left out is not looked at. */
     using PlainValues = std::map<juce::String, float>;
 
     /**

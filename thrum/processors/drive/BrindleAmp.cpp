@@ -381,7 +381,7 @@ void BrindleAmp::fromXML (const juce::XmlElement* xml, const ferrox::Version& ve
 
 std::optional<BaseProcessor::PlainValues> BrindleAmp::storedFormForVersion (const ferrox::Version& version, PlainValues intended) const
 {
-    if (version < correctionFilterVersion && intended.at ("sample_rate_corr_filter") >= 0.5f)
+    if (const auto filter = intended.find ("sample_rate_corr_filter"); version < correctionFilterVersion && filter != intended.end() && filter->second >= 0.5f)
         return std::nullopt;
     return intended;
 }

@@ -147,7 +147,7 @@ void Phaser4::fromXML (const juce::XmlElement* xml, const ferrox::Version& versi
 
 std::optional<BaseProcessor::PlainValues> Phaser4::storedFormForVersion (const ferrox::Version& version, PlainValues intended) const
 {
-    if (version <= lastVersionWithoutMix && intended.at ("mix") != 1.0f)
+    if (const auto mix = intended.find ("mix"); version <= lastVersionWithoutMix && mix != intended.end() && mix->second != 1.0f)
         return std::nullopt;
     return intended;
 }

@@ -68,7 +68,7 @@ void Tremolo::fromXML (const juce::XmlElement* xml, const ferrox::Version& versi
 
 std::optional<BaseProcessor::PlainValues> Tremolo::storedFormForVersion (const ferrox::Version& version, PlainValues intended) const
 {
-    if (version <= lastVersionWithV1Wave && intended.at ("v1_wave") < 0.5f)
+    if (const auto v1Wave = intended.find ("v1_wave"); version <= lastVersionWithV1Wave && v1Wave != intended.end() && v1Wave->second < 0.5f)
         return std::nullopt;
     return intended;
 }

@@ -306,7 +306,7 @@ void AmpIRs::fromXML (const juce::XmlElement* xml, const ferrox::Version& versio
 
 std::optional<BaseProcessor::PlainValues> AmpIRs::storedFormForVersion (const ferrox::Version& version, PlainValues intended) const
 {
-    if (version < customDataVersion && (int) intended.at (irTag) == getCustomIRIndex())
+    if (const auto ir = intended.find (irTag); version < customDataVersion && ir != intended.end() && (int) ir->second == getCustomIRIndex())
         return std::nullopt;
     return intended;
 }

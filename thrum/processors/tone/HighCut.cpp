@@ -122,13 +122,15 @@ void HighCut::fromXML (const juce::XmlElement* xml, const ferrox::Version& versi
 
 std::optional<BaseProcessor::PlainValues> HighCut::storedFormForVersion (const ferrox::Version& version, PlainValues intended) const
 {
-    if (version > radianCutoffVersion)
+    const auto cutoff = intended.find ("cutoff");
+    if (version > radianCutoffVersion || cutoff == intended.end())
         return intended;
 
     // The stored value is clamped to the cutoff's range before it is divided.
-    const auto stored = intended.at ("cutoff") * radiansPerHz;
-    if (! cutoffParam->getNormalisableRange().getRange().contains (stored))
+    const auto stored = cutoff->second * radiansPerHz;
+    const auto& range = cutoffParam->getNormalisableRange();
+    if (stored < range.start || stored > range.end)
         return std::nullopt;
-    intended["cutoff"] = stored;
+    cutoff->second = stored;
     return intended;
 }

@@ -168,7 +168,7 @@ void StateVariableFilter::fromXML (const juce::XmlElement* xml, const ferrox::Ve
 
 std::optional<BaseProcessor::PlainValues> StateVariableFilter::storedFormForVersion (const ferrox::Version& version, PlainValues intended) const
 {
-    if (version <= threeWayModeVersion && intended.at (multiModeTag) >= 0.5f)
+    if (const auto multiMode = intended.find (multiModeTag); version <= threeWayModeVersion && multiMode != intended.end() && multiMode->second >= 0.5f)
         return std::nullopt;
     return intended;
 }
