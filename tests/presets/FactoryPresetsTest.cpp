@@ -1,12 +1,18 @@
+#include <thrum/graph/ProcessorChainStateHelper.h>
 #include <thrum/processors/ProcessorRegistry.h>
+#include <thrum/processors/drive/BrindleAmp.h>
 #include <thrum/presets/PresetManager.h>
 #include <thrum/presets/factory/FactoryPresetDesigns.h>
 #include <thrum/presets/factory/FactoryPresetWriter.h>
 
+#include <BinaryData.h>
 #include <FactoryPresetTexts.h>
+
+#include <graph/GraphTestProcessor.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace
@@ -100,6 +106,175 @@ Preset makePreset (const char* name, const char* vendor, const char* category)
 {
     return Preset { name, vendor, juce::XmlElement ("s"), category };
 }
+
+float plainValue (const juce::RangedAudioParameter& param)
+{
+    return param.convertFrom0to1 (param.getValue());
+}
+
+/** Loaded values come back through text and the parameter's own range: equal up to float rounding of the stored form. */
+bool nearlyEqual (const juce::RangedAudioParameter& param, float loaded, float intended)
+{
+    const auto& range = param.getNormalisableRange();
+    return std::abs (loaded - intended) <= 1.0e-4f * std::max (1.0f, std::abs (intended)) + 1.0e-6f * (range.end - range.start);
+}
+
+/** Every parameter of a processor by id. */
+std::map<juce::String, juce::RangedAudioParameter*> parametersOf (BaseProcessor& processor)
+{
+    std::map<juce::String, juce::RangedAudioParameter*> params;
+    for (auto* p : processor.getParameters())
+        if (auto* param = dynamic_cast<juce::RangedAudioParameter*> (p))
+            params[param->getParameterID()] = param;
+    return params;
+}
+
+const FactoryPresetDesigns::PresetDesign* findDesign (const juce::String& name)
+{
+    for (const auto& design : FactoryPresetDesigns::getDesigns())
+        if (design.name == name)
+            return &design;
+    return nullptr;
+}
+
+/** The factory preset's graph element, as the plug-in carries it. */
+std::unique_ptr<juce::XmlElement> factoryGraph (const juce::String& name)
+{
+    for (const auto& preset : PresetManager::getFactoryPresets())
+        if (preset.getName() == name)
+            return std::make_unique<juce::XmlElement> (*preset.getState());
+    return nullptr;
+}
+
+nlohmann::json parseResource (const char* resourceName)
+{
+    int numBytes = 0;
+    const auto* data = BinaryData::getNamedResource (resourceName, numBytes);
+    return data != nullptr ? nlohmann::json::parse (data, data + numBytes) : nlohmann::json();
+}
+
+/** A fresh graph of the registry's processors, as a new plug-in instance has it, at 1x and 48 kHz. */
+class FactoryPresetGraph : public ::testing::Test
+{
+protected:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+
+    FactoryPresetGraph()
+    {
+        host.setPlainValue ("os_factor", 0.0f);
+        chain.prepare (sampleRate, blockSize);
+    }
+
+    /** Loads the factory preset as the preset manager does: with the version its graph element reads as. */
+    void load (const juce::XmlElement& graph)
+    {
+        chain.getStateHelper().loadChainStateNow (graph, ferrox::readStateVersion (graph), true, nullptr);
+    }
+
+    /** The loaded processor that stands where the design's processor index is, or the graph's ends. */
+    BaseProcessor* processorAt (int index)
+    {
+        if (index == FactoryPresetDesigns::graphInput)
+            return &chain.getInputProcessor();
+        if (index == FactoryPresetDesigns::graphOutput)
+            return &chain.getOutputProcessor();
+        return chain.getProcessors()[(size_t) index].get();
+    }
+
+    /** Every cable of the graph as "from:port>to:port" with design indices. */
+    std::set<juce::String> loadedCables()
+    {
+        const auto indexOf = [this] (const BaseProcessor* p)
+        {
+            if (p == &chain.getInputProcessor())
+                return FactoryPresetDesigns::graphInput;
+            if (p == &chain.getOutputProcessor())
+                return FactoryPresetDesigns::graphOutput;
+            for (size_t i = 0; i < chain.getProcessors().size(); ++i)
+                if (chain.getProcessors()[i].get() == p)
+                    return (int) i;
+            return -100;
+        };
+
+        std::set<juce::String> cables;
+        std::vector<const BaseProcessor*> starts { &chain.getInputProcessor() };
+        for (const auto& p : chain.getProcessors())
+            starts.push_back (p.get());
+        for (const auto* start : starts)
+            for (int port = 0; port < start->getNumOutputs(); ++port)
+                for (const auto& c : start->getOutputConnections (port))
+                    cables.insert (describeCable ({ indexOf (start), port, indexOf (c.endProc), c.endPort }));
+        return cables;
+    }
+
+    static juce::String describeCable (const FactoryPresetDesigns::CableDesign& c)
+    {
+        return juce::String (c.from) + ":" + juce::String (c.fromPort) + ">" + juce::String (c.to) + ":" + juce::String (c.toPort);
+    }
+
+    /** A guitar-like line: plucked notes (a few decaying harmonics) every quarter second, at a level a pickup gives. */
+    static float guitarLine (int t)
+    {
+        static constexpr float notes[] { 82.41f, 110.0f, 146.83f, 196.0f, 123.47f, 164.81f };
+        const auto noteLength = (int) (0.25 * sampleRate);
+        const auto f = notes[(t / noteLength) % 6];
+        const auto age = (float) (t % noteLength) / (float) sampleRate;
+        auto x = 0.0f;
+        for (int h = 1; h <= 5; ++h)
+            x += std::sin (juce::MathConstants<float>::twoPi * f * (float) h * age) / (float) (h * h);
+        return 0.3f * std::exp (-6.0f * age) * x;
+    }
+
+    /** The line through the graph, in both channels; the output after the graph's own stage. */
+    juce::AudioBuffer<float> play (double seconds)
+    {
+        const auto numSamples = (int) (seconds * sampleRate);
+        juce::AudioBuffer<float> result (2, numSamples);
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < numSamples; start += blockSize)
+        {
+            const auto n = std::min (blockSize, numSamples - start);
+            block.setSize (2, n, false, false, true);
+            for (int i = 0; i < n; ++i)
+            {
+                block.setSample (0, i, guitarLine (start + i));
+                block.setSample (1, i, guitarLine (start + i));
+            }
+
+            juce::dsp::AudioBlock<float> audio { block };
+            {
+                const juce::SpinLock::ScopedLockType lock (chain.getProcessingLock());
+                chain.processGraph (audio, false, midi);
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                result.copyFrom (ch, start, block, ch, 0, n);
+        }
+        return result;
+    }
+
+    juce::UndoManager undoManager;
+    ferrox::test::ParameterHost host { ferrox::test::makeGlobalParameters(), &undoManager };
+    ProcessorStore store { &undoManager, getProcessorRegistry() };
+    std::unique_ptr<ferrox::PresetManager> presets;
+    ProcessorChain chain { store, host.vts, presets, [] (int) {} };
+};
+
+/** Every design whose processors all exist, by name, for parameterised tests. */
+std::vector<std::string> designNames()
+{
+    std::vector<std::string> names;
+    for (const auto& design : FactoryPresetDesigns::getDesigns())
+        if (FactoryPresetWriter::findMissingProcessors (design, getProcessorRegistry()).isEmpty())
+            names.push_back (design.name.toStdString());
+    return names;
+}
+
+class EachFactoryPreset : public FactoryPresetGraph, public ::testing::WithParamInterface<std::string>
+{
+};
 } // namespace
 
 //==============================================================================
@@ -190,12 +365,18 @@ TEST (FactoryPresets, TheEmbeddedTextsAreTheWritersTextsAndCarryExtraInfoFromOne
     }
 }
 
-TEST (FactoryPresets, TheWriterRefusesSettingsThatNameNoParameter)
+TEST (FactoryPresets, TheWriterRefusesSettingsThatNameNoParameterOrCannotSurviveTheMends)
 {
     auto design = FactoryPresetDesigns::getDesigns()[0];
     design.processors.push_back ({ "Clean Gain", 0.5f, 0.5f, { { "no_such_parameter", 1.0f } } });
     design.cables.clear();
     EXPECT_THROW (FactoryPresetWriter::writePresetText (design, getProcessorRegistry()), std::runtime_error);
+
+    // "Default" loads as 1.0.1, which can only mean the filter's three-way mode.
+    design.processors.back() = { "SVF", 0.5f, 0.5f, { { "multi_mode", 1.0f } } };
+    EXPECT_THROW (FactoryPresetWriter::writePresetText (design, getProcessorRegistry()), std::runtime_error);
+    design.processors.back().settings = { { "multi_mode", 0.0f } };
+    EXPECT_NO_THROW (FactoryPresetWriter::writePresetText (design, getProcessorRegistry()));
 
     design.processors.back() = { "Not A Processor", 0.5f, 0.5f, {} };
     EXPECT_EQ (FactoryPresetWriter::findMissingProcessors (design, getProcessorRegistry()), juce::StringArray { "Not A Processor" });
@@ -238,4 +419,179 @@ TEST (FactoryPresets, TheSortRule)
                                                    "Vendor/Amps/x",
                                                    "Vendor/Cat/Z", "Vendor/Cat/a", "Vendor/Cat/b",
                                                    "lower//z" }));
+}
+
+TEST (FactoryPresets, NoDesignWaitsForAMissingProcessor)
+{
+    // A design whose processors are not all registered ships as an empty
+    // text, which the manager skips: it is named here rather than faked.
+    juce::StringArray waiting;
+    for (const auto& design : FactoryPresetDesigns::getDesigns())
+        if (const auto missing = FactoryPresetWriter::findMissingProcessors (design, getProcessorRegistry()); ! missing.isEmpty())
+            waiting.add (design.name + " (" + missing.joinIntoString (", ") + ")");
+    EXPECT_TRUE (waiting.isEmpty()) << "presets without their processors: " << waiting.joinIntoString ("; ");
+}
+
+//==============================================================================
+TEST_P (EachFactoryPreset, LoadsItsProcessorsCablesAndIntendedValues)
+{
+    const auto* design = findDesign (GetParam());
+    const auto graph = factoryGraph (GetParam());
+    ASSERT_NE (design, nullptr);
+    ASSERT_NE (graph, nullptr);
+    load (*graph);
+
+    const auto& loaded = chain.getProcessors();
+    ASSERT_EQ (loaded.size(), design->processors.size());
+    for (size_t i = 0; i < loaded.size(); ++i)
+    {
+        const auto& processorDesign = design->processors[i];
+        auto& processor = *loaded[i];
+        ASSERT_EQ (processor.getName(), processorDesign.name);
+
+        // The design's value where it sets one, the default elsewhere: after
+        // the version mends, whatever form the text stores.
+        auto params = parametersOf (processor);
+        std::map<juce::String, float> settings (processorDesign.settings.begin(), processorDesign.settings.end());
+        for (const auto& [id, param] : params)
+        {
+            const auto setting = settings.find (id);
+            const auto intended = setting != settings.end() ? setting->second : param->convertFrom0to1 (param->getDefaultValue());
+            EXPECT_TRUE (nearlyEqual (*param, plainValue (*param), intended))
+                << processorDesign.name << " " << id << ": loads as " << plainValue (*param) << ", meant " << intended;
+        }
+    }
+
+    std::set<juce::String> cables;
+    for (const auto& cable : design->getCables())
+        cables.insert (describeCable (cable));
+    EXPECT_EQ (loadedCables(), cables);
+}
+
+TEST_P (EachFactoryPreset, PlaysFiniteAudibleSoundFromAGuitarLine)
+{
+    const auto graph = factoryGraph (GetParam());
+    ASSERT_NE (graph, nullptr);
+    load (*graph);
+
+    const auto output = play (1.5);
+    auto peak = 0.0f;
+    auto energy = 0.0, dryEnergy = 0.0;
+    const auto tail = output.getNumSamples() / 2; // past start-up fades and delay lines filling
+    for (int ch = 0; ch < output.getNumChannels(); ++ch)
+        for (int n = 0; n < output.getNumSamples(); ++n)
+        {
+            const auto y = output.getSample (ch, n);
+            ASSERT_TRUE (std::isfinite (y)) << "channel " << ch << " sample " << n;
+            peak = std::max (peak, std::abs (y));
+            if (n >= tail)
+            {
+                energy += (double) y * y;
+                dryEnergy += (double) guitarLine (n) * guitarLine (n);
+            }
+        }
+    const auto levelDB = juce::Decibels::gainToDecibels ((float) std::sqrt (energy / dryEnergy), -200.0f);
+    EXPECT_GT (levelDB, -40.0f) << "audible";
+    EXPECT_LT (peak, 1.0f) << "nothing clips at the output";
+
+    // A player's board is staged to about the loudness of the dry guitar.
+    if (findDesign (GetParam())->category == "Players")
+        EXPECT_NEAR (levelDB, 0.0f, 8.0f) << "level against the dry line";
+}
+
+INSTANTIATE_TEST_SUITE_P (FactoryPresets, EachFactoryPreset, ::testing::ValuesIn (designNames()),
+                          [] (const auto& info)
+                          {
+                              auto name = info.param;
+                              for (auto& c : name)
+                                  if (! std::isalnum ((unsigned char) c))
+                                      c = '_';
+                              return name;
+                          });
+
+TEST_F (FactoryPresetGraph, TheBrindlePresetPlaysTheEmbeddedModelNotTheBuiltInOne)
+{
+    const auto graph = factoryGraph ("Modern Hi-Gain");
+    ASSERT_NE (graph, nullptr);
+    load (*graph);
+
+    BrindleAmp* brindle = nullptr;
+    for (const auto& p : chain.getProcessors())
+        if (auto* b = dynamic_cast<BrindleAmp*> (p.get()))
+            brindle = b;
+    ASSERT_NE (brindle, nullptr);
+
+    auto playing = brindle->getModelJson();
+    playing.erase (BrindleAmp::modelNameKey);
+    const auto embedded = parseResource ("MesaRecMini_ModernChannel_GainKnob_json");
+    ASSERT_TRUE (embedded.is_object());
+    EXPECT_EQ (playing, embedded);
+    EXPECT_NE (playing, parseResource ("BluesJrAmp_VolKnob_json"));
+    EXPECT_EQ (brindle->getModelInputKind(), BrindleAmp::ModelInputKind::Conditioned);
+}
+
+//==============================================================================
+namespace
+{
+struct OldFormCase
+{
+    const char* processor;
+    ferrox::Version loadVersion;
+    const char* id;
+    float intended;
+    bool storable;
+};
+} // namespace
+
+TEST (FactoryPresets, StoredOldFormsLoadAsTheIntendedValues)
+{
+    // Each processor's inverse of its version mends: what it stores for a
+    // state of that version reads back, through its own fromXML, as meant;
+    // a value a mend forces otherwise is refused.
+    const OldFormCase cases[] {
+        { "High Cut", { 1, 0, 1 }, "cutoff", 2500.0f, true },
+        { "High Cut", { 1, 0, 1 }, "cutoff", 5000.0f, false },
+        { "High Cut", { 1, 0, 2 }, "cutoff", 5000.0f, true },
+        { "SVF", { 1, 0, 1 }, "multi_mode", 0.0f, true },
+        { "SVF", { 1, 0, 1 }, "multi_mode", 1.0f, false },
+        { "SVF", { 1, 0, 2 }, "multi_mode", 1.0f, true },
+        { "Tremolo", { 1, 1, 7 }, "v1_wave", 1.0f, true },
+        { "Tremolo", { 1, 1, 7 }, "v1_wave", 0.0f, false },
+        { "Tremolo", { 1, 1, 8 }, "v1_wave", 0.0f, true },
+        { "Phaser4", { 1, 2, 0 }, "mix", 1.0f, true },
+        { "Phaser4", { 1, 2, 0 }, "mix", 0.5f, false },
+        { "Phaser4", { 1, 2, 1 }, "mix", 0.5f, true },
+        { "Brindle", { 1, 1, 3 }, "sample_rate_corr_filter", 0.0f, true },
+        { "Brindle", { 1, 1, 3 }, "sample_rate_corr_filter", 1.0f, false },
+        { "Brindle", { 1, 1, 4 }, "sample_rate_corr_filter", 1.0f, true },
+        { "Amp IRs", { 1, 1, 3 }, "ir", 2.0f, true },
+        { "Amp IRs", { 1, 1, 3 }, "ir", 4.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.processor) + " " + c.loadVersion.toString() + " " + c.id + " = " + juce::String (c.intended));
+        auto writer = getProcessorRegistry().at (c.processor).factory (nullptr);
+        auto params = parametersOf (*writer);
+        ASSERT_EQ (params.count (c.id), 1u);
+
+        BaseProcessor::PlainValues intended;
+        for (const auto& [id, param] : params)
+            intended[id] = plainValue (*param);
+        intended[c.id] = c.intended;
+
+        const auto stored = writer->storedFormForVersion (c.loadVersion, intended);
+        ASSERT_EQ (stored.has_value(), c.storable);
+        if (! stored)
+            continue;
+
+        for (const auto& [id, value] : *stored)
+            params.at (id)->setValueNotifyingHost (params.at (id)->convertTo0to1 (value));
+        const auto state = writer->toXML();
+
+        auto reader = getProcessorRegistry().at (c.processor).factory (nullptr);
+        reader->fromXML (state.get(), c.loadVersion, false);
+        for (const auto& [id, param] : parametersOf (*reader))
+            EXPECT_TRUE (nearlyEqual (*param, plainValue (*param), intended.at (id))) << id << " loads as " << plainValue (*param);
+    }
 }

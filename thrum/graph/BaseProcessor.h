@@ -14,7 +14,9 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -82,6 +84,18 @@ public:
 
     /** Restores what toXML wrote; the version is that of the plug-in that wrote it. */
     virtual void fromXML (const juce::XmlElement* xml, const ferrox::Version& version, bool loadPosition);
+
+    /** Plain parameter values by parameter id; a parameter left out is not looked at. */
+    using PlainValues = std::map<juce::String, float>;
+
+    /**
+        The inverse of fromXML's version mends: the values a state loaded as
+        `version` must store so that fromXML leaves `intended`, or nothing
+        when a mend forces a value other than the intended one. For writers
+        of states that load as an older version (the factory presets).
+        Processors without value mends store what they mean.
+    */
+    virtual std::optional<PlainValues> storedFormForVersion (const ferrox::Version& /*version*/, PlainValues intended) const { return intended; }
 
     /** Components the editor places in the processor's box; true puts them before the knobs. */
     virtual bool getCustomComponents (juce::OwnedArray<juce::Component>& components, ferrox::HostContextProvider& hostContextProvider);

@@ -509,9 +509,10 @@ TEST (AmpIRs, FactoryPresetDesignsLoadTheirBuiltInResponse)
             EXPECT_EQ (restored->getCurrentIRIndex(), intended);
             EXPECT_EQ (restored->getCurrentIRName(), AmpIRs::getIRNames()[intended]);
 
-            // The same response as a processor that chose it directly.
+            // The same response as a processor set directly.
             auto reference = makePrepared (48000.0);
-            setPlainValue (*reference, "ir", (float) intended);
+            for (const auto& [id, value] : element.settings)
+                setPlainValue (*reference, id, value);
             settle (*restored, 48000.0, blockSize);
             settle (*reference, 48000.0, blockSize);
             auto heard = makeProbeSignal (48000.0);

@@ -106,8 +106,8 @@ TEST (HighCut, OldStatesHaveTheirCutoffDividedByTwoPi)
 
 TEST (HighCut, OldFactoryDesignsLoadTheCutoffTheyAreMeantToHave)
 {
-    // Designs of presets below 1.0.2 store the cutoff in the old form, 2 pi times
-    // the frequency meant.
+    // Designs of presets below 1.0.2 are stored through the inverse of the
+    // mend, 2 pi times the frequency meant, and play at that frequency.
     int found = 0;
     for (const auto& design : FactoryPresetDesigns::getDesigns())
     {
@@ -116,13 +116,16 @@ TEST (HighCut, OldFactoryDesignsLoadTheCutoffTheyAreMeantToHave)
             if (element.name != "High Cut")
                 continue;
             SCOPED_TRACE (design.name);
-            const auto version = design.graphCarriesVersion ? ferrox::Version (design.version) : ferrox::Version (1, 0, 1);
+            const auto version = design.getLoadVersion();
             if (version > ferrox::Version (1, 0, 1))
                 continue;
             ++found;
 
             HighCut saved;
-            for (const auto& [id, value] : element.settings)
+            const auto stored = saved.storedFormForVersion (version, { element.settings.begin(), element.settings.end() });
+            ASSERT_TRUE (stored.has_value());
+            EXPECT_NEAR (stored->at ("cutoff"), 3000.0f * juce::MathConstants<float>::twoPi, 0.1f);
+            for (const auto& [id, value] : *stored)
                 setParameter (saved, id, value);
             HighCut loaded;
             loaded.fromXML (saved.toXML().get(), version, false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <thrum/core/Version.h>
+
 #include <juce_core/juce_core.h>
 
 #include <utility>
@@ -13,13 +15,20 @@
 */
 namespace FactoryPresetDesigns
 {
-/** One processor of a design: its store name, board position and the parameters it sets (plain values). */
+/**
+    One processor of a design: its store name, board position and the
+    parameters it sets, as plain values meant to play (the writer turns them
+    into the form the preset's load version stores).
+*/
 struct ProcessorDesign
 {
     juce::String name;
     float x = 0.0f;
     float y = 0.0f;
     std::vector<std::pair<juce::String, float>> settings;
+
+    /** State attributes (first) that take the text of an embedded resource (second, a BinaryData name), restored by the processor itself. */
+    std::vector<std::pair<juce::String, juce::String>> embeddedResources;
 };
 
 /** Processor indices of a cable; these two stand for the graph's input and output processors. */
@@ -56,6 +65,9 @@ struct PresetDesign
 
     /** Presets from 1.0.2 on carry an (empty) "extra_info" element. */
     [[nodiscard]] bool hasExtraInfo() const;
+
+    /** The version the graph loads as: its own when it carries it, else the reader's default for states without one. */
+    [[nodiscard]] ferrox::Version getLoadVersion() const;
 };
 
 /** Every factory preset design; the first is "Default". */

@@ -7,6 +7,9 @@
 #include <thrum/graph/ProcessorChain.h>
 #include <thrum/graph/ProcessorChainStateHelper.h>
 
+#include <BinaryData.h>
+
+#include <map>
 #include <stdexcept>
 
 namespace FactoryPresetWriter
@@ -40,6 +43,57 @@ public:
 {
     throw std::runtime_error (("factory preset \"" + design.name + "\": " + problem).toStdString());
 }
+
+/** Hands the resources' texts to the processor as a state of this version would carry them. */
+void embedResources (const PresetDesign& design, const ProcessorDesign& processorDesign, BaseProcessor& processor)
+{
+    if (processorDesign.embeddedResources.empty())
+        return;
+
+    auto state = processor.toXML();
+    for (const auto& [attribute, resourceName] : processorDesign.embeddedResources)
+    {
+        int numBytes = 0;
+        const auto* data = BinaryData::getNamedResource (resourceName.toRawUTF8(), numBytes);
+        if (data == nullptr)
+            fail (design, "no embedded resource named " + resourceName);
+        state->setAttribute (attribute, juce::String::fromUTF8 (data, numBytes));
+    }
+    processor.fromXML (state.get(), ferrox::currentPluginVersion, false);
+}
+
+/**
+    Sets every parameter to the value the preset stores: the design's
+    intended values (defaults where it sets none), turned by the
+    processor's inverse of its version mends into the form that loads as
+    them.
+*/
+void setStoredValues (const PresetDesign& design, const ProcessorDesign& processorDesign, BaseProcessor& processor, const ferrox::Version& loadVersion)
+{
+    BaseProcessor::PlainValues intended;
+    std::map<juce::String, juce::RangedAudioParameter*> parameters;
+    for (auto* p : processor.getParameters())
+        if (auto* param = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            parameters[param->getParameterID()] = param;
+            intended[param->getParameterID()] = param->convertFrom0to1 (param->getValue());
+        }
+
+    for (const auto& [id, plainValue] : processorDesign.settings)
+    {
+        if (parameters.count (id) == 0)
+            fail (design, processorDesign.name + " has no parameter \"" + id + "\"");
+        intended[id] = plainValue;
+    }
+
+    const auto stored = processor.storedFormForVersion (loadVersion, intended);
+    if (! stored)
+        fail (design, processorDesign.name + "'s values cannot be stored in a state that loads as " + loadVersion.toString());
+
+    for (const auto& [id, plainValue] : *stored)
+        if (const auto param = parameters.find (id); param != parameters.end())
+            param->second->setValueNotifyingHost (param->second->convertTo0to1 (plainValue));
+}
 } // namespace
 
 juce::StringArray findMissingProcessors (const PresetDesign& design, const ProcessorRegistry& registry)
@@ -61,17 +115,13 @@ juce::String writePresetText (const PresetDesign& design, const ProcessorRegistr
     std::unique_ptr<ferrox::PresetManager> noPresets;
     ProcessorChain chain { store, host.vts, noPresets, [] (int) {} };
 
+    const auto loadVersion = design.getLoadVersion();
     std::vector<BaseProcessor*> processors;
     for (const auto& processorDesign : design.processors)
     {
         auto processor = store.createProcByName (processorDesign.name);
-        for (const auto& [id, plainValue] : processorDesign.settings)
-        {
-            auto* param = processor->getVTS().getParameter (id);
-            if (param == nullptr)
-                fail (design, processorDesign.name + " has no parameter \"" + id + "\"");
-            param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
-        }
+        embedResources (design, processorDesign, *processor);
+        setStoredValues (design, processorDesign, *processor, loadVersion);
         processor->setPosition ({ processorDesign.x, processorDesign.y });
         processors.push_back (processor.get());
         chain.addProcessor (std::move (processor));

@@ -378,3 +378,10 @@ void BrindleAmp::fromXML (const juce::XmlElement* xml, const ferrox::Version& ve
     if (version < correctionFilterVersion)
         sampleRateCorrParam->setValueNotifyingHost (0.0f);
 }
+
+std::optional<BaseProcessor::PlainValues> BrindleAmp::storedFormForVersion (const ferrox::Version& version, PlainValues intended) const
+{
+    if (const auto filter = intended.find ("sample_rate_corr_filter"); version < correctionFilterVersion && filter != intended.end() && filter->second >= 0.5f)
+        return std::nullopt;
+    return intended;
+}

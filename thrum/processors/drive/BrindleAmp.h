@@ -78,6 +78,9 @@ public:
 
     std::unique_ptr<juce::XmlElement> toXML() override;
     void fromXML (const juce::XmlElement* xml, const ferrox::Version& version, bool loadPosition) override;
+
+    /** Versions before the correction filter can only mean it off: anything else is refused. */
+    std::optional<PlainValues> storedFormForVersion (const ferrox::Version& version, PlainValues intended) const override;
     bool getCustomComponents (juce::OwnedArray<juce::Component>& components, ferrox::HostContextProvider& hostContextProvider) override;
     void addToPopupMenu (juce::PopupMenu& menu) override;
 

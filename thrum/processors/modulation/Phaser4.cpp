@@ -145,6 +145,13 @@ void Phaser4::fromXML (const juce::XmlElement* xml, const ferrox::Version& versi
         mixParam->setValueNotifyingHost (1.0f);
 }
 
+std::optional<BaseProcessor::PlainValues> Phaser4::storedFormForVersion (const ferrox::Version& version, PlainValues intended) const
+{
+    if (const auto mix = intended.find ("mix"); version <= lastVersionWithoutMix && mix != intended.end() && mix->second != 1.0f)
+        return std::nullopt;
+    return intended;
+}
+
 void Phaser4::prepare (double sampleRate, int samplesPerBlock)
 {
     for (auto* smoother : { &depth, &feedback })

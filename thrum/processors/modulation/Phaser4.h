@@ -32,6 +32,9 @@ public:
     /** States written by 1.2.0 and before had no dry mix: they load fully wet. */
     void fromXML (const juce::XmlElement* xml, const ferrox::Version& version, bool loadPosition) override;
 
+    /** Those versions can only mean fully wet: any other mix is refused. */
+    std::optional<PlainValues> storedFormForVersion (const ferrox::Version& version, PlainValues intended) const override;
+
     void prepare (double sampleRate, int samplesPerBlock) override;
     void processAudio (juce::AudioBuffer<float>& buffer) override;
     void processAudioBypassed (juce::AudioBuffer<float>& buffer) override;

@@ -66,6 +66,13 @@ void Tremolo::fromXML (const juce::XmlElement* xml, const ferrox::Version& versi
         v1WaveParam->setValueNotifyingHost (1.0f);
 }
 
+std::optional<BaseProcessor::PlainValues> Tremolo::storedFormForVersion (const ferrox::Version& version, PlainValues intended) const
+{
+    if (const auto v1Wave = intended.find ("v1_wave"); version <= lastVersionWithV1Wave && v1Wave != intended.end() && v1Wave->second < 0.5f)
+        return std::nullopt;
+    return intended;
+}
+
 void Tremolo::prepare (double sampleRate, int samplesPerBlock)
 {
     lfoFilter.prepare ({ sampleRate, (juce::uint32) samplesPerBlock, 1 });

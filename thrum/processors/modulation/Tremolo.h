@@ -32,6 +32,9 @@ public:
     /** States written by 1.1.7 and before had only the first wave morph: they get "v1_wave" switched on. */
     void fromXML (const juce::XmlElement* xml, const ferrox::Version& version, bool loadPosition) override;
 
+    /** Those versions can only mean "v1_wave" on: anything else is refused. */
+    std::optional<PlainValues> storedFormForVersion (const ferrox::Version& version, PlainValues intended) const override;
+
     void prepare (double sampleRate, int samplesPerBlock) override;
     void processAudio (juce::AudioBuffer<float>& buffer) override;
     void processAudioBypassed (juce::AudioBuffer<float>& buffer) override;

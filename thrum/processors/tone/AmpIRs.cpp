@@ -304,6 +304,13 @@ void AmpIRs::fromXML (const juce::XmlElement* xml, const ferrox::Version& versio
         restoreLegacyIRFile (*xml);
 }
 
+std::optional<BaseProcessor::PlainValues> AmpIRs::storedFormForVersion (const ferrox::Version& version, PlainValues intended) const
+{
+    if (const auto ir = intended.find (irTag); version < customDataVersion && ir != intended.end() && (int) ir->second == getCustomIRIndex())
+        return std::nullopt;
+    return intended;
+}
+
 void AmpIRs::restoreCustomIR (const juce::XmlElement& xml)
 {
     if (! xml.hasAttribute (customNameAttribute) || ! xml.hasAttribute (customDataAttribute))

@@ -42,6 +42,9 @@ public:
     std::unique_ptr<juce::XmlElement> toXML() override;
     void fromXML (const juce::XmlElement* xml, const ferrox::Version& version, bool loadPosition) override;
 
+    /** Those versions hold a custom response only as a file: "Custom" is refused for them. */
+    std::optional<PlainValues> storedFormForVersion (const ferrox::Version& version, PlainValues intended) const override;
+
     void prepare (double sampleRate, int samplesPerBlock) override;
     void processAudio (juce::AudioBuffer<float>& buffer) override;
 

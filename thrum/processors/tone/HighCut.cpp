@@ -21,6 +21,7 @@ constexpr float twoPiC = 6.2831852e-8f;
 
 // States up to this version stored the cutoff in radians per second.
 constexpr auto radianCutoffVersion = ferrox::Version (1, 0, 1);
+constexpr float radiansPerHz = 6.2831855f;
 } // namespace
 
 HighCut::HighCut (juce::UndoManager* undoManager)
@@ -115,6 +116,21 @@ void HighCut::fromXML (const juce::XmlElement* xml, const ferrox::Version& versi
     if (version <= radianCutoffVersion)
     {
         const auto storedCutoff = cutoffParam->get();
-        cutoffParam->setValueNotifyingHost (cutoffParam->convertTo0to1 (storedCutoff / 6.2831855f));
+        cutoffParam->setValueNotifyingHost (cutoffParam->convertTo0to1 (storedCutoff / radiansPerHz));
     }
+}
+
+std::optional<BaseProcessor::PlainValues> HighCut::storedFormForVersion (const ferrox::Version& version, PlainValues intended) const
+{
+    const auto cutoff = intended.find ("cutoff");
+    if (version > radianCutoffVersion || cutoff == intended.end())
+        return intended;
+
+    // The stored value is clamped to the cutoff's range before it is divided.
+    const auto stored = cutoff->second * radiansPerHz;
+    const auto& range = cutoffParam->getNormalisableRange();
+    if (stored < range.start || stored > range.end)
+        return std::nullopt;
+    cutoff->second = stored;
+    return intended;
 }

@@ -22,6 +22,9 @@ public:
      * second and are divided by 2 pi. */
     void fromXML (const juce::XmlElement* xml, const ferrox::Version& version, bool loadPosition) override;
 
+    /** The cutoff times 2 pi for those versions; refused when that lies outside the stored range. */
+    std::optional<PlainValues> storedFormForVersion (const ferrox::Version& version, PlainValues intended) const override;
+
     /** One first-order section: y = b0 x + z, z = b1 x - a1 y. */
     struct Filter
     {

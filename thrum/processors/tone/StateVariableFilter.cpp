@@ -165,3 +165,10 @@ void StateVariableFilter::fromXML (const juce::XmlElement* xml, const ferrox::Ve
         if (auto* multiMode = getVTS().getParameter (multiModeTag))
             multiMode->setValueNotifyingHost (0.0f);
 }
+
+std::optional<BaseProcessor::PlainValues> StateVariableFilter::storedFormForVersion (const ferrox::Version& version, PlainValues intended) const
+{
+    if (const auto multiMode = intended.find (multiModeTag); version <= threeWayModeVersion && multiMode != intended.end() && multiMode->second >= 0.5f)
+        return std::nullopt;
+    return intended;
+}

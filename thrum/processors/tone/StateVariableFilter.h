@@ -25,6 +25,9 @@ public:
      * mode, so they load with "multi_mode" off. */
     void fromXML (const juce::XmlElement* xml, const ferrox::Version& version, bool loadPosition) override;
 
+    /** Those versions can only mean "multi_mode" off: anything else is refused. */
+    std::optional<PlainValues> storedFormForVersion (const ferrox::Version& version, PlainValues intended) const override;
+
     /** One ModeControl in place of the controls for "mode" and "multi_mode_type". */
     bool getCustomComponents (juce::OwnedArray<juce::Component>& components, ferrox::HostContextProvider& hostContextProvider) override;
 
