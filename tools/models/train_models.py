@@ -523,7 +523,7 @@ def write_record(models, results):
 PROVENANCE_INTRO = """\
 Every neural model Thrum ships is trained here, against our own processors: `tools/models/train_models.py` (Debian's `python3-torch` on the CPU, one thread, deterministic algorithms, the seeds below) renders each model's training data with `render_training_data` (`tools/training`: seeded synthetic guitar and bass playing, plucks, chords, bass lines, sweeps, noise bursts and silences at several levels, the conditioning swept over its range, through the target processors at the model's rate), trains a torch module that computes what the product's inference computes for the file's format (the audio input added where the processor adds it), and writes the weights through the exporter `tools/models/model_export.py` into the committed file, whose other fields stay as they were. Training starts from a seeded initialisation; it is truncated back-propagation on random windows (the first frames of each only warm the state up) with Adam and the error-to-signal ratio (ESR) as the loss; the triode's map is fitted on independent points. The written file is then measured with `render_training_data evaluate`, the product's own reader and inference, on a held-out seed: that error is recorded in `thrum/resources/models/training_record.json` with a bound a margin above it, which `tests/tools/training/TrainedModelsTest.cpp` checks for every shipped file. Training stops after a time budget, so a rerun on another machine gives other weights of about the same error; it is a developer step that CI never runs.
 
-`scripts/assets/models.sh` installs `python3-torch` and `python3-numpy` when missing, builds `render_training_data` into `build/assets` and retrains all eighteen files in place, with `/usr/bin/python3 tools/models/train_models.py --render build/assets/tools/training/render_training_data --jobs 6`; `--models` retrains some of them.
+`scripts/assets/models.sh` installs `python3-torch`, `python3-numpy` and OpenBLAS (`libopenblas0-pthread`, run on one thread) when missing, builds `render_training_data` into `build/assets` and retrains all eighteen files in place, with `/usr/bin/python3 tools/models/train_models.py --render build/assets/tools/training/render_training_data --jobs 6`; `--models` retrains some of them.
 
 | asset | resource name | generator | target | train seed, seconds | held-out seed, seconds | held-out ESR (bound) | command |
 |---|---|---|---|---|---|---|---|
@@ -575,9 +575,9 @@ def main(argv=None):
     parser.add_argument("--heldout-seconds", type=float, default=5.0, help="seconds of the held-out render")
     parser.add_argument("--window", type=int, default=2048, help="frames per training window")
     parser.add_argument("--warm-up", type=int, default=512, help="frames of each window left out of the loss")
-    parser.add_argument("--batch", type=int, default=64, help="windows per step")
+    parser.add_argument("--batch", type=int, default=32, help="windows per step")
     parser.add_argument("--map-batch", type=int, default=4096, help="points per step of the triode's map")
-    parser.add_argument("--learning-rate", type=float, default=4.0e-3)
+    parser.add_argument("--learning-rate", type=float, default=5.0e-3)
     parser.add_argument("--validate-every", type=int, default=40, help="steps between validations")
     parser.add_argument("--work", default=os.path.join(ROOT, "build", "training"), help="folder for renders and logs")
     parser.add_argument("--out", default=None,
