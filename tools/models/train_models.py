@@ -128,9 +128,11 @@ def make_module(entry):
             self.lin = torch.nn.Linear(hidden, 1)
             self.residual = residual
 
-        def forward(self, x):
-            y = self.lin(self.rec(x)[0])
-            return y + x[..., :1] if self.residual else y
+        def forward(self, x, state=None):
+            """The output for the frames x (batch, frames, inputs) and the state after them."""
+            h, state = self.rec(x, state)
+            y = self.lin(h)
+            return (y + x[..., :1] if self.residual else y), state
 
     class Triode(torch.nn.Module):
         """
@@ -264,50 +266,68 @@ def learning_rate(base, fraction):
 
 
 def train_recurrent(module, data, entry, args, rng, log):
-    """Truncated back-propagation on random windows; returns (best state dict, steps, frames seen)."""
+    """
+    Truncated back-propagation: each batch of random windows first runs
+    --warm-up frames without gradients, to settle the state, then --segments
+    consecutive stretches of --window frames, one update each, with the state
+    carried from one to the next (detached). So the network learns from states
+    it reaches on long runs, as in the product, not only from a fresh zero
+    state. Returns (steps, frames in the loss).
+    """
     import torch
     inputs = entry["inputs"]
     frames = data.shape[0]
     split = int(frames * 0.9)
     train = torch.from_numpy(data[:split])
     valid = torch.from_numpy(data[split:])
-    window, warm = args.window, args.warm_up
+    warm, window, segments = args.warm_up, args.window, args.segments
+    span = warm + window * segments
 
     # Validation: the held-back tenth in parallel segments, each after a warm-up as evaluate leaves out.
-    segment = min(32768, valid.shape[0])
-    count = max(1, min(8, valid.shape[0] // segment))
-    valid = valid[:count * segment].reshape(count, segment, -1)
+    length = min(32768, valid.shape[0])
+    count = max(1, min(8, valid.shape[0] // length))
+    valid = valid[:count * length].reshape(count, length, -1)
 
     def validate():
         with torch.no_grad():
-            y = module(valid[..., :inputs])
+            y = module(valid[..., :inputs])[0]
             return float(esr(y[:, EVALUATE_WARM_UP:], valid[:, EVALUATE_WARM_UP:, inputs:]))
+
+    def detached(state):
+        return tuple(s.detach() for s in state) if isinstance(state, tuple) else state.detach()
 
     optimiser = torch.optim.Adam(module.parameters(), lr=args.learning_rate)
     budget = Budget(args.minutes, args.steps)
     best = (validate(), {k: v.clone() for k, v in module.state_dict().items()})
     log("start: validation esr %.5f" % best[0])
     step = 0
-    offsets = torch.arange(window)
+    offsets = torch.arange(span)
     while not budget.done(step):
-        for group in optimiser.param_groups:
-            group["lr"] = learning_rate(args.learning_rate, budget.fraction(step))
-        starts = torch.from_numpy(rng.integers(0, split - window, size=args.batch))
+        starts = torch.from_numpy(rng.integers(0, split - span, size=args.batch))
         batch = train[starts[:, None] + offsets]
-        y = module(batch[..., :inputs])
-        loss = esr(y[:, warm:], batch[:, warm:, inputs:])
-        optimiser.zero_grad()
-        loss.backward()
-        torch.nn.utils.clip_grad_norm_(module.parameters(), 1.0)
-        optimiser.step()
-        step += 1
-        if step % args.validate_every == 0 or budget.done(step):
-            score = validate()
-            if math.isfinite(score) and score < best[0]:
-                best = (score, {k: v.clone() for k, v in module.state_dict().items()})
-            log("step %d: loss %.5f, validation esr %.5f (best %.5f)" % (step, float(loss), score, best[0]))
+        with torch.no_grad():
+            state = module(batch[:, :warm, :inputs])[1]
+        for k in range(segments):
+            for group in optimiser.param_groups:
+                group["lr"] = learning_rate(args.learning_rate, budget.fraction(step))
+            part = batch[:, warm + k * window:warm + (k + 1) * window]
+            y, state = module(part[..., :inputs], state)
+            loss = esr(y, part[..., inputs:])
+            optimiser.zero_grad()
+            loss.backward()
+            torch.nn.utils.clip_grad_norm_(module.parameters(), 1.0)
+            optimiser.step()
+            state = detached(state)
+            step += 1
+            if step % args.validate_every == 0 or budget.done(step):
+                score = validate()
+                if math.isfinite(score) and score < best[0]:
+                    best = (score, {k: v.clone() for k, v in module.state_dict().items()})
+                log("step %d: loss %.5f, validation esr %.5f (best %.5f)" % (step, float(loss), score, best[0]))
+            if budget.done(step):
+                break
     module.load_state_dict(best[1])
-    return step, step * args.batch * (window - warm)
+    return step, step * args.batch * window
 
 
 def train_map(module, data, entry, args, rng, log):
@@ -346,7 +366,7 @@ def train_map(module, data, entry, args, rng, log):
         loss.backward()
         optimiser.step()
         step += 1
-        if step % (args.validate_every * 20) == 0 or budget.done(step):
+        if step % (args.validate_every * 8) == 0 or budget.done(step):
             score = validate()
             if math.isfinite(score) and score < best[0]:
                 best = (score, {k: v.clone() for k, v in module.state_dict().items()})
@@ -408,7 +428,7 @@ def train_one(entry, args):
         if entry["format"] == "triode_layer_list":
             torch_esr = float(esr(module(x[:, :inputs]), x[:, inputs:]))
         else:
-            y = module(x[None, :, :inputs])[0]
+            y = module(x[None, :, :inputs])[0][0]
             torch_esr = float(esr(y[EVALUATE_WARM_UP:], x[EVALUATE_WARM_UP:, inputs:]))
     measured = evaluate_file(args.render, model, path, heldout_seed, args.heldout_seconds)
     log("held-out esr: product %.6g, torch %.6g" % (measured, torch_esr))
@@ -445,7 +465,7 @@ def worker_main(args):
 def forwarded_options(args):
     options = ["--render", args.render, "--work", args.work, "--minutes", args.minutes, "--train-seconds",
                args.train_seconds, "--heldout-seconds", args.heldout_seconds, "--window", args.window, "--warm-up",
-               args.warm_up, "--batch", args.batch, "--map-batch", args.map_batch, "--learning-rate",
+               args.warm_up, "--segments", args.segments, "--batch", args.batch, "--map-batch", args.map_batch, "--learning-rate",
                args.learning_rate, "--validate-every", args.validate_every, "--steps", args.steps]
     if args.out is not None:
         options += ["--out", args.out]
@@ -573,20 +593,21 @@ def main(argv=None):
     parser.add_argument("--steps", type=int, default=0, help="stop after this many steps, if sooner (0: no limit)")
     parser.add_argument("--train-seconds", type=float, default=90.0, help="seconds of training data per model")
     parser.add_argument("--heldout-seconds", type=float, default=5.0, help="seconds of the held-out render")
-    parser.add_argument("--window", type=int, default=2048, help="frames per training window")
-    parser.add_argument("--warm-up", type=int, default=512, help="frames of each window left out of the loss")
+    parser.add_argument("--warm-up", type=int, default=1024, help="frames that settle the state before the first update")
+    parser.add_argument("--window", type=int, default=1024, help="frames per update")
+    parser.add_argument("--segments", type=int, default=8, help="consecutive updates per batch of windows")
     parser.add_argument("--batch", type=int, default=32, help="windows per step")
     parser.add_argument("--map-batch", type=int, default=4096, help="points per step of the triode's map")
     parser.add_argument("--learning-rate", type=float, default=5.0e-3)
-    parser.add_argument("--validate-every", type=int, default=40, help="steps between validations")
+    parser.add_argument("--validate-every", type=int, default=100, help="steps between validations")
     parser.add_argument("--work", default=os.path.join(ROOT, "build", "training"), help="folder for renders and logs")
     parser.add_argument("--out", default=None,
                         help="write the files into this folder instead, and no record (default: in place)")
     parser.add_argument("--verbose", action="store_true", help="print each model's progress")
     parser.add_argument("--worker", help=argparse.SUPPRESS)
     args = parser.parse_args(argv)
-    if args.warm_up >= args.window:
-        parser.error("--warm-up must be shorter than --window")
+    if min(args.warm_up, args.window, args.segments) < 1:
+        parser.error("--warm-up, --window and --segments must be positive")
     if args.worker:
         worker_main(args)
     else:
