@@ -3,6 +3,7 @@
 #include <thrum/neural/LstmModels.h>
 #include <thrum/neural/ResampledRNN.h>
 #include <thrum/neural/StateDictLoader.h>
+#include <thrum/processors/drive/BrindleAmp.h>
 #include <thrum/processors/drive/DediriD.h>
 
 #include <fstream>
@@ -54,9 +55,21 @@ std::vector<float> runResampled (const ModelTarget& model, const nlohmann::json&
 /** Brindle's network: its reader (40 units, a dense bias of at least one value) and its two-input LSTM at the model's rate. */
 std::vector<float> runBrindle (const ModelTarget& model, const nlohmann::json& document, const Render& render)
 {
-    const auto& header = document.at ("model_data");
-    if (header.value ("input_size", 1) != 2 || header.value ("hidden_size", 0) != 40)
-        throw ModelFileError ("a conditioned model of 40 units is expected");
+    // Brindle's own loader checks the header (shape, rate) and the weights; it throws what it rejects.
+    try
+    {
+        BrindleAmp amp;
+        amp.loadModelFromJson (document);
+    }
+    catch (const std::exception& e)
+    {
+        // Its shape check throws a bare std::exception.
+        const std::string what = e.what();
+        throw ModelFileError ("Brindle rejects the model: "
+                              + (what == std::exception().what() ? std::string ("not a network of 40 units with 1 or 2 inputs") : what));
+    }
+    if (document.at ("model_data").value ("input_size", 1) != 2)
+        throw ModelFileError ("a conditioned model (\"input_size\" 2) is expected");
 
     using Network = ferrox::neural::DispatchedLstmModel<ferrox::neural::LstmModel2x40>;
     auto network = std::make_unique<Network>();

@@ -100,15 +100,14 @@ const std::vector<TargetRecipe>& recipes()
                                                           "Vavezud gain stage (traditional mode), gain 100 %" };
         for (int i = 0; i < 5; ++i)
         {
-            TargetRecipe r { gru (centaurNames[i], centaurTargets[i]) };
-            r.inputGain = 0.5f; // the pedal's input gain ahead of the stage
-            r.vavezudGain = 0.25f * (float) i;
-            t.push_back (r);
+            // The pedal's input gain of one half sits ahead of the stage.
+            t.push_back ({ gru (centaurNames[i], centaurTargets[i]), 0.5f, {}, 0.25f * (float) i });
         }
 
         // The triode of Dediri D's stages: the triode laws as a wave map, see triodeWaveMap.
         t.push_back ({ { "junior_1_stage", ModelFormat::triodeLayerList, 96000.0, 2, 2, { 8, 8, 8, 8, 8 }, false,
-                         "triode laws (grid-cathode and plate-cathode ports) driven from the Dediri D stage's grid and plate networks, reflecting at 1000 Ohm ports (96 kHz)", "" } });
+                         "triode laws (grid-cathode and plate-cathode ports) driven from the Dediri D stage's grid and plate networks, reflecting at 1000 Ohm ports (96 kHz)", "" },
+                       1.0f, {} });
 
         // A bass amp: the kiwi bass drive's drive knob is the amp's gain; its tone stack flat.
         {
@@ -184,7 +183,7 @@ void setPlainValue (BaseProcessor& processor, const char* id, float value)
 class TargetRunner
 {
 public:
-    TargetRunner (const TargetRecipe& recipe, double sampleRate) : recipe (recipe), block (1, blockSize)
+    TargetRunner (const TargetRecipe& targetRecipe, double sampleRate) : recipe (targetRecipe), block (1, blockSize)
     {
         if (recipe.vavezudGain >= 0.0f)
         {
@@ -335,12 +334,12 @@ struct TriodePortResistances
 
 TriodePortResistances triodePortResistances()
 {
-    using Stage = ferrox::drive::DediriDWDF<float, NoTriode>;
+    using Circuit = ferrox::drive::DediriDWDF<float, NoTriode>;
     int unused = 0;
-    Stage stage (unused);
-    stage.prepare (Stage::modelSampleRate);
+    Circuit stage (unused);
+    stage.prepare (Circuit::modelSampleRate);
     const auto ports = stage.getJunction().getPortResistances();
-    return { Stage::triodePortResistance (Stage::modelSampleRate), ports[0], ports[2] };
+    return { Circuit::triodePortResistance (Circuit::modelSampleRate), ports[0], ports[2] };
 }
 } // namespace
 

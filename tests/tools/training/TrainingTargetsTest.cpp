@@ -153,7 +153,7 @@ TEST (TrainingTargets, TriodeWaveMapObeysTheTriodeLaws)
     constexpr double Cg = 11.99, Kh = 1837.2663193380326, offset = 3.917e-8;
     constexpr double cg = 4.56, mu = 86.9, Kk = 3326.0393873085336;
 
-    for (const auto [a0, a1] : { std::pair { -8.0f, 2.0f }, { -8.0f, 9.0f }, { 5.0f, 2.0f }, { 5.0f, 9.0f }, { -0.2f, 3.66f }, { 1.0f, 5.0f } })
+    for (const auto& [a0, a1] : { std::pair { -8.0f, 2.0f }, { -8.0f, 9.0f }, { 5.0f, 2.0f }, { 5.0f, 9.0f }, { -0.2f, 3.66f }, { 1.0f, 5.0f } })
     {
         SCOPED_TRACE (testing::Message() << a0 << ", " << a1);
         float y0 = 0.0f, y1 = 0.0f;
@@ -206,7 +206,7 @@ TEST (TrainingTargets, EvaluatingABadFileFailsClearly)
     EXPECT_EQ (messageOf (fuzz, "{ not json"), "the model file is not JSON");
     EXPECT_NE (messageOf (fuzz, committedModel ("ridir_ozod_model")).find ("rejected"), std::string::npos); // one input, 28 units
     EXPECT_NE (messageOf (fuzz, committedModel ("centaur_0")).find ("rejected"), std::string::npos);
-    EXPECT_NE (messageOf (findModelTarget ("TS9_DriveKnob"), committedModel ("fuzz_15")), "accepted"); // 24 units
+    EXPECT_NE (messageOf (findModelTarget ("TS9_DriveKnob"), committedModel ("fuzz_15")).find ("Brindle rejects"), std::string::npos); // 24 units
     EXPECT_NE (messageOf (findModelTarget ("junior_1_stage"), committedModel ("centaur_0")), "accepted");
     EXPECT_THROW (readTextFile ("/nonexistent/model.json"), ModelFileError);
 }

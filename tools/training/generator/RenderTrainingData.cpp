@@ -51,22 +51,47 @@ nlohmann::ordered_json listing()
 std::map<std::string, std::string> options (int argc, char** argv, std::initializer_list<const char*> required)
 {
     std::map<std::string, std::string> values;
-    for (int i = 3; i + 1 < argc; i += 2)
-        values[argv[i]] = argv[i + 1];
+    for (int i = 3; i < argc; i += 2)
+    {
+        const std::string name = argv[i];
+        if (i + 1 == argc || name.rfind ("--", 0) != 0)
+            throw std::invalid_argument ("expected --name value pairs after the model, not \"" + name + "\"");
+        values[name] = argv[i + 1];
+    }
     for (const auto* name : required)
         if (values.count (name) == 0)
             throw std::invalid_argument (std::string ("missing ") + name);
     return values;
 }
 
-std::uint64_t parseSeed (const std::string& text) { return std::stoull (text); }
+std::uint64_t parseSeed (const std::string& text)
+{
+    size_t used = 0;
+    try
+    {
+        const auto seed = std::stoull (text, &used);
+        if (used == text.size() && text.find ('-') == std::string::npos)
+            return seed;
+    }
+    catch (const std::exception&)
+    {
+    }
+    throw std::invalid_argument ("--seed must be a whole number of at least 0, not \"" + text + "\"");
+}
 
 double parseSeconds (const std::string& text)
 {
-    const auto seconds = std::stod (text);
-    if (! (seconds > 0.0 && seconds <= 3600.0))
-        throw std::invalid_argument ("--seconds must lie above 0 and at most 3600");
-    return seconds;
+    size_t used = 0;
+    try
+    {
+        const auto seconds = std::stod (text, &used);
+        if (used == text.size() && seconds > 0.0 && seconds <= 3600.0)
+            return seconds;
+    }
+    catch (const std::exception&)
+    {
+    }
+    throw std::invalid_argument ("--seconds must be a number above 0 and at most 3600, not \"" + text + "\"");
 }
 } // namespace
 
