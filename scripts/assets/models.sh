@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Designs the built-in neural models again, in place
-# (thrum/resources/models/*.json), with tools/models/design_models.py
-# (python3, standard library only). Every run gives the same bytes, so an
-# unchanged design leaves git with nothing to commit; the test
-# BuiltInModelsRegenerateUnchanged checks the committed files against a run.
-#   scripts/assets/models.sh
+# Trains the built-in neural models again, in place
+# (thrum/resources/models/*.json), with tools/models/train_models.py: Debian's
+# python3-torch on the CPU, one thread per model (OpenBLAS too), fixed seeds.
+# The training data comes from render_training_data (tools/training), built
+# into build/assets first, which runs our own processors as the targets. The
+# trainer rewrites thrum/resources/models/training_record.json and the
+# "Neural models" section of thrum/resources/PROVENANCE.md. Training stops on
+# a time budget, so a rerun gives other weights of about the same error: this
+# is a developer step, CI never runs it.
+#   scripts/assets/models.sh [trainer options, e.g. --models centaur_0,centaur_25 --minutes 5]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/common.sh
 
-ferrox_install_packages python3
+ferrox_install_packages "${FERROX_BUILD_PACKAGES[@]}" python3 python3-numpy python3-torch libopenblas0-pthread
 
-python3 tools/models/design_models.py --out thrum/resources/models
+build=build/assets
+ferrox_build_asset_tools render_training_data
+
+export OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1
+/usr/bin/python3 tools/models/train_models.py --render "$build/tools/training/render_training_data" --jobs 6 "$@"

@@ -60,8 +60,8 @@ list(APPEND THRUM_RESOURCE_FILES
   "impulse_responses/Yamaha 3.wav"
   "impulse_responses/Yamaha 4.wav")
 
-# Neural network models with designed weights, written by
-# scripts/assets/models.sh (tools/models/design_models.py).
+# Neural network models, trained against our own processors by
+# scripts/assets/models.sh (tools/models/train_models.py).
 list(APPEND THRUM_RESOURCE_FILES
   models/BluesJrAmp_VolKnob.json
   models/MesaRecMini_ModernChannel_GainKnob.json

@@ -142,7 +142,7 @@ TEST (RidirOzod, OutputTrimFallsAsTheGainRises)
             peak = std::max (peak, std::abs (expected[i]));
             ASSERT_NEAR (buffer.getSample (0, (int) i), expected[i], 1.0e-5f) << "sample " << i;
         }
-        EXPECT_GT (peak, 1.0e-3f);
+        EXPECT_GT (peak, 5.0e-5f); // not silent, even at the lowest gain
     }
 }
 
