@@ -541,11 +541,11 @@ def write_record(models, results):
 
 
 PROVENANCE_INTRO = """\
-Every neural model Thrum ships is trained here, against our own processors: `tools/models/train_models.py` (Debian's `python3-torch` on the CPU, one thread, deterministic algorithms, the seeds below) renders each model's training data with `render_training_data` (`tools/training`: seeded synthetic guitar and bass playing, plucks, chords, bass lines, sweeps, noise bursts and silences at several levels, the conditioning swept over its range, through the target processors at the model's rate), trains a torch module that computes what the product's inference computes for the file's format (the audio input added where the processor adds it), and writes the weights through the exporter `tools/models/model_export.py` into the committed file, whose other fields stay as they were. Training starts from a seeded initialisation; it is truncated back-propagation on random windows (the first frames of each only warm the state up) with Adam and the error-to-signal ratio (ESR) as the loss; the triode's map is fitted on independent points. The written file is then measured with `render_training_data evaluate`, the product's own reader and inference, on a held-out seed: that error is recorded in `thrum/resources/models/training_record.json` with a bound a margin above it, which `tests/tools/training/TrainedModelsTest.cpp` checks for every shipped file. Training stops after a time budget, so a rerun on another machine gives other weights of about the same error; it is a developer step that CI never runs.
+Every neural model Thrum ships is trained here, against our own processors: `tools/models/train_models.py` (Debian's `python3-torch` on the CPU, one thread, deterministic algorithms, the seeds below) renders each model's training data with `render_training_data` (`tools/training`: seeded synthetic guitar and bass playing, plucks, chords, bass lines, sweeps, noise bursts and silences at several levels, the conditioning swept over its range, through the target processors at the model's rate), trains a torch module that computes what the product's inference computes for the file's format (the audio input added where the processor adds it), and writes the weights through the exporter `tools/models/model_export.py` into the committed file, whose other fields stay as they were. Training starts from a seeded initialisation; it is truncated back-propagation on random windows (the first frames of each only warm the state up) with Adam and the error-to-signal ratio (ESR) as the loss; the triode's map is fitted on independent points. The written file is then measured with `render_training_data evaluate`, the product's own reader and inference, on a held-out seed: that error is recorded in `thrum/resources/models/training_record.json` with a bound a margin above it, which `tests/tools/training/TrainedModelsTest.cpp` checks for every shipped file. Training stops after a time budget (`--minutes`, five minutes a model with `--jobs 6` for the files committed here; the four bass-amp and Zuro Vova files were then trained again for ten, from a fresh seeded start, and kept because their validation error on the training render's held-back tenth fell), so a rerun on another machine gives other weights of about the same error; it is a developer step that CI never runs.
 
 `scripts/assets/models.sh` installs `python3-torch`, `python3-numpy` and OpenBLAS (`libopenblas0-pthread`, run on one thread) when missing, builds `render_training_data` into `build/assets` and retrains all eighteen files in place, with `/usr/bin/python3 tools/models/train_models.py --render build/assets/tools/training/render_training_data --jobs 6`; `--models` retrains some of them.
 
-| asset | resource name | generator | target | train seed, seconds | held-out seed, seconds | held-out ESR (bound) | command |
+| asset | resource name | generator | target | training data: seed, seconds, epochs | held-out seed, seconds | held-out ESR (bound) | command |
 |---|---|---|---|---|---|---|---|
 """
 
@@ -562,10 +562,12 @@ def write_provenance(models):
             continue
         asset = entry["file"]
         resource = "BinaryData::" + os.path.basename(asset).replace(".", "_").replace(" ", "_")
-        rows.append("| `%s` | `%s` | `tools/models/train_models.py` (%s, %s) | %s | %d, %g s | %d, %g s | %.4g (%.4g) | "
+        target = r["target"] + ("; conditioning: %s" % entry["conditioning"] if entry["conditioning"] else "")
+        rows.append("| `%s` | `%s` | `tools/models/train_models.py` (%s, %s) | %s | %d, %g s, %g | %d, %g s | %.4g (%.4g) | "
                     "`scripts/assets/models.sh` |\n"
-                    % (asset, resource, entry["format"], torch_shape(entry), r["target"], r["train_seed"],
-                       r["train_seconds"], r["heldout_seed"], r["heldout_seconds"], r["heldout_esr"], r["esr_bound"]))
+                    % (asset, resource, entry["format"], torch_shape(entry), target, r["train_seed"],
+                       r["train_seconds"], r["epochs"], r["heldout_seed"], r["heldout_seconds"], r["heldout_esr"],
+                       r["esr_bound"]))
     section = "## Neural models\n\n" + PROVENANCE_INTRO + "".join(rows)
     with open(path, encoding="utf-8") as f:
         text = f.read()
