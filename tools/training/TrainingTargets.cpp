@@ -144,11 +144,13 @@ const std::vector<TargetRecipe>& recipes()
             t.push_back ({ lstm ("zuro_vova_model_88_2k", 88200.0, 2, 24, false, text, "gain"), 1.0f, { booster, muff } });
         }
 
-        // Ridir Ozod: a fixed heavy chain, a treble booster pushing the mouse near the top; its input gain sits ahead of the network.
+        // Ridir Ozod: a fixed heavy chain, a treble booster pushing the mouse near the top. Its input gain
+        // (-12 dB by default) sits ahead of the network, so the network hears the playing 6 dB down; the
+        // mouse's volume brings the chain's saturated output near the dry playing's level.
         {
             const Stage booster { make<RangeBooster>(), { { "range", 2600.0f }, { "boost", 6.0f } } };
-            const Stage mouse { make<MouseDrive>(), { { "distortion", 0.8f }, { "volume", 0.25f } } };
-            t.push_back ({ lstm ("ridir_ozod_model", 96000.0, 1, 28, false, "Range Booster (range 2600 Hz, boost +6 dB) into Mouse Drive (distortion 80 %, volume 25 %)", ""), 1.0f,
+            const Stage mouse { make<MouseDrive>(), { { "distortion", 0.8f }, { "volume", 0.5f } } };
+            t.push_back ({ lstm ("ridir_ozod_model", 96000.0, 1, 28, false, "Range Booster (range 2600 Hz, boost +6 dB) into Mouse Drive (distortion 80 %, volume 50 %), playing at -6 dB", ""), 0.5f,
                            { booster, mouse } });
         }
 

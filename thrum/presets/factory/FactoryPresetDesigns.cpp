@@ -85,7 +85,7 @@ std::vector<PresetDesign> makeDesigns()
     // 1.0.9 knew no correction filter, so the amplifier plays without it.
     d.push_back (design ("Modern Hi-Gain", "FERX", "Amps", "1.0.9",
                          row ({ { "Gate", { { "thresh", -50.0f }, { "attack", 1.0f }, { "hold", 50.0f }, { "release", 100.0f } } },
-                                { "Ridir Ozod", { { "gain", -30.0f } } },
+                                { "Ridir Ozod", { { "gain", 6.0f } } },
                                 { "Bassman Tone", { { "bass", 0.6f }, { "mid", 0.3f }, { "treble", 0.6f } } },
                                 { "Brindle", { { "condition", 0.7f }, { "sample_rate_corr_filter", 0.0f } } },
                                 { "Amp IRs", { { "ir", 2.0f }, { "gain", -6.0f } } } })));
@@ -266,10 +266,10 @@ std::vector<PresetDesign> makeDesigns()
 
     // An overdrive tightening a high-gain chain, scooped: modern rhythm.
     d.push_back (design ("Player 06", "FERX", "Players", "1.0.9",
-                         row ({ { "Vavezud", { { "gain", 0.3f }, { "level", 0.6f }, { "mode", 1.0f } } },
-                                { "Ridir Ozod", { { "gain", -12.0f } } },
+                         row ({ { "Vavezud", { { "gain", 0.3f }, { "level", 1.0f }, { "mode", 1.0f } } },
+                                { "Ridir Ozod", { { "gain", 6.0f } } },
                                 { "Blonde Tone", { { "bass", 0.2f }, { "mid", -0.3f }, { "treble", 0.2f } } },
-                                { "Amp IRs", { { "ir", 2.0f }, { "gain", -4.0f } } } })));
+                                { "Amp IRs", { { "ir", 2.0f }, { "gain", 18.0f } } } })));
 
     // A boosted fuzz stacked into a low-gain overdrive, with a slapback-long echo: a stacked lead.
     d.push_back (design ("Player 07", "FERX", "Players", "0.5.3",
