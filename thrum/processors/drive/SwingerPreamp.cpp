@@ -3,6 +3,7 @@
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/processors/common/CanuckLNF.h>
+#include <thrum/processors/common/SmoothedControls.h>
 #include <thrum/processors/common/WarmUp.h>
 
 namespace
@@ -26,13 +27,7 @@ constexpr double rampSeconds = 0.05;
 SwingerPreamp::SwingerPreamp (juce::UndoManager* undoManager)
     : BaseProcessor ("Reroriz Uva", createParameterLayout(), undoManager)
 {
-    for (auto [smoothed, id] : { std::pair { &treble, "treble" }, std::pair { &bass, "bass" } })
-    {
-        auto* param = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter (id));
-        jassert (param != nullptr);
-        smoothed->setRampLengthSeconds (rampSeconds);
-        smoothed->attachParameter (param);
-    }
+    ferrox::processors::attachSmoothers (getVTS(), { { &treble, "treble" }, { &bass, "bass" } }, rampSeconds);
 
     driveParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter ("drive"));
     jassert (driveParam != nullptr);

@@ -1,6 +1,7 @@
 #include "KiwiBassTone.h"
 
 #include <thrum/core/ParamUtils.h>
+#include <thrum/processors/common/SmoothedControls.h>
 
 namespace
 {
@@ -17,13 +18,7 @@ ParameterList createParameterLayout()
 KiwiBassTone::KiwiBassTone (juce::UndoManager* undoManager)
     : BaseProcessor ("Devi Vezo Zivu", createParameterLayout(), undoManager)
 {
-    for (auto [smoothed, id] : { std::pair { &bass, "bass" }, std::pair { &treble, "treble" } })
-    {
-        auto* param = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter (id));
-        jassert (param != nullptr);
-        smoothed->setRampLengthSeconds (0.05);
-        smoothed->attachParameter (param);
-    }
+    ferrox::processors::attachSmoothers (getVTS(), { { &bass, "bass" }, { &treble, "treble" } }, 0.05);
 
     uiOptions.backgroundColour = juce::Colour (0xffd4d400);
     uiOptions.powerColour = juce::Colour (0xff21ffff);

@@ -21,13 +21,7 @@ ParameterList createParameterLayout()
 TrainerTone::TrainerTone (juce::UndoManager* undoManager)
     : BaseProcessor ("Trainer Tone", createParameterLayout(), undoManager)
 {
-    for (auto [smoothed, id] : { std::pair { &bass, "bass" }, std::pair { &middle, "middle" }, std::pair { &treble, "treble" } })
-    {
-        auto* param = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter (id));
-        jassert (param != nullptr);
-        smoothed->setRampLengthSeconds (0.05);
-        smoothed->attachParameter (param);
-    }
+    ferrox::processors::attachSmoothers (getVTS(), { { &bass, "bass" }, { &middle, "middle" }, { &treble, "treble" } }, 0.05);
 
     uiOptions.backgroundColour = juce::Colour (0xffdeb887);
     uiOptions.powerColour = juce::Colour (0xffb80000);

@@ -21,13 +21,7 @@ ParameterList createParameterLayout()
 TrumbleTone::TrumbleTone (juce::UndoManager* undoManager)
     : BaseProcessor ("Trumble Tone", createParameterLayout(), undoManager)
 {
-    for (auto [smoothed, id] : { std::pair { &treble, "treble" }, std::pair { &mid, "mid" }, std::pair { &bass, "bass" } })
-    {
-        auto* param = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter (id));
-        jassert (param != nullptr);
-        smoothed->setRampLengthSeconds (0.05);
-        smoothed->attachParameter (param);
-    }
+    ferrox::processors::attachSmoothers (getVTS(), { { &treble, "treble" }, { &mid, "mid" }, { &bass, "bass" } }, 0.05);
     modeParam = dynamic_cast<ferrox::ChoiceParameter*> (getVTS().getParameter ("mode"));
     jassert (modeParam != nullptr);
 
