@@ -77,6 +77,10 @@ namespace detail
             z = wdf.a;
         }
 
+        /** The stored wave that carries the capacitor's charge from one sample to the next. */
+        T getState() const noexcept { return z; }
+        void setState (T wave) noexcept { z = wave; }
+
         WDFMembers<T> wdf;
 
     protected:
@@ -295,6 +299,10 @@ public:
     /** Source voltage; the port resistance does not change, so nothing is propagated. */
     void setVoltage (T newVoltage) noexcept { Vs = newVoltage; }
 
+    /** The source voltage of the last sample, which the next reflected wave is taken against. */
+    T getLastVoltage() const noexcept { return VsPrev; }
+    void setLastVoltage (T voltage) noexcept { VsPrev = voltage; }
+
     /** Starts the capacitor at rest at a given charge, the present source voltage taken as already applied. */
     void presetState (T wave) noexcept
     {
@@ -358,6 +366,10 @@ namespace detail
 
         void setResistance (T newResistance) { changeValue (Rv, newResistance); }
         void setCapacitance (T newCapacitance) { changeValue (Cv, newCapacitance); }
+
+        /** The stored wave that carries the capacitor's charge from one sample to the next. */
+        T getState() const noexcept { return z; }
+        void setState (T wave) noexcept { z = wave; }
 
         WDFMembers<T> wdf;
 

@@ -142,48 +142,67 @@ public:
         logRIsOverVt = std::log (RIsOverVt);
     }
 
+    /**
+        The pair's reflected wave for an incident wave a is a - scale x difference:
+        scale = 2 Vt sign (a), difference = the two omega terms' difference. Given
+        apart, so that a caller can fold them into its own sums.
+    */
+    struct Reflection
+    {
+        T scale, difference;
+    };
+
+    inline Reflection reflection (T a) const noexcept
+    {
+        const auto u = std::abs (a) * Base::oneOverVt;
+        const auto w = OmegaProviderType::omega (ferrox::Omega::makePair (logRIsOverVt + u, logRIsOverVt - u));
+        return { Base::twoVt * polarity (a), ferrox::Omega::laneDifference<0> (w) };
+    }
+
     inline T reflected() noexcept
     {
-        const auto lambda = polarity();
-        const auto u = magnitude() * Base::oneOverVt;
-        const auto w = OmegaProviderType::omega (ferrox::Omega::makePair (logRIsOverVt + u, logRIsOverVt - u));
-        wdf.b = wdf.a - Base::twoVt * lambda * ferrox::Omega::laneDifference<0> (w);
+        const auto r = reflection (wdf.a);
+        wdf.b = wdf.a - r.scale * r.difference;
         return wdf.b;
     }
 
     /**
-        reflected() of two pairs at once (the two channels of a stereo circuit): their four omega
+        reflection() of two pairs at once (the two channels of a stereo circuit): their four omega
         evaluations share one vector computation, lane by lane the same arithmetic, so each pair
-        reflects exactly what its own reflected() would.
+        gets exactly what its own reflection() would.
     */
-    static inline void reflectedTogether (DiodePairT& first, DiodePairT& second) noexcept
+    static inline void reflectionsTogether (const DiodePairT& first, T a0, Reflection& r0, const DiodePairT& second, T a1, Reflection& r1) noexcept
     {
         if constexpr (std::is_same_v<T, float>)
         {
-            const auto lambda0 = first.polarity();
-            const auto lambda1 = second.polarity();
-            const auto u0 = first.magnitude() * first.oneOverVt;
-            const auto u1 = second.magnitude() * second.oneOverVt;
+            const auto u0 = std::abs (a0) * first.oneOverVt;
+            const auto u1 = std::abs (a1) * second.oneOverVt;
             const auto w = OmegaProviderType::omega (ferrox::Omega::makeTwoPairs (first.logRIsOverVt + u0, first.logRIsOverVt - u0,
                                                                                   second.logRIsOverVt + u1, second.logRIsOverVt - u1));
-            first.wdf.b = first.wdf.a - first.twoVt * lambda0 * ferrox::Omega::laneDifference<0> (w);
-            second.wdf.b = second.wdf.a - second.twoVt * lambda1 * ferrox::Omega::laneDifference<2> (w);
+            r0 = { first.twoVt * polarity (a0), ferrox::Omega::laneDifference<0> (w) };
+            r1 = { second.twoVt * polarity (a1), ferrox::Omega::laneDifference<2> (w) };
         }
         else
         {
-            first.reflected();
-            second.reflected();
+            r0 = first.reflection (a0);
+            r1 = second.reflection (a1);
         }
+    }
+
+    /** reflected() of two pairs at once, through reflectionsTogether(). */
+    static inline void reflectedTogether (DiodePairT& first, DiodePairT& second) noexcept
+    {
+        Reflection r0, r1;
+        reflectionsTogether (first, first.wdf.a, r0, second, second.wdf.a, r1);
+        first.wdf.b = first.wdf.a - r0.scale * r0.difference;
+        second.wdf.b = second.wdf.a - r1.scale * r1.difference;
     }
 
     using Base::wdf;
 
 private:
     /** sign (a): 1, -1, or 0 for a = 0. */
-    inline T polarity() const noexcept { return (T) ((T) 0 < wdf.a) - (T) (wdf.a < (T) 0); }
-
-    /** |a|, which equals sign (a) a: a mask instead of a comparison and a multiply on the solve's path. */
-    inline T magnitude() const noexcept { return std::abs (wdf.a); }
+    static inline T polarity (T a) noexcept { return (T) ((T) 0 < a) - (T) (a < (T) 0); }
 
     T RIs {};
     T RIsOverVt {};

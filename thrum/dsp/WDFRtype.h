@@ -188,6 +188,10 @@ public:
         return wdf.b;
     }
 
+    /** The wave the adaptor sends up in the next sample, formed in this sample's scatter. */
+    T getUpState() const noexcept { return outgoing[(size_t) UpPortIndex]; }
+    void setUpState (T wave) noexcept { outgoing[(size_t) UpPortIndex] = wave; }
+
     WDFMembers<T> wdf;
     Matrix S;
 

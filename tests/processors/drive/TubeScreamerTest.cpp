@@ -84,3 +84,57 @@ TEST (TubeScreamer, StereoCircuitsRunTogetherGiveEachChannelsOwnResult)
         [] (Circuit& circuit) { circuit.setControls (0.7f, 0.5f, Circuit::diodeSaturationCurrent (2)); });
 }
 } // namespace
+
+namespace
+{
+/**
+    At rest a block runs through the circuit's linear map instead of walking the tree every
+    sample: the same circuit, so the output follows the tree walk up to float rounding, through
+    a control ramp, an edited component and hard clipping, and the states carry across blocks.
+*/
+TEST (TubeScreamer, BlocksAtRestFollowTheTreeWalkedEverySample)
+{
+    using Circuit = ferrox::drive::TubeScreamerWDF;
+    Circuit blocks, walked;
+    for (auto* c : { &blocks, &walked })
+    {
+        c->prepare (48000.0f);
+        c->resetControls (0.5f, 1.0f, Circuit::diodeSaturationCurrent (0));
+    }
+
+    float worst = 0.0f, peak = 0.0f;
+    for (int block = 0; block < 40; ++block)
+    {
+        if (block == 10)
+            for (auto* c : { &blocks, &walked })
+                c->setControls (0.95f, 2.0f, Circuit::diodeSaturationCurrent (1));
+        if (block == 20)
+            for (auto* c : { &blocks, &walked })
+                c->RC4.setResistance (10000.0f);
+
+        auto input = sineBlock (1, 333, block < 30 ? 0.3f : 2.0f); // the last blocks clip hard
+        input.applyGain ((float) (1 + block % 3)); // a new level per block, so a stale state would show
+        auto expected = input;
+        if (walked.isSmoothing())
+        {
+            walked.processBlock (expected.getWritePointer (0), 333); // a ramp walks the tree in both
+        }
+        else
+        {
+            walked.applyControlTargets();
+            for (int n = 0; n < 333; ++n)
+                expected.setSample (0, n, walked.process (expected.getSample (0, n)));
+        }
+        blocks.processBlock (input.getWritePointer (0), 333);
+        const auto* x = input.getReadPointer (0);
+        for (int n = 0; n < 333; ++n)
+        {
+            worst = std::max (worst, std::abs (x[n] - expected.getSample (0, n)));
+            peak = std::max (peak, std::abs (expected.getSample (0, n)));
+        }
+    }
+    EXPECT_GT (peak, 1.0f);
+    EXPECT_LT (worst, 1.0e-5f * peak);
+}
+} // namespace
+

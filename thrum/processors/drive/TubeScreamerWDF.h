@@ -6,6 +6,7 @@
 
 #include <thrum/processors/common/CircuitNetlist.h>
 
+#include "DiodeCircuitPair.h"
 #include "DiodeTypes.h"
 
 namespace ferrox::drive
@@ -80,14 +81,17 @@ public:
 
     bool isSmoothing() const noexcept { return gainSmooth.isSmoothing() || diodesSmooth.isSmoothing(); }
 
-    /** Runs a block in place; the diode terms (one logarithm) are recomputed once per block unless a control ramps. */
+    /**
+        Runs a block in place. At rest the controls are applied once and the block runs
+        through the circuit's linear map; while a control ramps, the elements are updated
+        and the tree walked every sample.
+    */
     void processBlock (float* samples, int numSamples) noexcept
     {
         if (! isSmoothing())
         {
             applyControlTargets();
-            for (int n = 0; n < numSamples; ++n)
-                samples[n] = process (samples[n]);
+            processAtRestThroughLinearMap (*this, samples, numSamples);
             return;
         }
 
@@ -131,6 +135,30 @@ public:
     {
         P2.incident (dp.wdf.b);
         return wdft::voltage (RL);
+    }
+
+    /**
+        What carries from one sample to the next: the three capacitors' waves, the input's
+        last voltage and the wave the op-amp network sends up next.
+    */
+    static constexpr int numLinearStates = 5;
+
+    void readLinearStates (float* states) const noexcept
+    {
+        states[0] = Vin.getState();
+        states[1] = Vin.getLastVoltage();
+        states[2] = RC4.getState();
+        states[3] = RCfb.getState();
+        states[4] = opAmp.getUpState();
+    }
+
+    void writeLinearStates (const float* states) noexcept
+    {
+        Vin.setState (states[0]);
+        Vin.setLastVoltage (states[1]);
+        RC4.setState (states[2]);
+        RCfb.setState (states[3]);
+        opAmp.setUpState (states[4]);
     }
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmooth;
