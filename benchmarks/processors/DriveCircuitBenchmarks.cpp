@@ -16,7 +16,11 @@ using namespace ferrox::tone;
 
 namespace
 {
-/** One second of a guitar-level tone at the given oversampling factor; one iteration = one second of audio at 48 kHz. */
+/**
+    One second of a guitar-level tone at the given oversampling factor, sample by sample through the
+    circuit's process() (a walk of its tree: for the Tube Screamer the path of a control ramp, its
+    blocks at rest are measured as TubeScreamerCircuit); one iteration = one second of audio at 48 kHz.
+*/
 template <typename Circuit, typename Prepare, typename Process>
 void runOneSecond (benchmark::State& state, Prepare&& prepare, Process&& process)
 {

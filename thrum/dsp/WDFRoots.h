@@ -154,10 +154,29 @@ public:
 
     inline Reflection reflection (T a) const noexcept
     {
-        const auto u = std::abs (a) * Base::oneOverVt;
-        const auto w = OmegaProviderType::omega (ferrox::Omega::makePair (logRIsOverVt + u, logRIsOverVt - u));
-        return { Base::twoVt * polarity (a), ferrox::Omega::laneDifference<0> (w) };
+        return reflectionWith (a, [this] (T u) { return omegaDifference (u); });
     }
+
+    /**
+        The difference of the two omega terms for the incident wave's magnitude over Vt,
+        u = |a| / Vt >= 0: omega (L + u) - omega (L - u), L = ln (R Is / Vt). It depends on
+        the pair's parameters only through L (getOmegaOffset()).
+    */
+    inline T omegaDifference (T u) const noexcept
+    {
+        const auto w = OmegaProviderType::omega (ferrox::Omega::makePair (logRIsOverVt + u, logRIsOverVt - u));
+        return ferrox::Omega::laneDifference<0> (w);
+    }
+
+    /** reflection() with the omega difference of u = |a| / Vt given by difference (u), such as a table of omegaDifference(). */
+    template <typename Difference>
+    inline Reflection reflectionWith (T a, Difference&& difference) const noexcept
+    {
+        return { Base::twoVt * polarity (a), difference (std::abs (a) * Base::oneOverVt) };
+    }
+
+    /** L = ln (R Is / Vt), the offset of both omega arguments. */
+    T getOmegaOffset() const noexcept { return logRIsOverVt; }
 
     inline T reflected() noexcept
     {

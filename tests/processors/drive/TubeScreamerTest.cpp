@@ -88,9 +88,11 @@ TEST (TubeScreamer, StereoCircuitsRunTogetherGiveEachChannelsOwnResult)
 namespace
 {
 /**
-    At rest a block runs through the circuit's linear map instead of walking the tree every
-    sample: the same circuit, so the output follows the tree walk up to float rounding, through
-    a control ramp, an edited component and hard clipping, and the states carry across blocks.
+    At rest a block runs through the circuit's linear map and solves its diode pair from a
+    table instead of walking the tree with two omega evaluations every sample: the same
+    circuit, so the output follows the tree walk to a few parts in a million, at a moderate
+    level and clipping hard, through a control ramp and an edited component, and the states
+    carry across blocks.
 */
 TEST (TubeScreamer, BlocksAtRestFollowTheTreeWalkedEverySample)
 {
@@ -102,7 +104,11 @@ TEST (TubeScreamer, BlocksAtRestFollowTheTreeWalkedEverySample)
         c->resetControls (0.5f, 1.0f, Circuit::diodeSaturationCurrent (0));
     }
 
-    float worst = 0.0f, peak = 0.0f;
+    struct Deviation
+    {
+        float worst = 0.0f, peak = 0.0f;
+    };
+    std::array<Deviation, 2> deviation; // moderate, clipping hard
     for (int block = 0; block < 40; ++block)
     {
         if (block == 10)
@@ -112,7 +118,8 @@ TEST (TubeScreamer, BlocksAtRestFollowTheTreeWalkedEverySample)
             for (auto* c : { &blocks, &walked })
                 c->RC4.setResistance (10000.0f);
 
-        auto input = sineBlock (1, 333, block < 30 ? 0.3f : 2.0f); // the last blocks clip hard
+        const auto hard = block >= 30;
+        auto input = sineBlock (1, 333, hard ? 2.0f : 0.03f);
         input.applyGain ((float) (1 + block % 3)); // a new level per block, so a stale state would show
         auto expected = input;
         if (walked.isSmoothing())
@@ -126,15 +133,17 @@ TEST (TubeScreamer, BlocksAtRestFollowTheTreeWalkedEverySample)
                 expected.setSample (0, n, walked.process (expected.getSample (0, n)));
         }
         blocks.processBlock (input.getWritePointer (0), 333);
-        const auto* x = input.getReadPointer (0);
+
+        auto& d = deviation[hard ? 1 : 0];
         for (int n = 0; n < 333; ++n)
         {
-            worst = std::max (worst, std::abs (x[n] - expected.getSample (0, n)));
-            peak = std::max (peak, std::abs (expected.getSample (0, n)));
+            d.worst = std::max (d.worst, std::abs (input.getSample (0, n) - expected.getSample (0, n)));
+            d.peak = std::max (d.peak, std::abs (expected.getSample (0, n)));
         }
     }
-    EXPECT_GT (peak, 1.0f);
-    EXPECT_LT (worst, 1.0e-5f * peak);
+    EXPECT_GT (deviation[0].peak, 0.5f);
+    EXPECT_GT (deviation[1].peak, 10.0f);
+    for (const auto& d : deviation)
+        EXPECT_LT (d.worst, 1.0e-5f * d.peak);
 }
 } // namespace
-

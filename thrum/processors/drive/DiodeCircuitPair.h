@@ -21,6 +21,16 @@ namespace detail
     {
     };
 
+    template <typename, typename = void>
+    struct HasDiodeTable : std::false_type
+    {
+    };
+
+    template <typename Circuit>
+    struct HasDiodeTable<Circuit, std::void_t<decltype (std::declval<Circuit&>().dpTable)>> : std::true_type
+    {
+    };
+
     /**
         One channel of a circuit at rest, run through its linear map: the states
         and the root's incident wave carried from sample to sample. The mono and
@@ -41,10 +51,14 @@ namespace detail
         using Reflection = typename decltype (Circuit::dp)::Reflection;
         using Lanes = std::array<__m128, numVectors>;
 
+        static constexpr bool tabulated = HasDiodeTable<Circuit>::value;
+
         LinearMapChannel (Circuit& c, float firstInput) noexcept : circuit (c)
         {
             Map map;
             map.build (circuit);
+            if constexpr (tabulated)
+                circuit.dpTable.follow (circuit.dp);
 
             auto column = [&map] (size_t j) {
                 alignas (16) float lanes[4 * numVectors] {};
@@ -109,6 +123,15 @@ namespace detail
             partial = _mm_cvtss_f32 (_mm_shuffle_ps (ext, ext, _MM_SHUFFLE (1, 1, 1, 1))) + incidentFromInput * nextInput + incidentFromRoot * a;
         }
 
+        /** The root's reflection of this sample's incident wave: from the circuit's diode table where it has one. */
+        inline Reflection solve() noexcept
+        {
+            if constexpr (tabulated)
+                return circuit.dpTable.reflection (circuit.dp, a);
+            else
+                return circuit.dp.reflection (a);
+        }
+
         /**
             The root reflected a - r.scale x r.difference: the output and the new states,
             and the next incident wave, which takes one multiply-add after the solve.
@@ -165,7 +188,7 @@ void processAtRestThroughLinearMap (Circuit& circuit, float* samples, int numSam
     for (int n = 0; n < numSamples; ++n)
     {
         channel.beforeSolve (samples[n], samples[n + 1 < numSamples ? n + 1 : n]);
-        samples[n] = channel.afterSolve (circuit.dp.reflection (channel.a));
+        samples[n] = channel.afterSolve (channel.solve());
     }
 }
 
@@ -179,7 +202,8 @@ void processAtRestThroughLinearMap (Circuit& circuit, float* samples, int numSam
     Circuit provides isSmoothing(), processBlock (samples, count),
     applyControlTargets(), gatherToRoot (x), scatterFromRoot() and its root
     diode pair `dp`. A circuit that also provides its linear states (see
-    RootLinearMap) runs at rest through its linear map, as its processBlock does.
+    RootLinearMap) runs at rest through its linear map, as its processBlock does,
+    and one with a DiodePairTable `dpTable` solves its pair from the table then.
 */
 template <typename Circuit>
 void processPairSideBySide (Circuit& left, Circuit& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
@@ -207,7 +231,15 @@ void processPairSideBySide (Circuit& left, Circuit& right, float* leftSamples, f
             l.beforeSolve (leftSamples[n], leftSamples[next]);
             r.beforeSolve (rightSamples[n], rightSamples[next]);
             typename Pair::Reflection rl, rr;
-            Pair::reflectionsTogether (left.dp, l.a, rl, right.dp, r.a, rr);
+            if constexpr (decltype (l)::tabulated)
+            {
+                rl = l.solve();
+                rr = r.solve();
+            }
+            else
+            {
+                Pair::reflectionsTogether (left.dp, l.a, rl, right.dp, r.a, rr);
+            }
             leftSamples[n] = l.afterSolve (rl);
             rightSamples[n] = r.afterSolve (rr);
         }

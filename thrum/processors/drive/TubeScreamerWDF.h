@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <thrum/dsp/WDF.h>
+#include <thrum/dsp/WDFDiodePairTable.h>
 #include <thrum/dsp/WDFRtypeSolver.h>
 
 #include <thrum/processors/common/CircuitNetlist.h>
@@ -174,5 +175,6 @@ public:
     wdft::ResistorCapacitorParallelT<float> RCfb { minFeedbackResistance, 51.0e-12f }; // "C4"
     wdft::WDFParallelT<float, decltype (RCfb), decltype (opAmp)> P2 { RCfb, opAmp };
     wdft::DiodePairT<float, decltype (P2), 1, ::OmegaProvider> dp { P2, 4.352e-9f, 0.04927010f, 1.0f };
+    wdft::DiodePairTable dpTable; // the pair's solve at rest
 };
 } // namespace ferrox::drive

@@ -12,13 +12,20 @@ using ferrox::drive::TubeScreamerWDF;
 
 namespace
 {
+enum class Layout
+{
+    mono,
+    channelAfterChannel,
+    sideBySide
+};
+
 /**
-    One iteration is one second of stereo audio at 48 kHz through the two clipping circuits, in
-    512-sample blocks, the controls at rest: the channels one after the other (each circuit's own
-    processBlock) or side by side with their diode pairs solved in one vector.
+    One iteration is one second of audio at 48 kHz through the clipping circuit, in 512-sample
+    blocks, the controls at rest, as the processor runs it: one channel, or both channels one
+    after the other (each circuit's own processBlock) or side by side.
 */
-template <bool together>
-void tubeScreamerStereo (benchmark::State& state)
+template <Layout layout>
+void tubeScreamerCircuit (benchmark::State& state)
 {
     constexpr int fs = 48000;
     constexpr int blockSize = 512;
@@ -47,14 +54,15 @@ void tubeScreamerStereo (benchmark::State& state)
             std::copy_n (channels[1].data() + start, numSamples, work[1].data());
             auto* left = work[0].data();
             auto* right = work[1].data();
-            if constexpr (together)
+            if constexpr (layout == Layout::sideBySide)
             {
                 ferrox::drive::processPairSideBySide (circuits[0], circuits[1], left, right, numSamples);
             }
             else
             {
                 circuits[0].processBlock (left, numSamples);
-                circuits[1].processBlock (right, numSamples);
+                if constexpr (layout == Layout::channelAfterChannel)
+                    circuits[1].processBlock (right, numSamples);
             }
         }
         benchmark::DoNotOptimize (work[0].data());
@@ -64,5 +72,6 @@ void tubeScreamerStereo (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK_TEMPLATE (tubeScreamerStereo, false)->Name ("TubeScreamerStereo/ChannelAfterChannel")->Unit (benchmark::kMillisecond);
-BENCHMARK_TEMPLATE (tubeScreamerStereo, true)->Name ("TubeScreamerStereo/SideBySide")->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (tubeScreamerCircuit, Layout::mono)->Name ("TubeScreamerCircuit/Mono")->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (tubeScreamerCircuit, Layout::channelAfterChannel)->Name ("TubeScreamerStereo/ChannelAfterChannel")->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (tubeScreamerCircuit, Layout::sideBySide)->Name ("TubeScreamerStereo/SideBySide")->Unit (benchmark::kMillisecond);
