@@ -20,6 +20,11 @@ namespace ferrox::wdft
     input, so the map does what the tree does, up to float rounding. It holds
     only while no element value changes: build it again after any change.
 
+    The network must be linear and without sources of its own (no bias
+    voltages): a state that holds a large constant while its pole is slow
+    would carry the rounding of these sums into its operating point, where the
+    tree's own small updates do not.
+
     Circuit provides numLinearStates, readLinearStates (float*),
     writeLinearStates (const float*), gatherToRoot (x) (which leaves the
     root's incident wave in dp.wdf.a) and scatterFromRoot() (which sends

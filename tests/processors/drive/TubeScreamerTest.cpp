@@ -5,7 +5,7 @@
 #include <support/ProcessorBench.h>
 #include <support/AllocationCounter.h>
 
-#include "CircuitPairCheck.h"
+#include "DiodeCircuitChecks.h"
 
 namespace
 {
@@ -83,67 +83,19 @@ TEST (TubeScreamer, StereoCircuitsRunTogetherGiveEachChannelsOwnResult)
         },
         [] (Circuit& circuit) { circuit.setControls (0.7f, 0.5f, Circuit::diodeSaturationCurrent (2)); });
 }
-} // namespace
 
-namespace
-{
-/**
-    At rest a block runs through the circuit's linear map and solves its diode pair from a
-    table instead of walking the tree with two omega evaluations every sample: the same
-    circuit, so the output follows the tree walk to a few parts in a million, at a moderate
-    level and clipping hard, through a control ramp and an edited component, and the states
-    carry across blocks.
-*/
 TEST (TubeScreamer, BlocksAtRestFollowTheTreeWalkedEverySample)
 {
     using Circuit = ferrox::drive::TubeScreamerWDF;
-    Circuit blocks, walked;
-    for (auto* c : { &blocks, &walked })
-    {
-        c->prepare (48000.0f);
-        c->resetControls (0.5f, 1.0f, Circuit::diodeSaturationCurrent (0));
-    }
-
-    struct Deviation
-    {
-        float worst = 0.0f, peak = 0.0f;
-    };
-    std::array<Deviation, 2> deviation; // moderate, clipping hard
-    for (int block = 0; block < 40; ++block)
-    {
-        if (block == 10)
-            for (auto* c : { &blocks, &walked })
-                c->setControls (0.95f, 2.0f, Circuit::diodeSaturationCurrent (1));
-        if (block == 20)
-            for (auto* c : { &blocks, &walked })
-                c->RC4.setResistance (10000.0f);
-
-        const auto hard = block >= 30;
-        auto input = sineBlock (1, 333, hard ? 2.0f : 0.03f);
-        input.applyGain ((float) (1 + block % 3)); // a new level per block, so a stale state would show
-        auto expected = input;
-        if (walked.isSmoothing())
+    ferrox::test::expectBlocksAtRestFollowTheTreeWalk<Circuit> (
+        [] (Circuit& c)
         {
-            walked.processBlock (expected.getWritePointer (0), 333); // a ramp walks the tree in both
-        }
-        else
-        {
-            walked.applyControlTargets();
-            for (int n = 0; n < 333; ++n)
-                expected.setSample (0, n, walked.process (expected.getSample (0, n)));
-        }
-        blocks.processBlock (input.getWritePointer (0), 333);
-
-        auto& d = deviation[hard ? 1 : 0];
-        for (int n = 0; n < 333; ++n)
-        {
-            d.worst = std::max (d.worst, std::abs (input.getSample (0, n) - expected.getSample (0, n)));
-            d.peak = std::max (d.peak, std::abs (expected.getSample (0, n)));
-        }
-    }
-    EXPECT_GT (deviation[0].peak, 0.5f);
-    EXPECT_GT (deviation[1].peak, 10.0f);
-    for (const auto& d : deviation)
-        EXPECT_LT (d.worst, 1.0e-5f * d.peak);
+            c.prepare (48000.0f);
+            c.resetControls (0.5f, 1.0f, Circuit::diodeSaturationCurrent (0));
+        },
+        [] (Circuit& c) { c.setControls (0.95f, 2.0f, Circuit::diodeSaturationCurrent (1)); },
+        [] (Circuit& c) { c.RC4.setResistance (10000.0f); },
+        0.03f,
+        2.0f);
 }
 } // namespace

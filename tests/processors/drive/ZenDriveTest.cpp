@@ -5,7 +5,7 @@
 #include <support/ProcessorBench.h>
 #include <support/AllocationCounter.h>
 
-#include "CircuitPairCheck.h"
+#include "DiodeCircuitChecks.h"
 
 namespace
 {
