@@ -47,6 +47,15 @@ public:
         return pair.reflectionWith (a, [this, &pair] (float u) { return difference (pair, u); });
     }
 
+    /** The pair's reflected() with its omega difference from the table: writes and returns pair.wdf.b. */
+    template <typename Pair>
+    inline float reflect (Pair& pair) noexcept
+    {
+        const auto r = reflection (pair, pair.wdf.a);
+        pair.wdf.b = pair.wdf.a - r.scale * r.difference;
+        return pair.wdf.b;
+    }
+
     template <typename Pair>
     inline float difference (const Pair& pair, float u) noexcept
     {

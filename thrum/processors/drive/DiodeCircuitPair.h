@@ -202,8 +202,8 @@ void processAtRestThroughLinearMap (Circuit& circuit, float* samples, int numSam
     Circuit provides isSmoothing(), processBlock (samples, count),
     applyControlTargets(), gatherToRoot (x), scatterFromRoot() and its root
     diode pair `dp`. A circuit that also provides its linear states (see
-    RootLinearMap) runs at rest through its linear map, as its processBlock does,
-    and one with a DiodePairTable `dpTable` solves its pair from the table then.
+    RootLinearMap) runs at rest through its linear map, as its processBlock does;
+    one with a DiodePairTable `dpTable` solves its pair from the table at rest.
 */
 template <typename Circuit>
 void processPairSideBySide (Circuit& left, Circuit& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
@@ -242,6 +242,20 @@ void processPairSideBySide (Circuit& left, Circuit& right, float* leftSamples, f
             }
             leftSamples[n] = l.afterSolve (rl);
             rightSamples[n] = r.afterSolve (rr);
+        }
+    }
+    else if constexpr (detail::HasDiodeTable<Circuit>::value)
+    {
+        left.dpTable.follow (left.dp);
+        right.dpTable.follow (right.dp);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            left.gatherToRoot (leftSamples[n]);
+            right.gatherToRoot (rightSamples[n]);
+            left.dpTable.reflect (left.dp);
+            right.dpTable.reflect (right.dp);
+            leftSamples[n] = left.scatterFromRoot();
+            rightSamples[n] = right.scatterFromRoot();
         }
     }
     else

@@ -183,16 +183,14 @@ void KingOfToneDrive::processChannel (float* x, int numSamples, int channel, int
     }
     else
     {
-        auto& overdrive = overdrives[k];
-        for (int n = 0; n < numSamples; ++n)
-            x[n] = overdrive.process (x[n]);
+        overdrives[k].processBlock (x, numSamples);
     }
 
     if (mode != 1)
     {
-        auto& clipper = clippers[k];
         for (int n = 0; n < numSamples; ++n)
-            x[n] = clipper.process (juce::jlimit (3.0f, 6.0f, x[n]));
+            x[n] = juce::jlimit (3.0f, 6.0f, x[n]);
+        clippers[k].processBlock (x, numSamples);
     }
 
     juce::FloatVectorOperations::multiply (x, modeGains[(size_t) mode], numSamples);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <thrum/dsp/WDF.h>
+#include <thrum/dsp/WDFDiodePairTable.h>
 #include <thrum/dsp/WDFRtypeSolver.h>
 
 namespace ferrox::drive
@@ -39,6 +40,19 @@ public:
         return wdft::voltage (RL);
     }
 
+    /** Runs a block in place: the same walk, the diode pair solved from its table. */
+    void processBlock (float* samples, int numSamples) noexcept
+    {
+        dpTable.follow (dp);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            Vin.setVoltage (samples[n]);
+            dp.incident (S1.reflected());
+            S1.incident (dpTable.reflect (dp));
+            samples[n] = wdft::voltage (RL);
+        }
+    }
+
     wdft::ResistiveCapacitiveVoltageSourceT<float> Vin { 10.0e3f, 100.0e-9f }; // "R9", "C7"
     wdft::ResistiveVoltageSourceT<float> Vbias { 1.0e6f };
     wdft::ResistorT<float> RL { 1.0e9f };
@@ -48,6 +62,7 @@ public:
     wdft::ResistorT<float> R11 { 6.8e3f }; // "R11"
     wdft::WDFSeriesT<float, decltype (R11), decltype (P1)> S1 { R11, P1 };
     wdft::DiodePairT<float, decltype (S1)> dp { S1, 2.9849129e-10f, 0.08240273f, 1.0f };
+    wdft::DiodePairTable dpTable;
 };
 
 /** Output clipper of the Tone King: a resistor feeding an antiparallel diode pair to ground. */
@@ -63,8 +78,22 @@ public:
         return wdft::voltage (dp);
     }
 
+    /** Runs a block in place: the same walk, the diode pair solved from its table. */
+    void processBlock (float* samples, int numSamples) noexcept
+    {
+        dpTable.follow (dp);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            Vs.setVoltage (samples[n]);
+            dp.incident (inverter.reflected());
+            inverter.incident (dpTable.reflect (dp));
+            samples[n] = wdft::voltage (dp);
+        }
+    }
+
     wdft::ResistiveVoltageSourceT<float> Vs { 1000.0f }; // "R12"
     wdft::PolarityInverterT<float, decltype (Vs)> inverter { Vs };
     wdft::DiodePairT<float, decltype (inverter)> dp { inverter, 2.52e-9f, 0.0452892f, 1.0f };
+    wdft::DiodePairTable dpTable;
 };
 } // namespace ferrox::drive

@@ -62,6 +62,19 @@ public:
         return wdft::voltage (Rload);
     }
 
+    /** Runs a block in place with the elements held for it: the same walk, the diode pair solved from its table. */
+    void processBlock (float* samples, int numSamples) noexcept
+    {
+        dpTable.follow (dp);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            Vin.setVoltage (samples[n]);
+            dp.incident (P4.reflected());
+            P4.incident (dpTable.reflect (dp));
+            samples[n] = wdft::voltage (Rload);
+        }
+    }
+
     wdft::ResistiveVoltageSourceT<float> Vin { 1.0e-9f };
     wdft::CapacitorT<float> C1 { 1.0e-9f }; // "C1"
     wdft::WDFParallelT<float, decltype (Vin), decltype (C1)> P0 { Vin, C1 };
@@ -79,5 +92,6 @@ public:
     wdft::CapacitorT<float> C5 { 1.0e-9f }; // "C5"
     wdft::WDFParallelT<float, decltype (C5), decltype (P3)> P4 { C5, P3 };
     wdft::DiodePairT<float, decltype (P4), 1, ::OmegaProvider> dp { P4, 2.52e-9f, 0.02585f, 1.75f };
+    wdft::DiodePairTable dpTable;
 };
 } // namespace ferrox::drive

@@ -59,9 +59,7 @@ void MXRDistortion::processAudio (juce::AudioBuffer<float>& buffer)
     {
         auto& circuit = circuits[(size_t) ch];
         circuit.setDistortion (distParam->getCurrentValue());
-        auto* x = buffer.getWritePointer (ch);
-        for (int n = 0; n < numSamples; ++n)
-            x[n] = circuit.process (x[n]);
+        circuit.processBlock (buffer.getWritePointer (ch), numSamples);
     }
 
     dcBlocker.processAudio (buffer);

@@ -65,8 +65,7 @@ void MouseDrive::processAudio (juce::AudioBuffer<float>& buffer)
         if (! distortionSmooth.isRamping())
         {
             circuit.setDistortionResistance (distortionSmooth.getCurrentValue());
-            for (int n = 0; n < numSamples; ++n)
-                x[n] = circuit.process (x[n]);
+            circuit.processBlock (x, numSamples);
             continue;
         }
 

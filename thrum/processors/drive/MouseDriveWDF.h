@@ -1,6 +1,7 @@
 #pragma once
 
 #include <thrum/dsp/WDF.h>
+#include <thrum/dsp/WDFDiodePairTable.h>
 #include <thrum/dsp/WDFRtypeSolver.h>
 
 #include <thrum/processors/common/CircuitNetlist.h>
@@ -67,6 +68,19 @@ public:
         return y;
     }
 
+    /** Runs a block in place with the elements held for it: the same walk, the diode pair solved from its table. */
+    void processBlock (float* samples, int numSamples) noexcept
+    {
+        dpTable.follow (dp);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            Vin.setVoltage (samples[n]);
+            dp.incident (S2.reflected());
+            samples[n] = (dp.wdf.a + dp.wdf.b) / 2.0f;
+            S2.incident (dpTable.reflect (dp));
+        }
+    }
+
     wdft::CapacitiveVoltageSourceT<float> Vin { 22.0e-9f }; // "C1"
     wdft::ResistiveVoltageSourceT<float> Vbias { 1.0e6f }; // "R2"
     wdft::WDFParallelT<float, decltype (Vin), decltype (Vbias)> P0 { Vin, Vbias };
@@ -82,5 +96,6 @@ public:
     wdft::ResistorCapacitorSeriesT<float> RC6 { 1000.0f, 4.7e-6f }; // "R6", "C7"
     wdft::WDFSeriesT<float, decltype (opAmp), decltype (RC6)> S2 { opAmp, RC6 };
     wdft::DiodePairT<float, decltype (S2), 1, ::OmegaProvider> dp { S2, 5.0e-9f, 0.0517f, 1.0f };
+    wdft::DiodePairTable dpTable;
 };
 } // namespace ferrox::drive

@@ -53,14 +53,22 @@ public:
         RCgain.setResistance (500000.0f * gainAmount);
     }
 
-    /** Runs a block in place, updating the elements per sample only while a control ramps. */
+    /**
+        Runs a block in place, updating the elements per sample only while a control ramps;
+        at rest the diode pair is solved from its table.
+    */
     void processBlock (float* samples, int numSamples) noexcept
     {
         if (! isSmoothing())
         {
             applyControlTargets();
+            dpTable.follow (dp);
             for (int n = 0; n < numSamples; ++n)
-                samples[n] = process (samples[n]);
+            {
+                gatherToRoot (samples[n]);
+                dpTable.reflect (dp);
+                samples[n] = scatterFromRoot();
+            }
             return;
         }
 
@@ -108,5 +116,6 @@ public:
     wdft::ResistorCapacitorParallelT<float> RCgain { 500.0e3f, 100.0e-12f }; // "C4"
     wdft::WDFParallelT<float, decltype (RCgain), decltype (opAmp)> P2 { RCgain, opAmp };
     wdft::DiodePairT<float, decltype (P2), 1, ::OmegaProvider> dp { P2, 5.2414362e-10f, 0.07877217f, 1.0f };
+    wdft::DiodePairTable dpTable; // the pair's solve at rest
 };
 } // namespace ferrox::drive
