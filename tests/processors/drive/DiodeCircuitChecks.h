@@ -3,8 +3,12 @@
 #include <thrum/processors/drive/DiodeCircuitPair.h>
 
 #include <support/ProcessorBench.h>
+#include <dsp/SineFit.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <vector>
 
 namespace ferrox::test
 {
@@ -104,5 +108,49 @@ void expectBlocksAtRestFollowTheTreeWalk (SetUp&& setUp, Change&& change, Edit&&
     EXPECT_GT (deviation[1].peak, 2.0f * deviation[0].peak);
     for (const auto& d : deviation)
         EXPECT_LT (d.worst, 1.0e-5f * d.peak) << "peak " << d.peak;
+}
+/**
+    The largest difference between a circuit's blocks (runBlock, by default its processBlock),
+    whose diode pair is solved from its table, and a copy walked sample by sample with the exact solve, relative to the output's
+    swing or its peak, whichever is larger: offset plus sines of the level at three
+    loudnesses, block after block. The table's segments across the omega approximation's
+    changes of formula deviate most, about 1e-5 of the swing.
+*/
+template <typename Circuit, typename Prepare, typename Exact, typename Block>
+double tableDeviation (Prepare&& prepare, Exact&& exact, Block&& runBlock, float offset, float level)
+{
+    constexpr double fs = 48000.0;
+    Circuit blocks, walked;
+    prepare (blocks);
+    prepare (walked);
+    double worst = 0.0, low = 1.0e9, high = -1.0e9;
+    for (int block = 0; block < 30; ++block)
+    {
+        auto x = makeSine (333, (200.0 + 50.0 * block) / fs, level * (float) (1 + block % 3));
+        std::vector<float> y (x.size());
+        for (size_t n = 0; n < x.size(); ++n)
+        {
+            y[n] = (float) x[n] + offset;
+            const auto expected = exact (walked, y[n]);
+            x[n] = expected;
+        }
+        runBlock (blocks, y.data(), (int) y.size());
+        for (size_t n = 0; n < y.size(); ++n)
+        {
+            worst = std::max (worst, std::abs ((double) y[n] - x[n]));
+            low = std::min (low, (double) x[n]);
+            high = std::max (high, (double) x[n]);
+        }
+    }
+    const auto scale = std::max (high - low, std::max (std::abs (high), std::abs (low)));
+    EXPECT_GT (scale, 0.01) << "the output must move";
+    return worst / scale;
+}
+
+template <typename Circuit, typename Prepare, typename Exact>
+double tableDeviation (Prepare&& prepare, Exact&& exact, float offset, float level)
+{
+    return tableDeviation<Circuit> (
+        prepare, exact, [] (Circuit& c, float* samples, int numSamples) { c.processBlock (samples, numSamples); }, offset, level);
 }
 } // namespace ferrox::test

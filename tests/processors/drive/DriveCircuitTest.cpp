@@ -13,6 +13,8 @@
 
 #include <dsp/SineFit.h>
 
+#include "DiodeCircuitChecks.h"
+
 using namespace ferrox;
 using namespace ferrox::drive;
 using namespace ferrox::tone;
@@ -135,68 +137,31 @@ TEST (DriveCircuits, ToneKingOverdriveRestsAtItsBias)
     EXPECT_GT (clipper.process (-0.2f), 0.0f);
 }
 
-/**
-    The largest difference between a circuit's blocks, whose diode pair is solved from its
-    table, and a copy walked sample by sample with the exact solve, relative to the output's
-    swing or its peak, whichever is larger: offset plus sines of the level at three
-    loudnesses, block after block. The table's segments across the omega approximation's
-    changes of formula deviate most, about 1e-5 of the swing.
-*/
-template <typename Circuit, typename Prepare, typename Exact>
-double tableDeviation (Prepare&& prepare, Exact&& exact, float offset, float level)
-{
-    Circuit blocks, walked;
-    prepare (blocks);
-    prepare (walked);
-    double worst = 0.0, low = 1.0e9, high = -1.0e9;
-    for (int block = 0; block < 30; ++block)
-    {
-        auto x = test::makeSine (333, (200.0 + 50.0 * block) / fs, level * (float) (1 + block % 3));
-        std::vector<float> y (x.size());
-        for (size_t n = 0; n < x.size(); ++n)
-        {
-            y[n] = (float) x[n] + offset;
-            const auto expected = exact (walked, y[n]);
-            x[n] = expected;
-        }
-        blocks.processBlock (y.data(), (int) y.size());
-        for (size_t n = 0; n < y.size(); ++n)
-        {
-            worst = std::max (worst, std::abs ((double) y[n] - x[n]));
-            low = std::min (low, (double) x[n]);
-            high = std::max (high, (double) x[n]);
-        }
-    }
-    const auto scale = std::max (high - low, std::max (std::abs (high), std::abs (low)));
-    EXPECT_GT (scale, 0.01) << "the output must move";
-    return worst / scale;
-}
-
 TEST (DriveCircuits, BlocksSolvedFromTheDiodeTableFollowTheExactSolve)
 {
     for (const auto level : { 0.02f, 1.0f }) // moderate, clipping hard
     {
         SCOPED_TRACE (level);
-        EXPECT_LT (tableDeviation<MXRDistWDF> (
+        EXPECT_LT (test::tableDeviation<MXRDistWDF> (
                        [] (MXRDistWDF& c) { c.prepare ((float) fs); c.setDistortion (0.7f); },
                        [] (MXRDistWDF& c, float x) { return c.process (x); }, 0.0f, level),
                    2.0e-5)
             << "Distortion Plus";
-        EXPECT_LT (tableDeviation<MouseDriveWDF> (
+        EXPECT_LT (test::tableDeviation<MouseDriveWDF> (
                        [] (MouseDriveWDF& c) { c.prepare ((float) fs); c.setDistortionResistance (MouseDriveWDF::distortionResistance (0.6f)); },
                        [] (MouseDriveWDF& c, float x) { return c.process (x); }, 0.0f, level),
                    2.0e-5)
             << "Mouse Drive";
-        EXPECT_LT (tableDeviation<ZenDriveWDF> (
+        EXPECT_LT (test::tableDeviation<ZenDriveWDF> (
                        [] (ZenDriveWDF& c) { c.setParameters (0.4f, ZenDriveWDF::gainAmount (0.7f)); c.prepare (fs); },
                        [] (ZenDriveWDF& c, float x) { c.applyControlTargets(); return c.process (x); }, 0.0f, level),
                    2.0e-5)
             << "Yen Drive";
-        EXPECT_LT (tableDeviation<KingOfToneOverdrive> ([] (KingOfToneOverdrive& c) { c.prepare ((float) fs); },
+        EXPECT_LT (test::tableDeviation<KingOfToneOverdrive> ([] (KingOfToneOverdrive& c) { c.prepare ((float) fs); },
                                                         [] (KingOfToneOverdrive& c, float x) { return c.process (x); }, 0.0f, level),
                    2.0e-5)
             << "Tone King overdrive";
-        EXPECT_LT (tableDeviation<KingOfToneClipper> ([] (KingOfToneClipper&) {},
+        EXPECT_LT (test::tableDeviation<KingOfToneClipper> ([] (KingOfToneClipper&) {},
                                                       [] (KingOfToneClipper& c, float x) { return c.process (x); }, 4.5f, level),
                    2.0e-5)
             << "Tone King clipper";

@@ -6,6 +6,8 @@
 
 #include <thrum/processors/drive/Vavezud.h>
 
+#include "DiodeCircuitChecks.h"
+
 #include <complex>
 #include <map>
 #include <set>
@@ -159,6 +161,26 @@ TEST (VavezudCircuit, OutputStaysInsideTheSummingSwingAndSilenceStaysSilent)
         proc.processAudio (silence);
         EXPECT_LT (silence.getMagnitude (0, 512), 1.0e-6f);
     }
+}
+
+/** The clipper's blocks solve its diode pair from a table: they follow the exact per-sample solve, limit included. */
+TEST (VavezudCircuit, ClipperBlocksSolvedFromTheDiodeTableFollowTheExactSolve)
+{
+    constexpr auto limit = GainStageCircuit::ampClip;
+    constexpr auto ohms = 47.0e3f; // the output current, compared as the voltage it gives across R16
+    for (const auto level : { 0.05f, 3.0f }) // moderate, clipping and limited
+        EXPECT_LT (ferrox::test::tableDeviation<DiodeClipperWDF> (
+                       [] (DiodeClipperWDF& c) { c.prepare (48000.0f); },
+                       [] (DiodeClipperWDF& c, float x) { return ohms * c.step (juce::jlimit (-limit, limit, x)); },
+                       [] (DiodeClipperWDF& c, float* x, int n)
+                       {
+                           c.processBlock (x, n, limit);
+                           juce::FloatVectorOperations::multiply (x, ohms, n);
+                       },
+                       0.0f,
+                       level),
+                   2.0e-5)
+            << level;
 }
 
 //==============================================================================

@@ -221,12 +221,7 @@ void GainStageCircuit::process (juce::AudioBuffer<float>& buffer, float g) noexc
     ampStage.process (buffer, gain);
 
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* x = buffer.getWritePointer (ch);
-        auto& clipper = clippers[(size_t) ch];
-        for (int n = 0; n < numSamples; ++n)
-            x[n] = clipper.step (juce::jlimit (-ampClip, ampClip, x[n]));
-    }
+        clippers[(size_t) ch].processBlock (buffer.getWritePointer (ch), numSamples, ampClip);
 
     for (int ch = 0; ch < numChannels; ++ch)
         feedForwards[(size_t) ch].process (feedForward2.getWritePointer (ch), numSamples, gain);

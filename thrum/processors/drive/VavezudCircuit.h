@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <thrum/core/SmoothedBufferValue.h>
 #include <thrum/dsp/WDF.h>
+#include <thrum/dsp/WDFDiodePairTable.h>
 #include <thrum/processors/common/FirstOrderHighPass.h>
 
 #include <array>
@@ -128,6 +129,19 @@ struct DiodeClipperWDF
         return wdft::current (C10);
     }
 
+    /** Runs a block in place, each input first limited to +-limit: the same walk, the diode pair solved from its table. */
+    void processBlock (float* samples, int numSamples, float limit) noexcept
+    {
+        dpTable.follow (dp);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            Vin.setVoltage (juce::jlimit (-limit, limit, samples[n]));
+            dp.incident (CP.reflected());
+            CP.incident (dpTable.reflect (dp));
+            samples[n] = wdft::current (C10);
+        }
+    }
+
     wdft::ResistiveVoltageSourceT<float> Vin { 1.0e-9f };
     wdft::PolarityInverterT<float, decltype (Vin)> inverter { Vin };
     wdft::CapacitorT<float> C9 { 1.0e-6f };
@@ -139,6 +153,7 @@ struct DiodeClipperWDF
     wdft::WDFSeriesT<float, decltype (C10), decltype (R16)> CS3 { C10, R16 };
     wdft::WDFParallelT<float, decltype (CS2), decltype (CS3)> CP { CS2, CS3 };
     wdft::DiodePairT<float, decltype (CP), 1, ::OmegaProvider> dp { CP, 1.5e-5f, 0.02585f, 1.0f };
+    wdft::DiodePairTable dpTable;
 };
 
 /** The second feed-forward network, driven by the unclipped input; its output is the current through R16. */
