@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <type_traits>
 #include <utility>
 #include <xmmintrin.h>
@@ -49,7 +48,15 @@ namespace detail
         static_assert (numStates >= 1 && numStates <= 8, "the states must fit two SSE vectors");
         using Map = wdft::RootLinearMap<numStates>;
         using Reflection = typename decltype (Circuit::dp)::Reflection;
-        using Lanes = std::array<__m128, numVectors>;
+
+        /** The lanes of all states, one column of the map over them, in SSE vectors (a plain array: __m128 may not be a template argument). */
+        struct Lanes
+        {
+            __m128 v[numVectors];
+
+            __m128& operator[] (size_t k) noexcept { return v[k]; }
+            const __m128& operator[] (size_t k) const noexcept { return v[k]; }
+        };
 
         static constexpr bool tabulated = HasDiodeTable<Circuit>::value;
 
@@ -93,6 +100,7 @@ namespace detail
                 a += map.incident[i] * lanes[i];
         }
 
+        /** Hands the states back to the circuit, for its next block or a ramp's walk of the tree. */
         ~LinearMapChannel()
         {
             alignas (16) float lanes[4 * numVectors];
@@ -160,9 +168,9 @@ namespace detail
         }
 
         Circuit& circuit;
-        std::array<Lanes, (size_t) numStates> nextFromState;
+        Lanes nextFromState[(size_t) numStates];
         Lanes nextFromInput, nextFromRoot;
-        std::array<__m128, (size_t) numStates> extraFromState; // lanes: the output, the next incident wave
+        __m128 extraFromState[(size_t) numStates]; // lanes: the output, the next incident wave
         __m128 extraFromInput;
         float outputFromRoot, incidentFromRoot, incidentFromInput;
 
@@ -218,7 +226,6 @@ void processPairSideBySide (Circuit& left, Circuit& right, float* leftSamples, f
     left.applyControlTargets();
     right.applyControlTargets();
 
-    using Pair = decltype (left.dp);
     if constexpr (detail::HasLinearStates<Circuit>::value)
     {
         if (numSamples <= 0)
@@ -230,16 +237,8 @@ void processPairSideBySide (Circuit& left, Circuit& right, float* leftSamples, f
             const auto next = n + 1 < numSamples ? n + 1 : n;
             l.beforeSolve (leftSamples[n], leftSamples[next]);
             r.beforeSolve (rightSamples[n], rightSamples[next]);
-            typename Pair::Reflection rl, rr;
-            if constexpr (decltype (l)::tabulated)
-            {
-                rl = l.solve();
-                rr = r.solve();
-            }
-            else
-            {
-                Pair::reflectionsTogether (left.dp, l.a, rl, right.dp, r.a, rr);
-            }
+            const auto rl = l.solve();
+            const auto rr = r.solve();
             leftSamples[n] = l.afterSolve (rl);
             rightSamples[n] = r.afterSolve (rr);
         }
@@ -264,7 +263,7 @@ void processPairSideBySide (Circuit& left, Circuit& right, float* leftSamples, f
         {
             left.gatherToRoot (leftSamples[n]);
             right.gatherToRoot (rightSamples[n]);
-            Pair::reflectedTogether (left.dp, right.dp);
+            decltype (left.dp)::reflectedTogether (left.dp, right.dp);
             leftSamples[n] = left.scatterFromRoot();
             rightSamples[n] = right.scatterFromRoot();
         }
