@@ -53,6 +53,109 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   target_compile_options(ferrox_juce PUBLIC $<$<COMPILE_LANGUAGE:CXX>:-msse2>)
 endif()
 
+# The JUCE module headers our units include, parsed once per build into one
+# precompiled header that every library, test, benchmark and tool reuses:
+# parsing them took most of an ordinary unit's compile time. The header is
+# built by a target of its own with exactly the flags of its users (a checking
+# build's sanitizer flags included), so GCC accepts it everywhere; a unit
+# compiled with other instruction-set flags opts out with
+# SKIP_PRECOMPILE_HEADERS. The JUCE modules themselves and the plug-in client
+# units that juce_add_plugin makes are compiled without it: they define
+# configuration macros before including the module headers.
+# Libraries are compiled position-independent (-fPIC) and programs as
+# position-independent executables (-fPIE); a precompiled header serves only
+# one of the two, so there is one for each.
+set(ferrox_juce_pch_headers
+  "$<$<COMPILE_LANGUAGE:CXX>:<juce_audio_processors/juce_audio_processors.h$<ANGLE-R>>"
+  "$<$<COMPILE_LANGUAGE:CXX>:<juce_audio_formats/juce_audio_formats.h$<ANGLE-R>>"
+  "$<$<COMPILE_LANGUAGE:CXX>:<juce_dsp/juce_dsp.h$<ANGLE-R>>")
+add_library(ferrox_juce_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/ferrox_juce_pch.cpp)
+target_link_libraries(ferrox_juce_pch PRIVATE ferrox_juce)
+target_precompile_headers(ferrox_juce_pch PRIVATE ${ferrox_juce_pch_headers})
+add_library(ferrox_juce_pch_programs OBJECT ${CMAKE_CURRENT_LIST_DIR}/ferrox_juce_pch.cpp)
+set_target_properties(ferrox_juce_pch_programs PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+target_compile_options(ferrox_juce_pch_programs PRIVATE -fPIE)
+target_link_libraries(ferrox_juce_pch_programs PRIVATE ferrox_juce)
+target_precompile_headers(ferrox_juce_pch_programs PRIVATE ${ferrox_juce_pch_headers})
+
+# ferrox_links_juce(<target> <out-var>): whether the target reaches
+# ferrox_juce through its link libraries.
+function(ferrox_links_juce target out_var)
+  set(pending ${target})
+  set(seen)
+  set(found FALSE)
+  while(pending)
+    list(POP_FRONT pending current)
+    if(current IN_LIST seen OR NOT TARGET ${current})
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(aliased ${current} ALIASED_TARGET)
+    if(aliased)
+      set(current ${aliased})
+    endif()
+    if(current STREQUAL "ferrox_juce")
+      set(found TRUE)
+      break()
+    endif()
+    set(links)
+    get_target_property(type ${current} TYPE)
+    get_target_property(imported ${current} IMPORTED)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT imported)
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    foreach(link IN LISTS links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(NOT link MATCHES "\\$<")
+        list(APPEND pending ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out_var} ${found} PARENT_SCOPE)
+endfunction()
+
+# ferrox_use_juce_pch_everywhere(): every compiled target below the top-level
+# folder that links ferrox_juce reuses the shared precompiled header, except
+# those that compile JUCE module sources themselves (they link a juce:: module
+# target directly, as every juce_add_plugin target does). Called once, after
+# all targets exist.
+function(ferrox_use_juce_pch_everywhere)
+  set(folders ${PROJECT_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
+         OR target MATCHES "^ferrox_juce(_pch|_pch_programs)?$")
+        continue()
+      endif()
+      get_target_property(direct ${target} LINK_LIBRARIES)
+      get_target_property(is_plugin ${target} JUCE_IS_PLUGIN)
+      get_target_property(plugin_kind ${target} JUCE_TARGET_KIND_STRING)
+      if(is_plugin OR plugin_kind
+         OR (direct AND direct MATCHES "juce::juce_(core|events|data_structures|graphics|gui_basics|gui_extra|audio_[A-Za-z0-9_]+|dsp|opengl)(;|$)"))
+        continue()
+      endif()
+      ferrox_links_juce(${target} links_juce)
+      if(links_juce AND type STREQUAL "EXECUTABLE")
+        target_precompile_headers(${target} REUSE_FROM ferrox_juce_pch_programs)
+      elseif(links_juce)
+        target_precompile_headers(${target} REUSE_FROM ferrox_juce_pch)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
 # ferrox_add_library(<name> <folder> [DEPS ...] [INCLUDES ...]): a static library of all
 # sources in one folder. A subsystem is one folder and one library, so a test
 # links only what it needs and a new file is picked up without editing CMake.

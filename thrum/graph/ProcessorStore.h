@@ -25,6 +25,20 @@ std::unique_ptr<BaseProcessor> createProcessor (juce::UndoManager* undoManager)
     return std::make_unique<ProcessorType> (undoManager);
 }
 
+/**
+    Declares a processor class and its factory without the class's header:
+    the registry's lists name their classes this way, and each class's own
+    unit instantiates its factory with FERROX_PROCESSOR_FACTORY, so a list
+    builds without the processors' headers.
+*/
+#define FERROX_DECLARE_PROCESSOR_FACTORY(ProcessorType) \
+    class ProcessorType;                               \
+    extern template std::unique_ptr<BaseProcessor> createProcessor<ProcessorType> (juce::UndoManager*)
+
+/** Instantiates a processor class's factory; in the class's own unit, after its definition. */
+#define FERROX_PROCESSOR_FACTORY(ProcessorType) \
+    template std::unique_ptr<BaseProcessor> createProcessor<ProcessorType> (juce::UndoManager*)
+
 /** A registry entry for one processor class: one line per type in the registry's list. */
 template <typename ProcessorType>
 ProcessorStoreEntry makeStoreEntry (ProcessorCategory category, int numInputs, int numOutputs)

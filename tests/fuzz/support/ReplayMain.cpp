@@ -3,6 +3,9 @@
 // the inputs of earlier findings are checked by every test build, with or
 // without libFuzzer. A missing folder counts as empty.
 // With --write-seeds <folder>, writes the seeds a target makes from code.
+// The program runs in a sandbox of its own (HOME, XDG folders, TMPDIR).
+#include <support/ProcessSandbox.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +31,7 @@ std::vector<std::uint8_t> readFile (const std::filesystem::path& path)
 
 int main (int argc, char** argv)
 {
+    const ferrox::test::ProcessSandbox sandbox;
     if (argc == 3 && std::string (argv[1]) == "--write-seeds")
     {
         if (FerroxFuzzWriteSeeds == nullptr)

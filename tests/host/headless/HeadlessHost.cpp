@@ -3,6 +3,8 @@
 // lists its parameters, asks for its editor, processes audio and saves and
 // restores its state. Exits 0 when every bundle did all of it; a bundle that
 // takes the process down fails the test by itself.
+#include <support/ProcessSandbox.h>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
@@ -90,6 +92,7 @@ void exercise (juce::VST3PluginFormat& format, const juce::String& bundle)
 
 int main (int argc, char* argv[])
 {
+    const ferrox::test::ProcessSandbox sandbox;
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::VST3PluginFormat format;
     for (int i = 1; i < argc; ++i)

@@ -1,6 +1,7 @@
 #include <support/FakeDesktop.h>
 #include <support/PopupMenuWalk.h>
 #include <support/ProcessorBench.h>
+#include <support/TemporaryFolder.h>
 
 #include <core/gui/HostContextTestHelpers.h>
 #include <neural/ReferenceNetworks.h>
@@ -17,13 +18,7 @@ namespace
 {
 struct BrindleAmpComponentsTest : ::testing::Test, ProviderFixture
 {
-    BrindleAmpComponentsTest() { folder.createDirectory(); }
-
-    ~BrindleAmpComponentsTest() override
-    {
-        components.clear();
-        folder.deleteRecursively();
-    }
+    ~BrindleAmpComponentsTest() override { components.clear(); }
 
     void makeComponents()
     {
@@ -46,7 +41,8 @@ struct BrindleAmpComponentsTest : ::testing::Test, ProviderFixture
         return file;
     }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("brindle-" + juce::Uuid().toString());
+    TemporaryFolder temporary { "brindle" };
+    const juce::File folder = temporary.folder;
     FakeDesktop desktop;
     BrindleAmp processor;
     juce::OwnedArray<juce::Component> components;

@@ -6,6 +6,7 @@
 #include <support/AllocationCounter.h>
 #include <support/CapturingLogger.h>
 #include <support/MessageLoop.h>
+#include <support/TemporaryFolder.h>
 
 #include "ImpulseResponseTestSupport.h"
 
@@ -41,9 +42,6 @@ bool hasCustomAttributes (AmpIRs& proc)
 /** A temporary folder of the test's own. */
 struct TempFolder
 {
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
-
     juce::File write (const juce::String& name, const juce::MemoryBlock& bytes) const
     {
         auto file = folder.getChildFile (name);
@@ -51,7 +49,8 @@ struct TempFolder
         return file;
     }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ampirs", "");
+    ferrox::test::TemporaryFolder temporary { "ampirs" };
+    const juce::File folder = temporary.folder;
 };
 
 std::unique_ptr<juce::InputStream> streamOf (const juce::MemoryBlock& bytes)

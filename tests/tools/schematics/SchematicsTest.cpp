@@ -1,6 +1,8 @@
 #include <tools/schematics/Circuits.h>
 #include <tools/schematics/ElementTables.h>
 
+#include <support/TemporaryFolder.h>
+
 #include <BinaryData.h>
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -66,18 +68,12 @@ ParsedDrawing parseEmbedded (const std::string& fileName)
     return parsed;
 }
 
-juce::File makeTemporaryFolder()
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("schematics", "", false);
-    folder.createDirectory();
-    return folder;
-}
 } // namespace
 
 TEST (Schematics, RerunningTheGeneratorReproducesTheCommittedDrawings)
 {
-    const auto folder = makeTemporaryFolder();
-    const auto written = writeSchematics (folder.getFullPathName().toStdString());
+    const ferrox::test::TemporaryFolder temporary { "schematics" };
+    const auto written = writeSchematics (temporary.folder.getFullPathName().toStdString());
     ASSERT_EQ (written.size(), getSchematicSources().size());
 
     for (const auto& path : written)
@@ -93,8 +89,6 @@ TEST (Schematics, RerunningTheGeneratorReproducesTheCommittedDrawings)
     // Every committed drawing is one the generator makes, so none is edited by hand and forgotten.
     for (const auto& file : committedFolder.findChildFiles (juce::File::findFiles, false, "*.svg"))
         EXPECT_NO_THROW (sourceOf (file.getFileName().toStdString())) << file.getFileName() << " has no layout";
-
-    folder.deleteRecursively();
 }
 
 TEST (Schematics, EveryEmbeddedDrawingParsesAndLabelsEveryNameOfItsNetlist)

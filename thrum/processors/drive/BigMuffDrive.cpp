@@ -1,5 +1,7 @@
 #include "BigMuffDrive.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include "HighQualityOption.h"
 
 #include <thrum/core/ParamUtils.h>
@@ -134,3 +136,5 @@ void BigMuffDrive::processStages (juce::AudioBuffer<float>& buffer) noexcept
 
     frame.processOutput (buffer, numChannels, getTargetOutputGain());
 }
+
+FERROX_PROCESSOR_FACTORY (BigMuffDrive);

@@ -1,5 +1,7 @@
 #include "BoutiqueBass.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <BinaryData.h>
 
 #include <thrum/core/ProjectLinks.h>
@@ -24,3 +26,5 @@ BoutiqueBass::BoutiqueBass (juce::UndoManager* undoManager)
     uiOptions.authors = juce::StringArray { "Ferrox Audio" };
     uiOptions.infoLink = ferrox::projectWebPage;
 }
+
+FERROX_PROCESSOR_FACTORY (BoutiqueBass);

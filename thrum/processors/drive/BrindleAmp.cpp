@@ -1,5 +1,7 @@
 #include "BrindleAmp.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/core/gui/DesktopServices.h>
@@ -385,3 +387,5 @@ std::optional<BaseProcessor::PlainValues> BrindleAmp::storedFormForVersion (cons
         return std::nullopt;
     return intended;
 }
+
+FERROX_PROCESSOR_FACTORY (BrindleAmp);

@@ -1,5 +1,7 @@
 #include "DEDU.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/WarmUp.h>
 
@@ -303,3 +305,5 @@ void DEDU::processAudio (juce::AudioBuffer<float>& buffer)
         juce::FloatVectorOperations::multiply (x, outputScale, numSamples);
     }
 }
+
+FERROX_PROCESSOR_FACTORY (DEDU);

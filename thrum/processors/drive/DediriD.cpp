@@ -1,5 +1,7 @@
 #include "DediriD.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/neural/LayerListLoader.h>
 #include <thrum/processors/common/WarmUp.h>
@@ -227,3 +229,5 @@ void DediriD::processChunk (juce::AudioBuffer<float>& buffer, int startSample, i
         juce::FloatVectorOperations::add (x, dry, numSamples);
     }
 }
+
+FERROX_PROCESSOR_FACTORY (DediriD);

@@ -1,5 +1,7 @@
 #include "Flapjack.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 
 #include <thrum/processors/common/WarmUp.h>
@@ -105,3 +107,5 @@ void Flapjack::processAudio (juce::AudioBuffer<float>& buffer)
     for (int ch = 0; ch < numChannels; ++ch)
         highPass.process (buffer.getWritePointer (ch), numSamples, ch);
 }
+
+FERROX_PROCESSOR_FACTORY (Flapjack);

@@ -1,5 +1,7 @@
 #include "FuzzMachine.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <BinaryData.h>
 
 #include <thrum/core/ParamUtils.h>
@@ -195,3 +197,5 @@ void FuzzMachine::processAudio (juce::AudioBuffer<float>& buffer)
     volumeGain.gain = volumeGainFor (volumeParam->getCurrentValue());
     volumeGain.process (block);
 }
+
+FERROX_PROCESSOR_FACTORY (FuzzMachine);

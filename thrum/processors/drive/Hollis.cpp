@@ -1,5 +1,7 @@
 #include "Hollis.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/core/SanitizeBuffer.h>
@@ -142,3 +144,5 @@ void Hollis::recoverFromBadBlock()
         rebuildStage (stage, circuitSampleRate);
     recoveryWarmUp.start (warmUpSamples);
 }
+
+FERROX_PROCESSOR_FACTORY (Hollis);

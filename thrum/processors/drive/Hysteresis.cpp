@@ -1,5 +1,7 @@
 #include "Hysteresis.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 
 namespace
@@ -105,3 +107,5 @@ void Hysteresis::processAudio (juce::AudioBuffer<float>& buffer)
             out[n] = (float) in[n];
     }
 }
+
+FERROX_PROCESSOR_FACTORY (Hysteresis);

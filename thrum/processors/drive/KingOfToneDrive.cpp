@@ -1,5 +1,7 @@
 #include "KingOfToneDrive.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <BinaryData.h>
 #include <thrum/core/ParamUtils.h>
 
@@ -195,3 +197,5 @@ void KingOfToneDrive::processChannel (float* x, int numSamples, int channel, int
 
     juce::FloatVectorOperations::multiply (x, modeGains[(size_t) mode], numSamples);
 }
+
+FERROX_PROCESSOR_FACTORY (KingOfToneDrive);

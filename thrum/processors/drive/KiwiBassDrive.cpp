@@ -1,5 +1,7 @@
 #include "KiwiBassDrive.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/WarmUp.h>
 
@@ -141,3 +143,5 @@ void KiwiBassDrive::processAudio (juce::AudioBuffer<float>& buffer)
     for (int ch = 0; ch < numChannels; ++ch)
         dcBlocker.process (buffer.getWritePointer (ch), numSamples, ch);
 }
+
+FERROX_PROCESSOR_FACTORY (KiwiBassDrive);

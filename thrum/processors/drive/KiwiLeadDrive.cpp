@@ -1,5 +1,7 @@
 #include "KiwiLeadDrive.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/WarmUp.h>
 
@@ -127,3 +129,5 @@ void KiwiLeadDrive::processAudio (juce::AudioBuffer<float>& buffer)
     makeUpGain.gain = decibelsToGain (outputGainDecibels (drive, activeStages));
     makeUpGain.process (block);
 }
+
+FERROX_PROCESSOR_FACTORY (KiwiLeadDrive);

@@ -1,5 +1,7 @@
 #include "MXRDistortion.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 
 #include <thrum/processors/common/WarmUp.h>
@@ -68,3 +70,5 @@ void MXRDistortion::processAudio (juce::AudioBuffer<float>& buffer)
     juce::dsp::AudioBlock<float> block (buffer);
     gain.process (juce::dsp::ProcessContextReplacing<float> (block));
 }
+
+FERROX_PROCESSOR_FACTORY (MXRDistortion);

@@ -1,5 +1,7 @@
 #include "MuffClipper.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include "HighQualityOption.h"
 
 #include <thrum/core/ParamUtils.h>
@@ -116,3 +118,5 @@ void MuffClipper::processAudio (juce::AudioBuffer<float>& buffer)
 
     frame.processOutput (buffer, numChannels, -levelToGain (levelRange().convertFrom0to1 (levelParam->getCurrentValue())));
 }
+
+FERROX_PROCESSOR_FACTORY (MuffClipper);

@@ -1,5 +1,7 @@
 #include "OpScream.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/processors/common/OptoLNF.h>
@@ -209,3 +211,5 @@ void OP_Scream::publishOutputs()
     outputBufferSlot (audioPort) = &workBuffer;
     outputBufferSlot (levelPort) = &levelBuffer;
 }
+
+FERROX_PROCESSOR_FACTORY (OP_Scream);

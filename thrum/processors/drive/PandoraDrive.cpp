@@ -1,5 +1,7 @@
 #include "PandoraDrive.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/processors/common/CircuitNetlist.h>
@@ -367,3 +369,5 @@ void Pandora_Drive::publishOutputs()
     outputBufferSlot (audioPort) = &workBuffer;
     outputBufferSlot (levelPort) = &levelBuffer;
 }
+
+FERROX_PROCESSOR_FACTORY (Pandora_Drive);

@@ -1,5 +1,7 @@
 #include "RangeBooster.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include "HighQualityOption.h"
 
 #include <thrum/core/ParamUtils.h>
@@ -122,3 +124,5 @@ void RangeBooster::processAudio (juce::AudioBuffer<float>& buffer)
             x[n] = 0.95f * std::tanh (x[n]);
     }
 }
+
+FERROX_PROCESSOR_FACTORY (RangeBooster);

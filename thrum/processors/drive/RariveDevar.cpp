@@ -1,5 +1,7 @@
 #include "RariveDevar.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include "RariveDevarAmp.h"
 
 #include <thrum/core/ParamUtils.h>
@@ -166,3 +168,5 @@ void RariveDevar::processAudio (juce::AudioBuffer<float>& buffer)
         dcBlocker.process (x, numSamples, ch);
     }
 }
+
+FERROX_PROCESSOR_FACTORY (RariveDevar);

@@ -1,5 +1,7 @@
 #include "RidirOzod.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <BinaryData.h>
 
 #include <thrum/core/ParamUtils.h>
@@ -70,3 +72,5 @@ void RidirOzod::processAudio (juce::AudioBuffer<float>& buffer)
 
     dcBlocker.processAudio (buffer);
 }
+
+FERROX_PROCESSOR_FACTORY (RidirOzod);

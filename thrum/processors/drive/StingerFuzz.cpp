@@ -1,5 +1,7 @@
 #include "StingerFuzz.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/processors/common/CanuckLNF.h>
@@ -101,3 +103,5 @@ void StingerFuzz::processAudio (juce::AudioBuffer<float>& buffer)
 }
 
 juce::LookAndFeel* StingerFuzz::getCustomLookAndFeel() const { return CanuckLNF::getShared(); }
+
+FERROX_PROCESSOR_FACTORY (StingerFuzz);

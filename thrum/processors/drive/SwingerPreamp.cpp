@@ -1,5 +1,7 @@
 #include "SwingerPreamp.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/processors/common/CanuckLNF.h>
@@ -167,3 +169,5 @@ void SwingerPreamp::processAudio (juce::AudioBuffer<float>& buffer)
 }
 
 juce::LookAndFeel* SwingerPreamp::getCustomLookAndFeel() const { return CanuckLNF::getShared(); }
+
+FERROX_PROCESSOR_FACTORY (SwingerPreamp);

@@ -1,5 +1,7 @@
 #include "TrainerRev.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/CanuckLNF.h>
 #include <thrum/processors/common/SmoothedControls.h>
@@ -77,3 +79,5 @@ void TrainerRev::processAudio (juce::AudioBuffer<float>& buffer)
 }
 
 juce::LookAndFeel* TrainerRev::getCustomLookAndFeel() const { return CanuckLNF::getShared(); }
+
+FERROX_PROCESSOR_FACTORY (TrainerRev);

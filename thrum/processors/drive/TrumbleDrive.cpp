@@ -1,5 +1,7 @@
 #include "TrumbleDrive.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/WarmUp.h>
 
@@ -147,3 +149,5 @@ void TrumbleDrive::processAudio (juce::AudioBuffer<float>& buffer)
     for (int ch = 0; ch < numChannels; ++ch)
         highPass.process (buffer.getWritePointer (ch), numSamples, ch);
 }
+
+FERROX_PROCESSOR_FACTORY (TrumbleDrive);

@@ -1,5 +1,7 @@
 #include "TubeAmp.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/WarmUp.h>
 
@@ -90,3 +92,5 @@ void TubeAmp::processAudio (juce::AudioBuffer<float>& buffer)
 
     outputGain.process (juce::dsp::ProcessContextReplacing<float> (block));
 }
+
+FERROX_PROCESSOR_FACTORY (TubeAmp);

@@ -1,5 +1,7 @@
 #include "TubeScreamer.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 
 #include <thrum/processors/common/WarmUp.h>
@@ -74,3 +76,5 @@ void TubeScreamer::processAudio (juce::AudioBuffer<float>& buffer)
     dcBlocker.processAudio (buffer);
     buffer.applyGain (minus6dB);
 }
+
+FERROX_PROCESSOR_FACTORY (TubeScreamer);

@@ -1,5 +1,7 @@
 #include "Tweed.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/processors/common/WarmUp.h>
@@ -129,3 +131,5 @@ void Tweed::processBeforeHighPass (juce::AudioBuffer<float>& buffer)
         }
     }
 }
+
+FERROX_PROCESSOR_FACTORY (Tweed);

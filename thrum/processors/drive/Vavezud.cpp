@@ -1,5 +1,7 @@
 #include "Vavezud.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <BinaryData.h>
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
@@ -222,3 +224,5 @@ void Vavezud::processAudio (juce::AudioBuffer<float>& buffer)
     outputStage.process (buffer, levelParam->getCurrentValue());
     dcBlocker.processAudio (buffer);
 }
+
+FERROX_PROCESSOR_FACTORY (Vavezud);

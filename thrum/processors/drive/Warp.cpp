@@ -1,5 +1,7 @@
 #include "Warp.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 
 namespace
@@ -104,3 +106,5 @@ void Warp::processAudio (juce::AudioBuffer<float>& buffer)
     for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
         processChannel (buffer.getWritePointer (ch), numSamples, ch);
 }
+
+FERROX_PROCESSOR_FACTORY (Warp);

@@ -1,4 +1,5 @@
 #include "Waveshaper.h"
+#include <thrum/graph/ProcessorStore.h>
 #include "WaveshapeComboBox.h"
 
 #include <thrum/core/ParamUtils.h>
@@ -89,3 +90,5 @@ void Waveshaper::processAudio (juce::AudioBuffer<float>& buffer)
             right[n] = out[1];
     }
 }
+
+FERROX_PROCESSOR_FACTORY (Waveshaper);

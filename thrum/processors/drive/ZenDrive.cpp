@@ -1,5 +1,7 @@
 #include "ZenDrive.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 
 #include <thrum/processors/common/WarmUp.h>
@@ -70,3 +72,5 @@ void ZenDrive::processAudio (juce::AudioBuffer<float>& buffer)
     dcBlocker.processAudio (buffer);
     buffer.applyGain (0.31622776f);
 }
+
+FERROX_PROCESSOR_FACTORY (ZenDrive);

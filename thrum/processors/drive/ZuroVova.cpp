@@ -1,5 +1,7 @@
 #include "ZuroVova.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <BinaryData.h>
 
 namespace
@@ -21,3 +23,5 @@ ZuroVova::ZuroVova (juce::UndoManager* undoManager)
     uiOptions.description = "Emulation of a HEAVY bass distortion signal chain.";
     uiOptions.authors = juce::StringArray { "Ferrox Audio" };
 }
+
+FERROX_PROCESSOR_FACTORY (ZuroVova);

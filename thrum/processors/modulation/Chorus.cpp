@@ -1,5 +1,7 @@
 #include "Chorus.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 
@@ -178,3 +180,5 @@ void Chorus::processAudioBypassed (juce::AudioBuffer<float>& buffer)
     outputBufferSlot (0) = &loop.getPorts().getAudioOutput();
     outputBufferSlot (1) = &loop.getPorts().getModulation();
 }
+
+FERROX_PROCESSOR_FACTORY (Chorus);

@@ -1,5 +1,7 @@
 #include "Flanger.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 
@@ -142,3 +144,5 @@ void Flanger::processAudioBypassed (juce::AudioBuffer<float>& buffer)
     outputBufferSlot (0) = &loop.getPorts().getAudioOutput();
     outputBufferSlot (1) = &loop.getPorts().getModulation();
 }
+
+FERROX_PROCESSOR_FACTORY (Flanger);

@@ -1,5 +1,7 @@
 #include "FrequencyShifter.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/core/gui/HostContextProvider.h>
@@ -251,3 +253,5 @@ void SpreadControl::visibilityChanged()
     setName ("Spread");
     enableForMode (modeParam->convertFrom0to1 (modeParam->getValue()));
 }
+
+FERROX_PROCESSOR_FACTORY (FrequencyShifter);

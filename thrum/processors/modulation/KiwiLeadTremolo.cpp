@@ -1,5 +1,7 @@
 #include "KiwiLeadTremolo.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/processors/common/WarmUp.h>
@@ -211,3 +213,5 @@ void KiwiLeadTremolo::processAudioBypassed (juce::AudioBuffer<float>& buffer)
     outputBufferSlot (0) = &ports.getAudioOutput();
     outputBufferSlot (1) = &ports.getModulation();
 }
+
+FERROX_PROCESSOR_FACTORY (KiwiLeadTremolo);

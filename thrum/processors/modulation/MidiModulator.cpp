@@ -1,5 +1,7 @@
 #include "MidiModulator.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include "MidiComp.h"
 
 #include <thrum/core/ParamUtils.h>
@@ -103,3 +105,5 @@ void MidiModulator::processAudioBypassed (juce::AudioBuffer<float>& buffer)
 {
     outputBufferSlot (0) = &output.silence (buffer.getNumSamples());
 }
+
+FERROX_PROCESSOR_FACTORY (MidiModulator);

@@ -1,5 +1,7 @@
 #include "Panner.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/core/gui/ModulatableSlider.h>
@@ -337,3 +339,5 @@ void Panner::processAudioBypassed (juce::AudioBuffer<float>& buffer)
     outputBufferSlot (0) = &output;
     outputBufferSlot (1) = &ports.getModulation();
 }
+
+FERROX_PROCESSOR_FACTORY (Panner);

@@ -1,5 +1,7 @@
 #include "ParamModulator.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/ControlSlider.h>
 
@@ -62,3 +64,5 @@ void ParamModulator::processAudioBypassed (juce::AudioBuffer<float>& buffer)
 {
     outputBufferSlot (0) = &output.silence (buffer.getNumSamples());
 }
+
+FERROX_PROCESSOR_FACTORY (ParamModulator);

@@ -1,5 +1,7 @@
 #include "Phaser4.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <BinaryData.h>
 
 #include <thrum/core/ParamUtils.h>
@@ -280,3 +282,5 @@ void Phaser4::processAudioBypassed (juce::AudioBuffer<float>& buffer)
     outputBufferSlot (0) = &ports.getAudioOutput();
     outputBufferSlot (1) = &ports.getModulation();
 }
+
+FERROX_PROCESSOR_FACTORY (Phaser4);

@@ -1,5 +1,7 @@
 #include "Phaser8.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 
@@ -234,3 +236,5 @@ void Phaser8::publish() noexcept
     outputBufferSlot (stage1Output) = &monoBuffer;
     outputBufferSlot (modulationOutput) = &ports.getModulation();
 }
+
+FERROX_PROCESSOR_FACTORY (Phaser8);

@@ -1,5 +1,7 @@
 #include "Rotary.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include "ModulatedDelay.h"
 
 #include <thrum/core/ParamUtils.h>
@@ -196,3 +198,5 @@ void Rotary::processAudioBypassed (juce::AudioBuffer<float>& buffer)
     outputBufferSlot (0) = &ports.getAudioOutput();
     outputBufferSlot (1) = &ports.getModulation();
 }
+
+FERROX_PROCESSOR_FACTORY (Rotary);

@@ -1,5 +1,7 @@
 #include "ScannerVibrato.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 
@@ -194,3 +196,5 @@ void ScannerVibrato::processAudioBypassed (juce::AudioBuffer<float>& buffer)
     outputBufferSlot (0) = &ports.getAudioOutput();
     outputBufferSlot (1) = &ports.getModulation();
 }
+
+FERROX_PROCESSOR_FACTORY (ScannerVibrato);

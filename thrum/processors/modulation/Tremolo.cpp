@@ -1,5 +1,7 @@
 #include "Tremolo.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 
 namespace
@@ -213,3 +215,5 @@ void Tremolo::processAudioBypassed (juce::AudioBuffer<float>& buffer)
     outputBufferSlot (0) = &ports.getAudioOutput();
     outputBufferSlot (1) = &ports.getModulation();
 }
+
+FERROX_PROCESSOR_FACTORY (Tremolo);

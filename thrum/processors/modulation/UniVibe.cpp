@@ -1,5 +1,7 @@
 #include "UniVibe.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 
@@ -355,3 +357,5 @@ void UniVibe::processAudioBypassed (juce::AudioBuffer<float>& buffer)
     outputBufferSlot (0) = &ports.getAudioOutput();
     outputBufferSlot (1) = &ports.getModulation();
 }
+
+FERROX_PROCESSOR_FACTORY (UniVibe);

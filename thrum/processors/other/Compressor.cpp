@@ -1,5 +1,7 @@
 #include "Compressor.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/processors/common/PortBuffers.h>
@@ -208,3 +210,5 @@ void Compressor::processAudioBypassed (juce::AudioBuffer<float>& buffer)
     outputBufferSlot (audioPort) = &audioOutput;
     outputBufferSlot (levelPort) = &levelBuffer;
 }
+
+FERROX_PROCESSOR_FACTORY (Compressor);

@@ -1,5 +1,7 @@
 #include "CryBaby.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/processors/common/ControlSlider.h>
@@ -309,3 +311,5 @@ void CryBaby::publishOutputs()
     outputBufferSlot (audioPort) = &audioOutBuffer;
     outputBufferSlot (levelPort) = &levelBuffer;
 }
+
+FERROX_PROCESSOR_FACTORY (CryBaby);

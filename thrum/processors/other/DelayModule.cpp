@@ -1,5 +1,7 @@
 #include "DelayModule.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/core/gui/HostContextProvider.h>
@@ -354,3 +356,5 @@ void DelayModule::processAudioBypassed (juce::AudioBuffer<float>& buffer)
     }
     outputBufferSlot (0) = &buffer;
 }
+
+FERROX_PROCESSOR_FACTORY (DelayModule);

@@ -1,5 +1,7 @@
 #include "EnvelopeFilter.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/processors/common/ControlSlider.h>
@@ -254,3 +256,5 @@ void EnvelopeFilter::publishOutputs()
     outputBufferSlot (audioPort) = &audioOutBuffer;
     outputBufferSlot (levelPort) = &levelBuffer;
 }
+
+FERROX_PROCESSOR_FACTORY (EnvelopeFilter);

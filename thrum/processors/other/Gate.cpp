@@ -1,5 +1,7 @@
 #include "Gate.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 #include <thrum/processors/common/PortBuffers.h>
@@ -129,3 +131,5 @@ void Gate::processAudio (juce::AudioBuffer<float>& buffer)
     auto block = juce::dsp::AudioBlock<float> { buffer }.getSubBlock (0, (size_t) numSamples);
     makeupGain.process (juce::dsp::ProcessContextReplacing<float> { block });
 }
+
+FERROX_PROCESSOR_FACTORY (Gate);

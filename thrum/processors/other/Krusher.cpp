@@ -1,5 +1,7 @@
 #include "Krusher.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/BoolParameter.h>
 #include <thrum/core/ChoiceParameter.h>
 #include <thrum/core/ParamUtils.h>
@@ -175,3 +177,5 @@ void Krusher::processAudio (juce::AudioBuffer<float>& buffer)
     for (int ch = 0; ch < numChannels; ++ch)
         juce::FloatVectorOperations::add (channels[ch], dryBuffer.getReadPointer (ch), numSamples);
 }
+
+FERROX_PROCESSOR_FACTORY (Krusher);

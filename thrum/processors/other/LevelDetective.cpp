@@ -1,4 +1,5 @@
 #include "LevelDetective.h"
+#include <thrum/graph/ProcessorStore.h>
 #include "DetectorDisplayFeed.h"
 #include "LevelDetectiveEditor.h"
 
@@ -90,3 +91,5 @@ void LevelDetective::processAudioBypassed (juce::AudioBuffer<float>& buffer)
 
     ferrox::processors::pushDetectorTraces (display, buffer, levelBuffer, numSamples);
 }
+
+FERROX_PROCESSOR_FACTORY (LevelDetective);

@@ -1,5 +1,7 @@
 #include "Octaver.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 
@@ -169,3 +171,5 @@ void Octaver::processAudio (juce::AudioBuffer<float>& buffer)
     for (int ch = 0; ch < numChannels; ++ch)
         buffer.addFrom (ch, 0, dryBuffer, ch, 0, numSamples);
 }
+
+FERROX_PROCESSOR_FACTORY (Octaver);

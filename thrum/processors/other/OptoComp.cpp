@@ -1,5 +1,7 @@
 #include "OptoComp.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/FloatCompare.h>
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/OptoLNF.h>
@@ -380,3 +382,5 @@ void Opto_Comp::publishOutputs()
     outputBufferSlot (0) = &workBuffer;
     outputBufferSlot (1) = &levelBuffer;
 }
+
+FERROX_PROCESSOR_FACTORY (Opto_Comp);

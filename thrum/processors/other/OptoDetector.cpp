@@ -1,4 +1,5 @@
 #include "OptoDetector.h"
+#include <thrum/graph/ProcessorStore.h>
 #include "DetectorDisplayFeed.h"
 #include "OptoDetectorEditor.h"
 
@@ -103,3 +104,5 @@ void Opto_Detector::processAudioBypassed (juce::AudioBuffer<float>& buffer)
     // Silent while bypassed; the display shows the input over a zero level.
     ferrox::processors::pushDetectorTraces (display, buffer, levelBuffer, numSamples);
 }
+
+FERROX_PROCESSOR_FACTORY (Opto_Detector);

@@ -1,5 +1,7 @@
 #include "PolyOctave.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/FloatParameter.h>
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
@@ -390,3 +392,5 @@ void PolyOctave::processAudioBypassed (juce::AudioBuffer<float>& buffer)
         outputBufferSlot (port) = &output;
     }
 }
+
+FERROX_PROCESSOR_FACTORY (PolyOctave);

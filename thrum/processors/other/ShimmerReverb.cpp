@@ -1,5 +1,7 @@
 #include "ShimmerReverb.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 
@@ -155,3 +157,5 @@ void ShimmerReverb::processAudio (juce::AudioBuffer<float>& buffer)
 
     dryWet.mixWetSamples (block);
 }
+
+FERROX_PROCESSOR_FACTORY (ShimmerReverb);

@@ -1,5 +1,7 @@
 #include "SmoothReverb.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 
@@ -291,3 +293,5 @@ void SmoothReverb::processAudioBypassed (juce::AudioBuffer<float>& buffer)
         output.copyFrom (ch, 0, buffer, ch, 0, numSamples);
     outputBufferSlot (0) = &output;
 }
+
+FERROX_PROCESSOR_FACTORY (SmoothReverb);

@@ -1,5 +1,7 @@
 #include "SpringReverbProcessor.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 
@@ -119,3 +121,5 @@ void SpringReverbProcessor::processAudio (juce::AudioBuffer<float>& buffer)
     for (int ch = 0; ch < numChannels; ++ch)
         buffer.addFrom (ch, 0, dryCopy, ch, 0, numDry);
 }
+
+FERROX_PROCESSOR_FACTORY (SpringReverbProcessor);

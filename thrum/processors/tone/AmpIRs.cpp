@@ -1,4 +1,5 @@
 #include "AmpIRs.h"
+#include <thrum/graph/ProcessorStore.h>
 #include "AmpIRsSelector.h"
 
 #include <thrum/core/gui/ErrorMessageView.h>
@@ -369,3 +370,5 @@ void AmpIRs::fallBackToFirstIR()
     if (currentIndex != 0)
         selectBuiltInIR (0);
 }
+
+FERROX_PROCESSOR_FACTORY (AmpIRs);

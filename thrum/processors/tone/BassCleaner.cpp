@@ -1,5 +1,7 @@
 #include "BassCleaner.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <BinaryData.h>
 
 #include <thrum/core/ParamUtils.h>
@@ -126,3 +128,5 @@ void BassCleaner::processAudio (juce::AudioBuffer<float>& buffer)
         }
     }
 }
+
+FERROX_PROCESSOR_FACTORY (BassCleaner);

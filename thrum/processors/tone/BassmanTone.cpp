@@ -1,5 +1,7 @@
 #include "BassmanTone.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <BinaryData.h>
 
 #include <thrum/core/ParamUtils.h>
@@ -91,3 +93,5 @@ void BassmanTone::processAudio (juce::AudioBuffer<float>& buffer)
         }
     }
 }
+
+FERROX_PROCESSOR_FACTORY (BassmanTone);

@@ -1,5 +1,7 @@
 #include "BaxandallEQ.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <BinaryData.h>
 
 #include <thrum/core/ParamUtils.h>
@@ -110,3 +112,5 @@ void BaxandallEQ::processAudio (juce::AudioBuffer<float>& buffer)
 
     buffer.applyGain (outputGain);
 }
+
+FERROX_PROCESSOR_FACTORY (BaxandallEQ);

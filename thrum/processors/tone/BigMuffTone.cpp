@@ -1,5 +1,7 @@
 #include "BigMuffTone.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/CircuitNetlist.h>
 
@@ -162,3 +164,5 @@ void BigMuffTone::processAudio (juce::AudioBuffer<float>& buffer)
     for (int ch = 0; ch < numChannels; ++ch)
         buffer.applyGain (ch, 0, numSamples, outputGain);
 }
+
+FERROX_PROCESSOR_FACTORY (BigMuffTone);

@@ -1,5 +1,7 @@
 #include "BlondeTone.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 
@@ -172,3 +174,5 @@ void BlondeTone::ToneStage::process (juce::AudioBuffer<float>& buffer, int numCh
             x[n] = processSample (ch, x[n]);
     }
 }
+
+FERROX_PROCESSOR_FACTORY (BlondeTone);

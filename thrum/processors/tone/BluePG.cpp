@@ -1,5 +1,7 @@
 #include "BluePG.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 
 namespace
@@ -169,3 +171,5 @@ void BluePG::processChannel (int channel, int start, int numSamples) noexcept
         y[k] = std::tanh (I);
     }
 }
+
+FERROX_PROCESSOR_FACTORY (BluePG);

@@ -1,5 +1,7 @@
 #include "CATFilter.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 
 namespace
@@ -199,3 +201,5 @@ void CATFilter::processChunk (int start, int numSamples, bool hasAudio)
         dcBlockers[1].process (lpf4, numSamples, ch);
     }
 }
+
+FERROX_PROCESSOR_FACTORY (CATFilter);

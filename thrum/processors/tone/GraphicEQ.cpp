@@ -1,5 +1,7 @@
 #include "GraphicEQ.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/SmootherTarget.h>
 
@@ -126,3 +128,5 @@ void GraphicEQ::processAudio (juce::AudioBuffer<float>& buffer)
         }
     }
 }
+
+FERROX_PROCESSOR_FACTORY (GraphicEQ);

@@ -1,5 +1,7 @@
 #include "HighCut.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 
@@ -134,3 +136,5 @@ std::optional<BaseProcessor::PlainValues> HighCut::storedFormForVersion (const f
     cutoff->second = stored;
     return intended;
 }
+
+FERROX_PROCESSOR_FACTORY (HighCut);

@@ -1,5 +1,7 @@
 #include "KiwiBassTone.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/SmoothedControls.h>
 
@@ -67,3 +69,5 @@ void KiwiBassTone::processAudio (juce::AudioBuffer<float>& buffer)
     for (int ch = 0; ch < numChannels; ++ch)
         juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), outputGain, numSamples);
 }
+
+FERROX_PROCESSOR_FACTORY (KiwiBassTone);

@@ -1,5 +1,7 @@
 #include "KiwiLeadTone.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 
 namespace
@@ -85,3 +87,5 @@ void KiwiLeadTone::processAudio (juce::AudioBuffer<float>& buffer)
     for (int ch = 0; ch < numChannels; ++ch)
         juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), outputGain, numSamples);
 }
+
+FERROX_PROCESSOR_FACTORY (KiwiLeadTone);

@@ -1,5 +1,7 @@
 #include "LadderFilterProcessor.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
 
@@ -184,3 +186,5 @@ void LadderFilterProcessor::processAudio (juce::AudioBuffer<float>& buffer)
         }
     }
 }
+
+FERROX_PROCESSOR_FACTORY (LadderFilterProcessor);

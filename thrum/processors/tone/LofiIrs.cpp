@@ -1,5 +1,7 @@
 #include "LofiIrs.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 namespace
 {
 const juce::String irTag { "ir" };
@@ -64,3 +66,5 @@ void LofiIrs::processAudio (juce::AudioBuffer<float>& buffer)
 {
     irPath.process (buffer, mixParam->getCurrentValue(), gainParam->getCurrentValue());
 }
+
+FERROX_PROCESSOR_FACTORY (LofiIrs);

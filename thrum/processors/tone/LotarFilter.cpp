@@ -1,5 +1,7 @@
 #include "LotarFilter.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 
 namespace
@@ -182,3 +184,5 @@ void Lotar_Filter::processChunk (int start, int numSamples, bool hasAudio)
         for (int ch = 0; ch < getNumAudioChannels(); ++ch)
             dcBlockers[(size_t) port].process (getOutput (port).getWritePointer (ch, start), numSamples, ch);
 }
+
+FERROX_PROCESSOR_FACTORY (Lotar_Filter);

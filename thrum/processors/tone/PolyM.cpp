@@ -1,5 +1,7 @@
 #include "PolyM.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 
 namespace
@@ -218,3 +220,5 @@ void PolyM::processChannel (int channel, int numSamples, const float* control) n
         }
     }
 }
+
+FERROX_PROCESSOR_FACTORY (PolyM);

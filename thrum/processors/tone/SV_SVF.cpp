@@ -1,5 +1,7 @@
 #include "SV_SVF.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/BoolParameter.h>
 #include <thrum/core/ParamUtils.h>
 
@@ -251,3 +253,5 @@ void SV_SVF::processChannel (int channel, int numOversampled, const float* contr
         out4[j] = y[3];
     }
 }
+
+FERROX_PROCESSOR_FACTORY (SV_SVF);

@@ -1,4 +1,5 @@
 #include "StateVariableFilter.h"
+#include <thrum/graph/ProcessorStore.h>
 #include "SVFModeControl.h"
 
 #include <thrum/core/ParamUtils.h>
@@ -172,3 +173,5 @@ std::optional<BaseProcessor::PlainValues> StateVariableFilter::storedFormForVers
         return std::nullopt;
     return intended;
 }
+
+FERROX_PROCESSOR_FACTORY (StateVariableFilter);

@@ -1,5 +1,7 @@
 #include "TrainerTone.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/CanuckLNF.h>
 #include <thrum/processors/common/SmoothedControls.h>
@@ -62,3 +64,5 @@ void TrainerTone::processAudio (juce::AudioBuffer<float>& buffer)
 }
 
 juce::LookAndFeel* TrainerTone::getCustomLookAndFeel() const { return CanuckLNF::getShared(); }
+
+FERROX_PROCESSOR_FACTORY (TrainerTone);

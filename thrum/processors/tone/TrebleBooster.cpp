@@ -1,5 +1,7 @@
 #include "TrebleBooster.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <BinaryData.h>
 
 #include <thrum/core/ParamUtils.h>
@@ -133,3 +135,5 @@ void TrebleBooster::processAudio (juce::AudioBuffer<float>& buffer)
         }
     }
 }
+
+FERROX_PROCESSOR_FACTORY (TrebleBooster);

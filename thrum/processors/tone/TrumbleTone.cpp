@@ -1,5 +1,7 @@
 #include "TrumbleTone.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/SmoothedControls.h>
 
@@ -70,3 +72,5 @@ void TrumbleTone::processAudio (juce::AudioBuffer<float>& buffer)
             processChannel (stage4[(size_t) ch], x, numSamples, ramping);
     }
 }
+
+FERROX_PROCESSOR_FACTORY (TrumbleTone);

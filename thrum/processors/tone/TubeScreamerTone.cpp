@@ -1,5 +1,7 @@
 #include "TubeScreamerTone.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 
 namespace
@@ -65,3 +67,5 @@ void TubeScreamerTone::processAudio (juce::AudioBuffer<float>& buffer)
         }
     }
 }
+
+FERROX_PROCESSOR_FACTORY (TubeScreamerTone);

@@ -1,5 +1,7 @@
 #include "VogueLadder.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 
 namespace
@@ -184,3 +186,5 @@ void VogueLadder::processChannel (int channel, int numOversampled, const float* 
         lpf4[j] = ladder.y[3];
     }
 }
+
+FERROX_PROCESSOR_FACTORY (VogueLadder);

@@ -1,5 +1,7 @@
 #include "CleanGain.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/gui/ModulatableSlider.h>
 
@@ -177,3 +179,5 @@ void CleanGain::processAudio (juce::AudioBuffer<float>& buffer)
     juce::dsp::AudioBlock<float> block { buffer };
     gain.process (juce::dsp::ProcessContextReplacing<float> { block });
 }
+
+FERROX_PROCESSOR_FACTORY (CleanGain);

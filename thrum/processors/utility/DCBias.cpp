@@ -1,5 +1,7 @@
 #include "DCBias.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 
 namespace
@@ -41,3 +43,5 @@ void DCBias::processAudio (juce::AudioBuffer<float>& buffer)
     juce::dsp::AudioBlock<float> block { buffer };
     bias.process (juce::dsp::ProcessContextReplacing<float> { block });
 }
+
+FERROX_PROCESSOR_FACTORY (DCBias);

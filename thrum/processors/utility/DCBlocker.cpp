@@ -1,5 +1,7 @@
 #include "DCBlocker.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 
 namespace
@@ -42,3 +44,5 @@ void DCBlocker::processAudio (juce::AudioBuffer<float>& buffer)
             x[n] = filter.processSample (ch, x[n]).highpass;
     }
 }
+
+FERROX_PROCESSOR_FACTORY (DCBlocker);

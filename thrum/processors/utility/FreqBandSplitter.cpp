@@ -1,5 +1,7 @@
 #include "FreqBandSplitter.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 
 namespace
@@ -135,3 +137,5 @@ void FreqBandSplitter::processAudioBypassed (juce::AudioBuffer<float>& buffer)
         band->makeCopyOf (buffer, true);
     publishBands();
 }
+
+FERROX_PROCESSOR_FACTORY (FreqBandSplitter);

@@ -1,5 +1,7 @@
 #include "Mixer.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include <thrum/core/ParamUtils.h>
 
 namespace
@@ -119,3 +121,5 @@ void Mixer::processAudioBypassed (juce::AudioBuffer<float>& buffer)
     buffer.clear();
     outputBufferSlot (0) = &buffer;
 }
+
+FERROX_PROCESSOR_FACTORY (Mixer);

@@ -1,5 +1,7 @@
 #include "Oscilloscope.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include "ScopeComp.h"
 
 Oscilloscope::Oscilloscope (juce::UndoManager* undoManager)
@@ -13,3 +15,5 @@ bool Oscilloscope::getCustomComponents (juce::OwnedArray<juce::Component>& compo
     components.add (std::make_unique<ScopeComp> (scopeTask));
     return false;
 }
+
+FERROX_PROCESSOR_FACTORY (Oscilloscope);

@@ -1,5 +1,7 @@
 #include "StereoMerger.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 StereoMerger::StereoMerger (juce::UndoManager* undoManager)
     : UtilityProcessor ("Stereo Merger", createStereoModeLayout(), PortTypeList::uniform (2, PortType::Audio), PortTypeList { PortType::Audio }, undoManager)
 {
@@ -96,3 +98,5 @@ void StereoMerger::processAudioBypassed (juce::AudioBuffer<float>& buffer)
     output.addFrom (1, 0, source, source.getNumChannels() > 1 ? 1 : 0, 0, numSamples);
     outputBufferSlot (0) = &output;
 }
+
+FERROX_PROCESSOR_FACTORY (StereoMerger);

@@ -1,5 +1,7 @@
 #include "StereoSplitter.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 StereoSplitter::StereoSplitter (juce::UndoManager* undoManager)
     : UtilityProcessor ("Stereo Splitter", createStereoModeLayout(), PortTypeList { PortType::Audio }, PortTypeList::uniform (2, PortType::Audio), undoManager)
 {
@@ -79,3 +81,5 @@ void StereoSplitter::processAudioBypassed (juce::AudioBuffer<float>& buffer)
         splitLeftRight (buffer);
     publishOutputs();
 }
+
+FERROX_PROCESSOR_FACTORY (StereoSplitter);

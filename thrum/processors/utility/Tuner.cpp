@@ -1,5 +1,7 @@
 #include "Tuner.h"
 
+#include <thrum/graph/ProcessorStore.h>
+
 #include "TunerComp.h"
 
 Tuner::Tuner (juce::UndoManager* undoManager)
@@ -18,3 +20,5 @@ bool Tuner::getCustomComponents (juce::OwnedArray<juce::Component>& components, 
     components.add (std::make_unique<TunerComp> (tunerTask));
     return false;
 }
+
+FERROX_PROCESSOR_FACTORY (Tuner);

@@ -6,6 +6,7 @@
 
 #include <core/gui/HostContextTestHelpers.h>
 #include <support/MessageLoop.h>
+#include <support/TemporaryFolder.h>
 
 using ferrox::test::describeMenu;
 
@@ -30,7 +31,6 @@ struct AmpIRsSelectorTest : ::testing::Test, ferrox::test::ProviderFixture
     {
         selectors.clear();
         settings.reset();
-        settingsFile.deleteFile();
     }
 
     AmpIRsSelector& makeSelector()
@@ -68,7 +68,8 @@ struct AmpIRsSelectorTest : ::testing::Test, ferrox::test::ProviderFixture
         irs.loadIRFromStream (std::make_unique<juce::FileInputStream> (file), {}, file, nullptr);
     }
 
-    const juce::File settingsFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("amp_irs_selector_settings.json");
+    const ferrox::test::TemporaryFolder settingsFolder { "amp_irs_selector" };
+    const juce::File settingsFile = settingsFolder.getChildFile ("settings.json");
     std::shared_ptr<ferrox::GlobalPluginSettings> settings = ferrox::getSharedPluginSettings();
     ferrox::test::UserIRFolder folder;
     AmpIRs irs;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <processors/tone/ImpulseResponseTestSupport.h>
+#include <support/TemporaryFolder.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,8 +12,6 @@ namespace ferrox::test
 /** A temporary folder of impulse-response files, removed with the fixture. */
 struct UserIRFolder
 {
-    UserIRFolder() { root.createDirectory(); }
-    ~UserIRFolder() { root.deleteRecursively(); }
 
     /** A playable WAV file at the relative path. */
     juce::File addWav (const juce::String& relativePath)
@@ -30,7 +29,8 @@ struct UserIRFolder
         return file;
     }
 
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("user_irs", "");
+    TemporaryFolder temporary { "user_irs" };
+    const juce::File root = temporary.folder;
 };
 
 /** The menu as lines: a sub-menu as "name/", an item as "text (ID)", indented two blanks per level. */
