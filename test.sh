@@ -14,7 +14,11 @@ source scripts/common.sh
 
 ferrox_install_packages "${FERROX_BUILD_PACKAGES[@]}" "${FERROX_TEST_PACKAGES[@]}" "${FERROX_FUZZ_PACKAGES[@]}"
 
-stage() { echo "=== $* ($(date +%T))"; }
+# Each stage's line gives the clock and the CPU time the run's finished
+# commands have used so far, so a log shows where the time goes.
+cpu_minutes() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.1f", ($16 + $17) / hz / 60 }' /proc/$$/stat; }
+stage() { echo "=== $* ($(date +%T), $(cpu_minutes) CPU-minutes so far)"; }
+trap 'stage "end, exit status $?"' EXIT
 
 stage "plain build and tests"
 build_dir=build/test
