@@ -307,19 +307,23 @@ bool isLinear (const juce::String& storeName)
     return std::any_of (std::begin (linearTypes), std::end (linearTypes), [&] (const char* name) { return storeName == name; });
 }
 
+bool isInCategory (const juce::String& storeName, ProcessorCategory category)
+{
+    const auto& registry = getProcessorRegistry();
+    const auto entry = registry.find (storeName);
+    return entry != registry.end() && entry->second.category == category;
+}
+
 /** Whether the type's output moves on its own (LFOs, random modulation): compared over longer plays. */
 bool variesInTime (const juce::String& storeName)
 {
-    const auto& registry = getProcessorRegistry();
-    const auto entry = registry.find (storeName);
-    return entry != registry.end() && entry->second.category == ProcessorCategory::Modulation;
+    return isInCategory (storeName, ProcessorCategory::Modulation);
 }
 
+/** The drives fold aliasing into the band at 1x, so their level there is held more loosely. */
 bool isDrive (const juce::String& storeName)
 {
-    const auto& registry = getProcessorRegistry();
-    const auto entry = registry.find (storeName);
-    return entry != registry.end() && entry->second.category == ProcessorCategory::Drive;
+    return isInCategory (storeName, ProcessorCategory::Drive);
 }
 
 std::vector<std::string> checkedNames()
