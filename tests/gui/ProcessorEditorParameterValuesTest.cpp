@@ -7,9 +7,9 @@
 // message thread running its loop; then the host's thread may set parameters
 // at once, before any queued update has been delivered.
 #include <thrum/plugin/ThrumPlugin.h>
-#include <thrum/processors/ProcessorRegistry.h>
 
 #include <support/MessageLoop.h>
+#include <support/RegisteredTypes.h>
 
 #include <gtest/gtest.h>
 
@@ -119,23 +119,6 @@ enum class Opening
     fromTheHostThreadWhichThenSetsValues,
 };
 
-std::vector<std::string> registeredNames()
-{
-    std::vector<std::string> names;
-    for (const auto& [name, entry] : getProcessorRegistry())
-        names.push_back (name.toStdString());
-    return names;
-}
-
-std::string testName (const ::testing::TestParamInfo<std::string>& info)
-{
-    auto name = info.param;
-    for (auto& c : name)
-        if (! std::isalnum ((unsigned char) c))
-            c = '_';
-    return name;
-}
-
 class ProcessorEditorValues : public ::testing::TestWithParam<std::string>
 {
 protected:
@@ -201,4 +184,4 @@ TEST_P (ProcessorEditorValues, OpeningAndClosingTheEditorKeepsEveryChoiceAndSwit
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryRegisteredType, ProcessorEditorValues, ::testing::ValuesIn (registeredNames()), testName);
+INSTANTIATE_TEST_SUITE_P (EveryRegisteredType, ProcessorEditorValues, ::testing::ValuesIn (ferrox::test::registeredNames()), ferrox::test::registeredTypeTestName);
