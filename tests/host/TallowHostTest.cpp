@@ -2,14 +2,19 @@
 // its parameters, its state in the project (the kit's component stream, here
 // written and read byte for byte), what known curves do to a signal, and its
 // editor in a window on the X display (skipped where none can be opened).
+// What JUCE never does (processing without a list for the plug-in's output
+// parameter changes) is done on the module's own VST3 interface.
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <support/MessageLoop.h>
 #include <support/X11Window.h>
+#include <travesty/audio_processor.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -168,6 +173,52 @@ protected:
 
     juce::VST3PluginFormat format;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+/** Collects what is written to the process's stderr (file descriptor 2) while it lives. */
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush (stderr);
+        saved = ::dup (STDERR_FILENO);
+        if (file != nullptr && saved >= 0)
+            ::dup2 (::fileno (file), STDERR_FILENO);
+    }
+
+    ~StderrCapture()
+    {
+        restore();
+        if (file != nullptr)
+            std::fclose (file);
+    }
+
+    std::string finish()
+    {
+        restore();
+        std::string text;
+        if (file == nullptr)
+            return "(stderr could not be captured)";
+        std::rewind (file);
+        for (int c; (c = std::fgetc (file)) != EOF;)
+            text.push_back ((char) c);
+        return text;
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush (stderr);
+        ::dup2 (saved, STDERR_FILENO);
+        ::close (saved);
+        saved = -1;
+    }
+
+    std::FILE* file = std::tmpfile();
+    int saved = -1;
 };
 
 // The float glides of the parameters settle a few 1e-6 short of their targets.
@@ -385,4 +436,63 @@ TEST_F (TallowHost, OpensItsEditorWhoseEditsReachThePlugin)
     EXPECT_NEAR (out.back(), 0.75f, 0.01f);
 
     editor.reset();
+}
+
+TEST_F (TallowHost, ProcessesWithoutAnOutputParameterListSilently)
+{
+    // VST3 lets a host pass no list for the parameter changes a plug-in
+    // reports back; JUCE always passes one, so the module's own audio
+    // processor is called here, as such a host calls it.
+    restore (componentStream (&hardClipCurve, shapingOnly));
+    settle();
+
+    auto** component = static_cast<v3_funknown**> (plugin->getPlatformSpecificData());
+    ASSERT_NE (component, nullptr);
+    v3_audio_processor** processor = nullptr;
+    ASSERT_EQ (v3_cpp_obj_query_interface (component, v3_audio_processor_iid, &processor), V3_OK);
+    ASSERT_NE (processor, nullptr);
+
+    const auto input = sine (0.9f);
+    // A block of audio, and a call of no samples (which hosts use to pass parameter changes alone).
+    for (const int numSamples : { blockSize, 0 })
+    {
+        SCOPED_TRACE (numSamples);
+        std::vector<float> left (input), right (input), outLeft (blockSize, 2.0f), outRight (blockSize, 2.0f);
+        float* ins[] = { left.data(), right.data() };
+        float* outs[] = { outLeft.data(), outRight.data() };
+        v3_audio_bus_buffers inputBus {};
+        inputBus.num_channels = 2;
+        inputBus.channel_buffers_32 = ins;
+        v3_audio_bus_buffers outputBus {};
+        outputBus.num_channels = 2;
+        outputBus.channel_buffers_32 = outs;
+
+        v3_process_data data {};
+        data.process_mode = V3_REALTIME;
+        data.symbolic_sample_size = V3_SAMPLE_32;
+        data.nframes = numSamples;
+        data.num_input_buses = 1;
+        data.num_output_buses = 1;
+        data.inputs = &inputBus;
+        data.outputs = &outputBus;
+        data.output_params = nullptr;
+
+        StderrCapture capture;
+        const auto result = v3_cpp_obj (processor)->process (processor, &data);
+        const auto printed = capture.finish();
+
+        EXPECT_EQ (result, V3_OK);
+        EXPECT_EQ (printed, "");
+        if (numSamples == 0)
+            continue;
+        float worst = 0.0f;
+        for (size_t i = 0; i < input.size(); ++i)
+            worst = std::max ({ worst, std::fabs (outLeft[i] - hardClip (input[i])), std::fabs (outRight[i] - hardClip (input[i])) });
+        EXPECT_LT (worst, tolerance);
+    }
+
+    v3_cpp_obj_unref (processor);
+
+    // JUCE's own calls, with a list, go on as before.
+    EXPECT_LT (worstError (sine (0.3f), hardClip), tolerance);
 }

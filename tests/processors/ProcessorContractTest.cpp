@@ -6,6 +6,7 @@
 #include <thrum/processors/ProcessorRegistry.h>
 
 #include <support/ProcessorBench.h>
+#include <support/RegisteredTypes.h>
 
 #include <gtest/gtest.h>
 
@@ -287,23 +288,6 @@ std::vector<juce::RangedAudioParameter*> rangedParameters (BaseProcessor& proc)
     return params;
 }
 
-std::vector<std::string> registeredNames()
-{
-    std::vector<std::string> names;
-    for (const auto& [name, entry] : getProcessorRegistry())
-        names.push_back (name.toStdString());
-    return names;
-}
-
-std::string testName (const ::testing::TestParamInfo<std::string>& info)
-{
-    auto name = info.param;
-    for (auto& c : name)
-        if (! std::isalnum ((unsigned char) c))
-            c = '_';
-    return name;
-}
-
 //==============================================================================
 class ProcessorContract : public ::testing::TestWithParam<std::string>
 {
@@ -518,7 +502,7 @@ TEST_P (ProcessorContract, EveryParameterAtItsExtremesKeepsTheOutputFinite)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryRegisteredType, ProcessorContract, ::testing::ValuesIn (registeredNames()), testName);
+INSTANTIATE_TEST_SUITE_P (EveryRegisteredType, ProcessorContract, ::testing::ValuesIn (registeredNames()), registeredTypeTestName);
 
 TEST (ProcessorContractTable, EveryExceptionNamesARegisteredType)
 {

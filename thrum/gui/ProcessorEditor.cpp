@@ -217,7 +217,11 @@ void KnobsComponent::createControls (BaseProcessor& proc, ferrox::HostContextPro
             box->setComponentID (paramID);
             box->setName (ranged->getName (1024));
             box->addItemList (choiceParam->choices, 1);
-            box->setSelectedItemIndex (0, juce::sendNotificationAsync);
+            // Without a notification: a queued one would reach the attachment
+            // after it is made and write this first entry into the parameter
+            // (the attachment's own first update is queued too when a host
+            // builds the editor off the message thread).
+            box->setSelectedItemIndex (0, juce::dontSendNotification);
             box->setScrollWheelEnabled (true);
             box->attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (vts, paramID, *box);
             boxes.add (box.release());

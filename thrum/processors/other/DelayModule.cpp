@@ -46,7 +46,9 @@ public:
 
         auto* rhythmParam = tree.getParameter ("time_tempo_sync");
         rhythmBox.addItemList (rhythmParam->getAllValueStrings(), 1);
-        rhythmBox.setSelectedItemIndex ((int) std::round (rhythmParam->convertFrom0to1 (rhythmParam->getValue())), juce::sendNotificationAsync);
+        // No notification: queued, it would send this value back to the
+        // parameter later, over whatever the host has set since.
+        rhythmBox.setSelectedItemIndex ((int) std::round (rhythmParam->convertFrom0to1 (rhythmParam->getValue())), juce::dontSendNotification);
         rhythmBox.setScrollWheelEnabled (true);
         rhythmAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, "time_tempo_sync", rhythmBox);
         timeSlider.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, "time_ms", timeSlider);
