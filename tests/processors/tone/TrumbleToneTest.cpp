@@ -127,9 +127,8 @@ TEST (TrumbleTone, JunctionsMatchNodalAnalysisOnRandomResistancesAndAtZeroOhmLeg
 
 TEST (TrumbleTone, MagnitudeResponsesMatchTheAnalogNetworksAtWarpedFrequencies)
 {
-    // As for every junction of this library the wave sent up is that of the
-    // previous scatter, which departs from the bilinear image in proportion
-    // to f / fs: compared where that stays within the tolerance.
+    // The junctions send up this sample's wave: both networks are the
+    // bilinear images of the analog ones up to the treble end.
     const double fs = 96000.0;
     for (const auto mode : { 0, 1 })
         for (const auto knobs : { Knobs { 0.5f, 0.5f, 0.5f }, Knobs { 0.0f, 1.0f, 0.0f }, Knobs { 1.0f, 0.0f, 1.0f }, Knobs { 0.2f, 0.7f, 0.9f } })
@@ -137,7 +136,7 @@ TEST (TrumbleTone, MagnitudeResponsesMatchTheAnalogNetworksAtWarpedFrequencies)
             TrumbleTone proc;
             setKnobs (proc, knobs, mode);
             proc.prepareProcessing (fs, 4800);
-            for (const auto f : { 40.0, 150.0, 500.0 })
+            for (const auto f : { 40.0, 150.0, 500.0, 4000.0, 15000.0 })
             {
                 const auto measured = measuredGain ([&] (float x) {
                     juce::AudioBuffer<float> one (1, 1);
