@@ -41,7 +41,12 @@ inline void runNetworkSample (Source& input, Junction& junction, float x) noexce
     The "Stage 1" tone network. Nodes ground, input I, X, Y; ports
     0 input (I, G), 1 treble (Y, I), 2 150 k (X, I), 3 100 nF (Y, X),
     4 bass pot || 1 nF, then 9.8 k (G, Y), 5 10 nF then mid pot (G, X).
-    Output: the voltages of R2, the bass pot and the mid pot, summed.
+    The treble chain runs from I through the 330 pF and R1 to the wiper and
+    through R2 to Y, and Y reaches ground through the bass branch alone.
+    Output: the voltages of R2 and of the bass branch, summed. Each reads as
+    its ground-side end minus its input-side end (R2, a grandchild of the
+    treble port, as Y minus the wiper; the bass branch as ground minus Y), so
+    the sum is the wiper's voltage to ground, negated, as in "Stage 4".
 */
 class TrumbleTone1WDF
 {
@@ -73,7 +78,7 @@ public:
     inline float processSample (float x) noexcept
     {
         runNetworkSample (input, rtype, x);
-        return wdft::voltage (treble.R2) + wdft::voltage (bassPot) + wdft::voltage (midPot);
+        return wdft::voltage (treble.R2) + wdft::voltage (bassBranch);
     }
 
     TrumbleTrebleBranch treble;
