@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <thrum/dsp/WDF.h>
+#include <thrum/dsp/WDFRtypeSolver.h>
 
 #include "WDFTestSupport.h"
 
@@ -29,12 +30,15 @@ struct PatternCalc
 
 double pattern (int outgoing, int incident) { return 10.0 * outgoing + incident + 1.0; }
 
-/** Three sources under an R-type adaptor with its up port at UpIndex. */
-template <int UpIndex>
-void checkScatterConventionAndLag()
+/**
+    Three sources under an R-type adaptor with its up port at UpIndex: the
+    scatter's convention, and which waves the one sent up is made of.
+*/
+template <int UpIndex, UpWave Timing>
+void checkScatterConventionAndUpWave()
 {
     ResistiveVoltageSourceT<double> s0 { 100.0 }, s1 { 200.0 }, s2 { 300.0 };
-    RtypeAdaptor<double, UpIndex, PatternCalc, decltype (s0), decltype (s1), decltype (s2)> rtype { s0, s1, s2 };
+    TimedRtypeAdaptor<double, UpIndex, Timing, PatternCalc, decltype (s0), decltype (s1), decltype (s2)> rtype { s0, s1, s2 };
 
     // Junction indices: the connected elements in order, the up port inserted at UpIndex.
     std::array<int, 3> junction {};
@@ -50,36 +54,39 @@ void checkScatterConventionAndLag()
     EXPECT_DOUBLE_EQ (rtype.wdf.G, 1.0 / 123.0);
     EXPECT_EQ (rtype.S.get (OutgoingPort { UpIndex }, IncidentPort { UpIndex }), 0.0) << "the up port is reflection-free";
 
-    s0.setVoltage (1.0);
-    s1.setVoltage (2.0);
-    s2.setVoltage (3.0);
-
-    // Nothing has been scattered yet: the wave sent up is still the initial 0.
-    EXPECT_EQ (rtype.reflected(), 0.0);
-
     std::array<double, 4> in {};
-    in[(size_t) junction[0]] = 1.0;
-    in[(size_t) junction[1]] = 2.0;
-    in[(size_t) junction[2]] = 3.0;
-    in[(size_t) UpIndex] = 5.0;
-    rtype.incident (5.0);
-
+    const auto setSources = [&] (double v0, double v1, double v2) {
+        s0.setVoltage (v0);
+        s1.setVoltage (v1);
+        s2.setVoltage (v2);
+        in[(size_t) junction[0]] = v0;
+        in[(size_t) junction[1]] = v1;
+        in[(size_t) junction[2]] = v2;
+    };
     const auto expectedOut = [&] (int i) {
         double sum = 0.0;
         for (int j = 0; j < 4; ++j)
             sum += (i == UpIndex && j == UpIndex ? 0.0 : pattern (i, j)) * in[(size_t) j];
         return sum;
     };
+
+    // Before any scatter the delayed wave is still the initial 0; the present one is the up row of the waves.
+    setSources (1.0, 2.0, 3.0);
+    EXPECT_DOUBLE_EQ (rtype.reflected(), Timing == UpWave::present ? expectedOut (UpIndex) : 0.0);
+
+    in[(size_t) UpIndex] = 5.0;
+    rtype.incident (5.0);
     EXPECT_DOUBLE_EQ (s0.wdf.a, expectedOut (junction[0]));
     EXPECT_DOUBLE_EQ (s1.wdf.a, expectedOut (junction[1]));
     EXPECT_DOUBLE_EQ (s2.wdf.a, expectedOut (junction[2]));
 
-    // New waves below are gathered, but the wave sent up is the one of the previous scatter.
-    s0.setVoltage (-7.0);
-    s1.setVoltage (-8.0);
-    s2.setVoltage (-9.0);
-    EXPECT_DOUBLE_EQ (rtype.reflected(), expectedOut (UpIndex));
-    EXPECT_DOUBLE_EQ (rtype.reflected(), expectedOut (UpIndex));
+    // New waves are gathered: the delayed wave is the previous scatter's, the present one is made of them.
+    const auto previous = expectedOut (UpIndex);
+    setSources (-7.0, -8.0, -9.0);
+    const auto expectedUp = Timing == UpWave::present ? expectedOut (UpIndex) : previous;
+    EXPECT_DOUBLE_EQ (rtype.reflected(), expectedUp);
+    EXPECT_DOUBLE_EQ (rtype.reflected(), expectedUp);
+    EXPECT_NE (previous, expectedOut (UpIndex));
 }
 
 /** Port 0: source (1 kOhm) node to ground; port 1: 1 uF node to ground; port 2: 10 kOhm node to ground. */
@@ -111,6 +118,44 @@ struct UnevenCalc
     }
 };
 
+/** One loop through the up port, a resistor and a capacitor: V0 + V1 + V2 = 0. */
+struct SeriesLoopCalc : DerivedRtypeImpedance<SeriesLoopCalc>
+{
+    static constexpr LoopRtypeNetwork<1, 3> network { { { { 1, 1, 1 } } } };
+};
+
+/**
+    An ideal source driving 10 kOhm into 1 nF through one junction, the
+    capacitor's voltage the output: a first-order low-pass (corner 15.9 kHz)
+    whose bilinear image has the gain 1 / |1 + j W R C| at
+    W = 2 fs tan (pi f / fs).
+*/
+template <UpWave Timing>
+double lowPassGainAt (double fs, int samplesPerCycle)
+{
+    ResistorT<double> r { 10.0e3 };
+    CapacitorT<double> c { 1.0e-9 };
+    TimedRtypeAdaptor<double, 0, Timing, SeriesLoopCalc, decltype (r), decltype (c)> junction { r, c };
+    IdealVoltageSourceT<double, decltype (junction)> source { junction };
+    c.prepare (fs);
+
+    const int cycles = 50, settle = 2000;
+    std::vector<double> in ((size_t) (cycles * samplesPerCycle)), out (in.size());
+    for (int n = 0; n < settle + (int) in.size(); ++n)
+    {
+        const auto x = std::sin (2.0 * wdf_test::pi * n / samplesPerCycle);
+        source.setVoltage (x);
+        source.incident (junction.reflected());
+        junction.incident (source.reflected());
+        if (n >= settle)
+        {
+            in[(size_t) (n - settle)] = x;
+            out[(size_t) (n - settle)] = voltage (c);
+        }
+    }
+    return std::abs (wdf_test::phasorOf (out, cycles) / wdf_test::phasorOf (in, cycles));
+}
+
 struct RootRCCircuit
 {
     ResistiveVoltageSourceT<double> source { 1000.0 };
@@ -132,9 +177,36 @@ struct RootRCCircuit
 //==============================================================================
 TEST (WDFRtype, ScattersOutgoingFromIncidentAndSendsTheLastScatterUp)
 {
-    checkScatterConventionAndLag<0>();
-    checkScatterConventionAndLag<2>();
-    checkScatterConventionAndLag<3>();
+    checkScatterConventionAndUpWave<0, UpWave::previousScatter>();
+    checkScatterConventionAndUpWave<2, UpWave::previousScatter>();
+    checkScatterConventionAndUpWave<3, UpWave::previousScatter>();
+}
+
+TEST (WDFRtype, LinearAdaptorSendsUpTheWavesItHasJustGathered)
+{
+    checkScatterConventionAndUpWave<0, UpWave::present>();
+    checkScatterConventionAndUpWave<2, UpWave::present>();
+    checkScatterConventionAndUpWave<3, UpWave::present>();
+}
+
+TEST (WDFRtype, LinearAdaptorUnderAnIdealSourceIsTheBilinearImageOfItsCircuit)
+{
+    // From 160 Hz to a quarter of the rate. The delayed up wave lifts the
+    // top by several dB (+4.9 dB at 8 kHz, where the image is -1.2 dB): why
+    // a linear tree takes the other.
+    const double fs = 48000.0;
+    const auto toDecibels = [] (double g) { return 20.0 * std::log10 (g); };
+    for (const auto samplesPerCycle : { 300, 48, 12, 6, 4 })
+    {
+        const auto f = fs / samplesPerCycle;
+        const auto w = 2.0 * fs * std::tan (wdf_test::pi * f / fs);
+        const auto expected = toDecibels (1.0 / std::abs (std::complex<double> (1.0, w * 10.0e3 * 1.0e-9)));
+        EXPECT_NEAR (toDecibels (lowPassGainAt<UpWave::present> (fs, samplesPerCycle)), expected, 1.0e-6) << f << " Hz";
+        if (samplesPerCycle == 12 || samplesPerCycle == 6)
+        {
+            EXPECT_GT (toDecibels (lowPassGainAt<UpWave::previousScatter> (fs, samplesPerCycle)) - expected, 1.0) << f << " Hz";
+        }
+    }
 }
 
 TEST (WDFRtype, DownPortChangesRecomputeTheMatrixAndClimb)
@@ -193,10 +265,10 @@ TEST (WDFRtype, RootJunctionAnswersOneSampleLateWithTheAnalyticCharge)
 TEST (WDFRtype, TheWaveSentUpIsTheScatterOfItsRowBitForBit)
 {
     // Float waves of mixed sizes through the uneven matrix, the up port first and last.
-    const auto check = [] (auto upIndex) {
+    const auto check = [] (auto upIndex, auto timing) {
         constexpr int up = decltype (upIndex)::value;
         ResistiveVoltageSourceT<float> s0 { 100.0f }, s1 { 200.0f }, s2 { 300.0f };
-        RtypeAdaptor<float, up, UnevenCalc, decltype (s0), decltype (s1), decltype (s2)> rtype { s0, s1, s2 };
+        TimedRtypeAdaptor<float, up, decltype (timing)::value, UnevenCalc, decltype (s0), decltype (s1), decltype (s2)> rtype { s0, s1, s2 };
 
         for (int n = 0; n < 200; ++n)
         {
@@ -215,9 +287,14 @@ TEST (WDFRtype, TheWaveSentUpIsTheScatterOfItsRowBitForBit)
 
             rtype.reflected();
             rtype.incident (x);
-            ASSERT_EQ (rtype.reflected(), out[(size_t) up]) << "up port " << up << ", sample " << n;
+            ASSERT_EQ (rtype.reflected(), out[(size_t) up]) << "up port " << up << ", timing " << (int) decltype (timing)::value << ", sample " << n;
         }
     };
-    check (std::integral_constant<int, 0> {});
-    check (std::integral_constant<int, 3> {});
+    // Either timing: the delayed wave is the scatter's, the present one the same row over the same waves.
+    using Delayed = std::integral_constant<UpWave, UpWave::previousScatter>;
+    using Present = std::integral_constant<UpWave, UpWave::present>;
+    check (std::integral_constant<int, 0> {}, Delayed {});
+    check (std::integral_constant<int, 3> {}, Delayed {});
+    check (std::integral_constant<int, 0> {}, Present {});
+    check (std::integral_constant<int, 3> {}, Present {});
 }

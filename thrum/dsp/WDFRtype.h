@@ -119,6 +119,25 @@ namespace detail
 } // namespace detail
 
 //==============================================================================
+/** When the wave an R-type adaptor sends up is formed. */
+enum class UpWave
+{
+    /**
+        From the previous sample's scatter: the wave sent up lags the
+        children's waves by one sample. The drive circuits (the triode stage,
+        whose grid port also answers with its last solve, and the op-amp
+        clippers) are built and tuned around that delay.
+    */
+    previousScatter,
+    /**
+        From this sample's children: their waves through the up port's row of
+        S, known before the parent answers because the up port is adapted
+        (S(up, up) = 0). A tree of linear elements is then the exact bilinear
+        image of its circuit.
+    */
+    present,
+};
+
 /**
     R-type adaptor inside a tree, with one upward port.
 
@@ -129,12 +148,12 @@ namespace detail
     to the resistance the junction presents at its upward port (which makes
     that port reflection-free; the adaptor then stores S(up, up) = 0 and G).
 
-    reflected() gathers the children's waves but returns the upward wave of the
-    previous incident(): the scatter runs once per sample, in incident(), so
-    the wave sent up lags the children's waves by one sample.
+    reflected() gathers the children's waves and sends up the wave Timing
+    names; incident() scatters every wave down. Circuits name the adaptor by
+    one of the two aliases below.
 */
-template <typename T, int UpPortIndex, typename ImpedanceCalcType, typename... PortTypes>
-class RtypeAdaptor final : public BaseWDF
+template <typename T, int UpPortIndex, UpWave Timing, typename ImpedanceCalcType, typename... PortTypes>
+class TimedRtypeAdaptor final : public BaseWDF
 {
 public:
     static constexpr int numPorts = (int) sizeof...(PortTypes) + 1;
@@ -143,7 +162,7 @@ public:
 
     using Matrix = ScatteringMatrix<T, numPorts>;
 
-    explicit RtypeAdaptor (PortTypes&... ports) : downPorts (ports...)
+    explicit TimedRtypeAdaptor (PortTypes&... ports) : downPorts (ports...)
     {
         detail::forEachInTuple (downPorts, [this] (auto& port, auto) { port.connectToParent (this); });
         calcImpedance();
@@ -168,10 +187,13 @@ public:
         incoming[(size_t) UpPortIndex] = x;
         S.scatter (incoming, outgoing);
 
-        // The up port is adapted (S(up, up) = 0), so the wave sent up next does not depend on x. The same
-        // sum without x's column takes it off the scatter's result: the next sample's diode solve need not
-        // wait for this sample's scatter.
-        outgoing[(size_t) UpPortIndex] = S.rowWithout (OutgoingPort { UpPortIndex }, IncidentPort { UpPortIndex }, incoming);
+        if constexpr (Timing == UpWave::previousScatter)
+        {
+            // The up port is adapted (S(up, up) = 0), so the wave sent up next does not depend on x. The same
+            // sum without x's column takes it off the scatter's result: the next sample's diode solve need not
+            // wait for this sample's scatter.
+            outgoing[(size_t) UpPortIndex] = upRow();
+        }
 
         detail::forEachInTuple (downPorts, [this] (auto& port, auto k) {
             port.incident (outgoing[(size_t) detail::junctionIndex<UpPortIndex> (k)]);
@@ -184,22 +206,45 @@ public:
             incoming[(size_t) detail::junctionIndex<UpPortIndex> (k)] = port.reflected();
         });
 
-        wdf.b = outgoing[(size_t) UpPortIndex];
+        if constexpr (Timing == UpWave::present)
+            wdf.b = upRow();
+        else
+            wdf.b = outgoing[(size_t) UpPortIndex];
         return wdf.b;
     }
 
     /** The wave the adaptor sends up in the next sample, formed in this sample's scatter. */
-    T getUpState() const noexcept { return outgoing[(size_t) UpPortIndex]; }
-    void setUpState (T wave) noexcept { outgoing[(size_t) UpPortIndex] = wave; }
+    T getUpState() const noexcept
+    {
+        static_assert (Timing == UpWave::previousScatter, "only the delayed up wave is a state");
+        return outgoing[(size_t) UpPortIndex];
+    }
+
+    void setUpState (T wave) noexcept
+    {
+        static_assert (Timing == UpWave::previousScatter, "only the delayed up wave is a state");
+        outgoing[(size_t) UpPortIndex] = wave;
+    }
 
     WDFMembers<T> wdf;
     Matrix S;
 
 private:
+    /** The up port's row of S over the gathered waves (its own column is 0). */
+    inline T upRow() const noexcept { return S.rowWithout (OutgoingPort { UpPortIndex }, IncidentPort { UpPortIndex }, incoming); }
+
     std::tuple<PortTypes&...> downPorts;
     alignas (16) typename Matrix::WaveVector incoming {};
     alignas (16) typename Matrix::WaveVector outgoing {};
 };
+
+/** The R-type adaptor whose up wave lags by a sample (UpWave::previousScatter): the drive circuits' junction. */
+template <typename T, int UpPortIndex, typename ImpedanceCalcType, typename... PortTypes>
+using RtypeAdaptor = TimedRtypeAdaptor<T, UpPortIndex, UpWave::previousScatter, ImpedanceCalcType, PortTypes...>;
+
+/** The R-type adaptor that sends up this sample's wave (UpWave::present): the junction of a linear tree. */
+template <typename T, int UpPortIndex, typename ImpedanceCalcType, typename... PortTypes>
+using LinearRtypeAdaptor = TimedRtypeAdaptor<T, UpPortIndex, UpWave::present, ImpedanceCalcType, PortTypes...>;
 
 //==============================================================================
 /**

@@ -202,19 +202,16 @@ TEST (BaxandallEQ, KnobLawKeepsBothPotPartsAboveZero)
 
 TEST (BaxandallEQ, MagnitudesMatchTheAnalogCircuitAtWarpedFrequencies)
 {
-    // The junction sends up the wave of its previous scatter, which departs
-    // from the bilinear image in proportion to f / fs: tight where that
-    // stays small, bounded by that proportion up to 5 kHz.
-    for (const auto [bass, treble] : { std::pair { 0.5f, 0.5f }, std::pair { 1.0f, 0.0f }, std::pair { 0.2f, 0.9f } })
+    // The junction sends up this sample's wave: the circuit is the bilinear
+    // image of the analog one at both rates, up to the treble end.
+    for (const auto [bass, treble] : { std::pair { 0.5f, 0.5f }, std::pair { 1.0f, 0.0f }, std::pair { 0.2f, 0.9f }, std::pair { 1.0f, 1.0f } })
     {
         for (const auto fs : { 96000.0, 48000.0 })
         {
             auto proc = makeEQ (bass, treble, fs);
-            for (const auto f : { 40.0, 150.0, 500.0, 1000.0, 2000.0, 4500.0 })
+            for (const auto f : { 40.0, 150.0, 500.0, 1000.0, 2000.0, 4500.0, 10000.0 })
             {
-                if (fs > 48000.0 && f > 500.0)
-                    continue;
-                const auto tolerance = fs > 48000.0 ? 0.05 : std::max (0.05, 0.3 * f / 1000.0);
+                const auto tolerance = 0.05;
                 const auto expected = std::abs (analogOutput (bass, treble, {}, warpedOmega (f, fs)));
                 EXPECT_NEAR (tone_test::toDecibels (gainAt (*proc, f, fs)), tone_test::toDecibels (expected), tolerance)
                     << "bass " << bass << " treble " << treble << " at " << f << " Hz, " << fs << " Hz";

@@ -136,14 +136,13 @@ TEST (KiwiBassTone, KnobLawsAndUpPortResistanceAtFortyEightKilohertz)
 
 TEST (KiwiBassTone, MagnitudeResponseMatchesTheAnalogStackAtWarpedFrequencies)
 {
-    // The junction hands up the wave of the previous sample's scatter, which
-    // departs from the bilinear image of the circuit in proportion to f / fs:
-    // compared where that departure is below the tolerance.
+    // The junction sends up this sample's wave, so the circuit is the
+    // bilinear image of the stack at every frequency, the treble end included.
     const double fs = 96000.0;
-    for (const auto knobs : { KnobSetting { 0.0f, 0.0f }, KnobSetting { 0.5f, 0.5f }, KnobSetting { 1.0f, 0.2f }, KnobSetting { 0.3f, 1.0f } })
+    for (const auto knobs : { KnobSetting { 0.0f, 0.0f }, KnobSetting { 0.5f, 0.5f }, KnobSetting { 1.0f, 0.2f }, KnobSetting { 0.3f, 1.0f }, KnobSetting { 1.0f, 1.0f } })
     {
         auto proc = preparedAt (knobs, fs, 64);
-        for (const auto f : { 40.0, 150.0, 500.0 })
+        for (const auto f : { 40.0, 150.0, 500.0, 3000.0, 10000.0, 15000.0 })
         {
             const auto measured = measuredGain ([&] (float x) { return runOne (*proc, x); }, f, fs);
             const auto expected = KiwiBassTone::outputGain * std::abs (analogOutput (knobs, warpedOmega (f, fs)));

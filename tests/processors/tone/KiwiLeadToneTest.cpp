@@ -31,11 +31,9 @@ std::vector<float> impulseResponse (KiwiLeadTone& proc, int numSamples = 9600)
 }
 
 /**
-    The tone circuit by nodal analysis: input node 1, node 2 between the upper
-    pot part and the 47 pF, node 3 where the legs meet. The output is read as
-    the circuit's wave-digital tree defines it: the series adaptors of the
-    library reverse the orientation of their ports, so the upper pot part
-    enters with its own sign and the lower leg with the opposite one.
+    The tone circuit by nodal analysis: input node 1, node 2 between the 47 pF
+    and the upper pot part, node 3 where the legs meet. The output is the
+    voltage across both pot parts, node 2 against ground.
 */
 Complex circuitOutput (float tone, double w)
 {
@@ -43,12 +41,12 @@ Complex circuitOutput (float tone, double w)
     const auto lower = (1.0 - e) * 1.0e6;
     const auto upper = 680.0e3 + e * 1.0e6;
     const auto v = solvePortVoltages (3, { { 1, 0, 0.0 },
-                                           { 1, 2, upper },
-                                           { 2, 3, capacitor (47.0e-12, w) },
+                                           { 1, 2, capacitor (47.0e-12, w) },
+                                           { 2, 3, upper },
                                            { 1, 3, 1.0e6 },
                                            { 3, 0, lower },
                                            { 3, 0, capacitor (1.0e-9, w) } });
-    return v[1] - v[4];
+    return v[2] + v[4];
 }
 
 /** The bright switch's analog shelf. */

@@ -27,13 +27,13 @@ struct Branch
 };
 
 /**
-    Port voltages (first node minus second) of a network whose port 0 is an
-    ideal 1 V source from node first to node second of branches[0]; the other
-    branches are impedances. Nodes 1..numNodes.
+    Node potentials (index 0 ground, then nodes 1..numNodes) of a network
+    whose branch 0 is an ideal 1 V source from its first node to its second;
+    the other branches are impedances. Modified nodal analysis: the node
+    potentials and the source current, one dense complex solve.
 */
-inline std::vector<Complex> solvePortVoltages (int numNodes, const std::vector<Branch>& branches)
+inline std::vector<Complex> solveNodePotentials (int numNodes, const std::vector<Branch>& branches)
 {
-    // Modified nodal analysis: node potentials, then the source current.
     const int size = numNodes + 1;
     Eigen::MatrixXcd A = Eigen::MatrixXcd::Zero (size, size);
     Eigen::VectorXcd b = Eigen::VectorXcd::Zero (size);
@@ -65,9 +65,23 @@ inline std::vector<Complex> solvePortVoltages (int numNodes, const std::vector<B
     b (numNodes) = 1.0;
     const Eigen::VectorXcd x = A.partialPivLu().solve (b);
 
+    std::vector<Complex> potentials { 0.0 };
+    for (int node = 0; node < numNodes; ++node)
+        potentials.push_back (x (node));
+    return potentials;
+}
+
+/**
+    Port voltages (first node minus second) of a network whose port 0 is an
+    ideal 1 V source from node first to node second of branches[0]; the other
+    branches are impedances. Nodes 1..numNodes.
+*/
+inline std::vector<Complex> solvePortVoltages (int numNodes, const std::vector<Branch>& branches)
+{
+    const auto e = solveNodePotentials (numNodes, branches);
     std::vector<Complex> v;
     for (const auto& branch : branches)
-        v.push_back ((branch.first > 0 ? x (branch.first - 1) : 0.0) - (branch.second > 0 ? x (branch.second - 1) : 0.0));
+        v.push_back (e[(size_t) branch.first] - e[(size_t) branch.second]);
     return v;
 }
 

@@ -170,14 +170,13 @@ TEST (TrainerTone, FirstImpulseSampleIsInvertedAsTheCircuitIs)
 
 TEST (TrainerTone, ResponseMatchesTheAnalogStackAtWarpedFrequencies)
 {
-    // The wave the junction sends up is that of the previous scatter, which
-    // departs from the bilinear image in proportion to f / fs: compared at
-    // 96 kHz where that stays inside the tolerance.
+    // The junction sends up this sample's wave: the stack is the bilinear
+    // image of the analog one up to the treble end.
     const double fs = 96000.0;
     for (const auto k : { Knobs { 0.5f, 0.5f, 0.5f }, Knobs { 1.0f, 1.0f, 1.0f }, Knobs { 0.0f, 0.3f, 0.8f }, Knobs { 0.8f, 0.0f, 0.2f } })
     {
         auto proc = preparedAt (k, fs, 4800);
-        for (const auto f : { 40.0, 200.0, 800.0 })
+        for (const auto f : { 40.0, 200.0, 800.0, 5000.0, 15000.0 })
         {
             const auto measured = measuredGain ([&] (float x) { return processOne (*proc, x); }, f, fs) / TrainerTone::makeUpGain;
             const auto expected = std::abs (analogOutput (k, warpedOmega (f, fs)));

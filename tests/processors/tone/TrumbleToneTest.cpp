@@ -21,9 +21,11 @@ struct Knobs
 };
 
 /**
-    Output of the analog network for a 1 V input at w: the summed voltages of
-    R2, the bass pot and the mid pot, each with the sign the tree gives it
-    (a series adaptor's port voltage is the negated sum of its children's).
+    Output of the analog network for a 1 V input at w, each voltage with the
+    sign the tree gives it (a series adaptor's port voltage is the negated sum
+    of its children's): in "Stage 1" R2's and the bass branch's, which sum to
+    the wiper's voltage to ground negated; in "Stage 4" R2's, the bass pot's
+    and the mid pot's.
 */
 Complex analogOutput (int mode, Knobs k, double w)
 {
@@ -38,7 +40,7 @@ Complex analogOutput (int mode, Knobs k, double w)
         const auto bassBranch = bassParallel + 9.8e3;
         const auto midBranch = capacitor (10.0e-9, w) + midPot;
         const auto v = solvePortVoltages (3, { { 1, 0, 0.0 }, { 3, 1, trebleBranch }, { 2, 1, 150.0e3 }, { 3, 2, capacitor (100.0e-9, w) }, { 0, 3, bassBranch }, { 0, 2, midBranch } });
-        return v[1] * R2 / trebleBranch - v[4] * bassParallel / bassBranch - v[5] * midPot / midBranch;
+        return v[1] * R2 / trebleBranch + v[4];
     }
 
     const double bassPot = pot (1.0e6 * k.bass), midPot = pot (20.0e3 * k.mid);
@@ -127,9 +129,8 @@ TEST (TrumbleTone, JunctionsMatchNodalAnalysisOnRandomResistancesAndAtZeroOhmLeg
 
 TEST (TrumbleTone, MagnitudeResponsesMatchTheAnalogNetworksAtWarpedFrequencies)
 {
-    // As for every junction of this library the wave sent up is that of the
-    // previous scatter, which departs from the bilinear image in proportion
-    // to f / fs: compared where that stays within the tolerance.
+    // The junctions send up this sample's wave: both networks are the
+    // bilinear images of the analog ones up to the treble end.
     const double fs = 96000.0;
     for (const auto mode : { 0, 1 })
         for (const auto knobs : { Knobs { 0.5f, 0.5f, 0.5f }, Knobs { 0.0f, 1.0f, 0.0f }, Knobs { 1.0f, 0.0f, 1.0f }, Knobs { 0.2f, 0.7f, 0.9f } })
@@ -137,7 +138,7 @@ TEST (TrumbleTone, MagnitudeResponsesMatchTheAnalogNetworksAtWarpedFrequencies)
             TrumbleTone proc;
             setKnobs (proc, knobs, mode);
             proc.prepareProcessing (fs, 4800);
-            for (const auto f : { 40.0, 150.0, 500.0 })
+            for (const auto f : { 40.0, 150.0, 500.0, 4000.0, 15000.0 })
             {
                 const auto measured = measuredGain ([&] (float x) {
                     juce::AudioBuffer<float> one (1, 1);

@@ -91,7 +91,7 @@ public:
     wdft::ResistorCapacitorParallelT<float> bassA { 50000.0f, 2.2e-8f };
     wdft::WDFSeriesT<float, decltype (Ra), decltype (bassA)> bassSeriesA { Ra, bassA };
 
-    wdft::RtypeAdaptor<float, 5, ImpedanceCalc, decltype (trebleA), decltype (loadParallel), decltype (Rc), decltype (bassSeriesB), decltype (bassSeriesA)> rtype {
+    wdft::LinearRtypeAdaptor<float, 5, ImpedanceCalc, decltype (trebleA), decltype (loadParallel), decltype (Rc), decltype (bassSeriesB), decltype (bassSeriesA)> rtype {
         trebleA, loadParallel, Rc, bassSeriesB, bassSeriesA
     };
 

@@ -73,7 +73,7 @@ public:
     wdft::CapacitorT<float> C7 { 3.3e-9f };
     wdft::WDFSeriesT<float, decltype (lowerTreble), decltype (C7)> lowerBranch { lowerTreble, C7 };
 
-    wdft::RtypeAdaptor<float, 0, ImpedanceCalc, decltype (upperBranch), decltype (R2), decltype (C3), decltype (C4), decltype (bassPot), decltype (R6), decltype (lowerBranch)> rtype {
+    wdft::LinearRtypeAdaptor<float, 0, ImpedanceCalc, decltype (upperBranch), decltype (R2), decltype (C3), decltype (C4), decltype (bassPot), decltype (R6), decltype (lowerBranch)> rtype {
         upperBranch, R2, C3, C4, bassPot, R6, lowerBranch
     };
     wdft::IdealVoltageSourceT<float, decltype (rtype)> input { rtype };

@@ -8,9 +8,10 @@ namespace ferrox::tone
 {
 /**
     The lead amplifier's passive tone circuit around one potentiometer: the
-    source drives the upper leg (pot upper part + 47 pF, bridged by 1 M) in
-    series with the lower leg (pot lower part || 1 nF). The output is taken
-    across both parts of the pot.
+    source drives the upper leg (47 pF into the pot's upper part, the two
+    bridged by 1 M) in series with the lower leg (pot lower part || 1 nF).
+    The output is taken across both parts of the pot: the node between the
+    47 pF and the upper part, against ground.
 */
 class KiwiLeadToneWDF
 {
@@ -37,7 +38,11 @@ public:
         source.setVoltage (x);
         source.incident (legs.reflected());
         legs.incident (source.reflected());
-        return wdft::voltage (upperPot) + wdft::voltage (lowerPot);
+
+        // A series adaptor reverses the orientation of its children against its own port: the upper
+        // part reads from the 47 pF down to the legs' junction, the lower leg from ground up to it. The
+        // drop across both parts, top to ground, is therefore the upper part's voltage less the lower's.
+        return wdft::voltage (upperPot) - wdft::voltage (lowerPot);
     }
 
     wdft::ResistorT<float> upperPot { upperFixedResistance };

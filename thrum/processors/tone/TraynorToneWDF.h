@@ -81,7 +81,7 @@ public:
     wdft::ResistorT<float> slope { 100.0e3f };
     wdft::CapacitorT<float> c100n { 100.0e-9f };
 
-    wdft::RtypeAdaptor<float, 0, ImpedanceCalc, decltype (trebleChain), decltype (bassLeg), decltype (middleLeg), decltype (c47n), decltype (slope), decltype (c100n)> rtype {
+    wdft::LinearRtypeAdaptor<float, 0, ImpedanceCalc, decltype (trebleChain), decltype (bassLeg), decltype (middleLeg), decltype (c47n), decltype (slope), decltype (c100n)> rtype {
         trebleChain, bassLeg, middleLeg, c47n, slope, c100n
     };
     wdft::IdealVoltageSourceT<float, decltype (rtype)> input { rtype };

@@ -41,7 +41,12 @@ inline void runNetworkSample (Source& input, Junction& junction, float x) noexce
     The "Stage 1" tone network. Nodes ground, input I, X, Y; ports
     0 input (I, G), 1 treble (Y, I), 2 150 k (X, I), 3 100 nF (Y, X),
     4 bass pot || 1 nF, then 9.8 k (G, Y), 5 10 nF then mid pot (G, X).
-    Output: the voltages of R2, the bass pot and the mid pot, summed.
+    The treble chain runs from I through the 330 pF and R1 to the wiper and
+    through R2 to Y, and Y reaches ground through the bass branch alone.
+    Output: the voltages of R2 and of the bass branch, summed. Each reads as
+    its ground-side end minus its input-side end (R2, a grandchild of the
+    treble port, as Y minus the wiper; the bass branch as ground minus Y), so
+    the sum is the wiper's voltage to ground, negated, as in "Stage 4".
 */
 class TrumbleTone1WDF
 {
@@ -73,7 +78,7 @@ public:
     inline float processSample (float x) noexcept
     {
         runNetworkSample (input, rtype, x);
-        return wdft::voltage (treble.R2) + wdft::voltage (bassPot) + wdft::voltage (midPot);
+        return wdft::voltage (treble.R2) + wdft::voltage (bassBranch);
     }
 
     TrumbleTrebleBranch treble;
@@ -88,7 +93,7 @@ public:
     wdft::ResistorT<float> midPot { 250.0e3f };
     wdft::WDFSeriesT<float, decltype (C5), decltype (midPot)> midBranch { C5, midPot };
 
-    wdft::RtypeAdaptor<float, 0, ImpedanceCalc, decltype (treble.branch), decltype (R2), decltype (C3), decltype (bassBranch), decltype (midBranch)> rtype {
+    wdft::LinearRtypeAdaptor<float, 0, ImpedanceCalc, decltype (treble.branch), decltype (R2), decltype (C3), decltype (bassBranch), decltype (midBranch)> rtype {
         treble.branch, R2, C3, bassBranch, midBranch
     };
     wdft::IdealVoltageSourceT<float, decltype (rtype)> input { rtype };
@@ -98,7 +103,13 @@ public:
     The "Stage 4" tone network. Nodes ground, input I, X, Y, Z; ports
     0 input (I, G), 1 treble (Z, Y), 2 33 k (Z, X), 3 22 nF (X, Y),
     4 22 nF (X, I), 5 bass pot (Y, I), 6 mid pot (G, Z).
-    Output: the voltages of R2, the bass pot and the mid pot, summed.
+    The junction's G joins only the source and the mid pot: the two are in
+    series, and drawn the other way round this is the classic three-knob
+    stack, the source at Z, the treble chain from Z through the 330 pF and
+    R1 to the wiper and through R2 to Y, the bass pot to I and the mid pot
+    from I to the stack's ground.
+    Output: the voltages of R2, the bass pot and the mid pot, summed: the
+    wiper's voltage to that ground, negated.
 */
 class TrumbleTone4WDF
 {
@@ -140,7 +151,7 @@ public:
     wdft::ResistorT<float> bassPot { 1.0e6f };
     wdft::ResistorT<float> midPot { 20.0e3f };
 
-    wdft::RtypeAdaptor<float, 0, ImpedanceCalc, decltype (treble.branch), decltype (R2), decltype (C3), decltype (C4), decltype (bassPot), decltype (midPot)> rtype {
+    wdft::LinearRtypeAdaptor<float, 0, ImpedanceCalc, decltype (treble.branch), decltype (R2), decltype (C3), decltype (C4), decltype (bassPot), decltype (midPot)> rtype {
         treble.branch, R2, C3, C4, bassPot, midPot
     };
     wdft::IdealVoltageSourceT<float, decltype (rtype)> input { rtype };
