@@ -23,9 +23,9 @@ constexpr const char* currentStateVersion = "1.3.0";
 constexpr int parameterInfoRefreshDelayMs = 500;
 
 /** Only a root with both the parameters and the graph restores anything. */
-bool holdsWholeState (const juce::XmlElement& root, const juce::Identifier& parametersTag)
+bool holdsWholeState (const juce::XmlElement& root)
 {
-    return root.getChildByName (parametersTag) != nullptr && root.getChildByName (procChainTag) != nullptr;
+    return root.getChildByName (Thrum::parameterTreeType) != nullptr && root.getChildByName (procChainTag) != nullptr;
 }
 
 /**
@@ -116,7 +116,7 @@ void Thrum::setStateInformation (const void* data, int sizeInBytes)
     {
         // Until the message thread has applied it, a save answers with it.
         std::shared_ptr<const juce::MemoryBlock> restoring;
-        if (holdsWholeState (*xml, paramTree.state.getType()))
+        if (holdsWholeState (*xml))
         {
             restoring = std::make_shared<const juce::MemoryBlock> (data, (size_t) sizeInBytes);
             setPendingRestore (restoring);
@@ -168,9 +168,9 @@ void Thrum::restoreState (const juce::XmlElement& root)
 {
     jassert (juce::MessageManager::existsAndIsLockedByCurrentThread());
 
-    if (! holdsWholeState (root, paramTree.state.getType()))
+    if (! holdsWholeState (root))
         return;
-    const auto* parametersXml = root.getChildByName (paramTree.state.getType());
+    const auto* parametersXml = root.getChildByName (parameterTreeType);
     const auto* graphXml = root.getChildByName (procChainTag);
 
     auto* presetManager = getPresetManager();
