@@ -101,3 +101,89 @@ TEST (DeferredAction, DestroyingOwnerDiscardsQueuedActions)
     EXPECT_EQ (ran.load(), 0);
     EXPECT_EQ (token.use_count(), 1);
 }
+
+TEST (DeferredAction, ACallerHoldingTheMessageManagerLockRunsItsWorkAtOnceAfterWhatWasQueued)
+{
+    using Handover = DeferredAction::Handover;
+    DeferredAction deferred (32);
+    std::vector<int> order;
+    runOnWorkerThread ([&] { deferred.call ([&order] { order.push_back (0); }); });
+
+    std::atomic<bool> done { false };
+    Handover handover = Handover::notQueued;
+    size_t ranWhileHoldingTheLock = 0;
+    std::thread worker ([&]
+    {
+        const juce::MessageManagerLock lock;
+        // Holding the lock, the worker holds the message thread still: nothing could run there.
+        handover = deferred.callAndWait ([&] { order.push_back (1); }, 50, 5000, DeferredAction::IfNotTakenUp::withdraw);
+        deferred.call ([&order] { order.push_back (2); });
+        ranWhileHoldingTheLock = order.size();
+        done = true;
+    });
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return done.load(); }));
+    worker.join();
+
+    EXPECT_EQ (handover, Handover::ran);
+    EXPECT_EQ (ranWhileHoldingTheLock, 3u);
+    EXPECT_EQ (order, (std::vector<int> { 0, 1, 2 })) << "what was queued before runs first";
+}
+
+TEST (DeferredAction, AHeldMessageThreadDoesNotKeepTheCallerWaiting)
+{
+    using Handover = DeferredAction::Handover;
+    DeferredAction deferred (32);
+    std::vector<int> order;
+
+    // The message thread waits on the worker (as a host's may, on a lock this
+    // process's message manager does not know) and runs nothing meanwhile.
+    std::vector<Handover> handovers;
+    auto elapsedMs = 0.0;
+    runOnWorkerThread ([&]
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        handovers.push_back (deferred.callAndWait ([&order] { order.push_back (1); }, 50, 5000, DeferredAction::IfNotTakenUp::runLater));
+        handovers.push_back (deferred.callAndWait ([&order] { order.push_back (2); }, 50, 5000, DeferredAction::IfNotTakenUp::withdraw));
+        handovers.push_back (deferred.callAndWait ([&order] { order.push_back (3); }, 50, 5000, DeferredAction::IfNotTakenUp::runLater));
+        elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+    });
+    EXPECT_EQ (handovers, (std::vector<Handover> { Handover::notTakenUp, Handover::notTakenUp, Handover::notTakenUp }));
+    EXPECT_LT (elapsedMs, 5000.0) << "no call waits out its whole time on a message thread that does nothing";
+    EXPECT_TRUE (order.empty());
+
+    // Free again, the message thread runs what was left to it in order; the withdrawn action never.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return order.size() == 2; }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_EQ (order, (std::vector<int> { 1, 3 }));
+}
+
+TEST (DeferredAction, AMessageThreadBusyWithEarlierWorkKeepsTheCallerWaitingForIt)
+{
+    using Handover = DeferredAction::Handover;
+    constexpr int takeUpMs = 50;
+    DeferredAction deferred (32);
+    juce::WaitableEvent slowWorkStarted;
+    std::atomic<bool> slowWorkDone { false };
+
+    std::atomic<bool> done { false };
+    Handover handover = Handover::notQueued;
+    auto slowWorkDoneFirst = false;
+    std::thread worker ([&]
+    {
+        // Earlier work that outlasts the take-up time many times over.
+        deferred.call ([&]
+        {
+            slowWorkStarted.signal();
+            juce::Thread::sleep (takeUpMs * 10);
+            slowWorkDone = true;
+        });
+        slowWorkStarted.wait (10000);
+        handover = deferred.callAndWait ([&] { slowWorkDoneFirst = slowWorkDone.load(); }, takeUpMs, 5000, DeferredAction::IfNotTakenUp::withdraw);
+        done = true;
+    });
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return done.load(); }, 10000));
+    worker.join();
+
+    EXPECT_EQ (handover, Handover::ran);
+    EXPECT_TRUE (slowWorkDoneFirst);
+}

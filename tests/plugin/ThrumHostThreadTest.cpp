@@ -3,7 +3,13 @@
 // goes on with its timers and the user's undo.
 #include "HostThreads.h"
 
+#include <thrum/graph/ProcessorStore.h>
+#include <thrum/gui/ThrumPluginEditor.h>
+
+#include <algorithm>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -113,4 +119,124 @@ TEST (ThrumHostThreadTest, ProgramChangesAndRestoresFromAHostThreadWhileAudioRun
     juce::MemoryBlock now;
     plugin.getStateInformation (now);
     EXPECT_EQ (now, states[1]);
+}
+
+namespace
+{
+/** Three saved projects told apart by their graphs, each made from the plug-in's state as it was; that state comes back afterwards. */
+std::vector<juce::MemoryBlock> distinctStates (Thrum& plugin)
+{
+    juce::MemoryBlock initial;
+    plugin.getStateInformation (initial);
+
+    std::vector<juce::MemoryBlock> states;
+    for (const auto& names : std::vector<std::vector<const char*>> { { "Clean Gain" }, { "DC Blocker", "Clean Gain" }, { "Stereo Splitter", "Stereo Merger" } })
+    {
+        auto& chain = plugin.getProcChain();
+        BaseProcessor* previous = &chain.getInputProcessor();
+        for (const auto* name : names)
+        {
+            auto processor = chain.getProcStore().createProcByName (name);
+            auto* added = processor.get();
+            chain.addProcessor (std::move (processor));
+            chain.addConnection ({ previous, 0, added, 0 });
+            previous = added;
+        }
+        chain.addConnection ({ previous, 0, &chain.getOutputProcessor(), 0 });
+
+        plugin.getStateInformation (states.emplace_back());
+        plugin.setStateInformation (initial.getData(), (int) initial.getSize());
+    }
+    return states;
+}
+
+/** Every processor of the graph has its editor on the board. */
+bool boardShowsTheGraph (ThrumPluginEditor& editor, ProcessorChain& chain)
+{
+    auto& board = editor.getBoardViewport().getBoard();
+    return std::all_of (chain.getProcessors().begin(), chain.getProcessors().end(),
+                        [&board] (const auto& processor) { return board.findEditorForProcessor (processor.get()) != nullptr; })
+           && board.getProcessorEditors().size() == (int) chain.getProcessors().size();
+}
+
+double millisecondsSince (double start) { return juce::Time::getMillisecondCounterHiRes() - start; }
+} // namespace
+
+// JUCE's hosting holds its message-manager lock around these calls; the
+// thread that holds it holds the message thread still, so the work cannot
+// wait for the message thread: it is done at once, on the calling thread.
+TEST (ThrumHostThreadTest, AThreadHoldingTheMessageManagerLockRestoresAndSavesAtOnceWithTheEditorOpen)
+{
+    Thrum plugin;
+    const auto states = distinctStates (plugin);
+    ThrumPluginEditor editor (plugin);
+
+    std::vector<juce::MemoryBlock> reads;
+    std::vector<bool> boardFollowed;
+    auto longestCallMs = 0.0;
+    onHostThread ([&] {
+        const juce::MessageManagerLock lock;
+        for (const auto& state : states)
+        {
+            auto start = juce::Time::getMillisecondCounterHiRes();
+            plugin.setStateInformation (state.getData(), (int) state.getSize());
+            longestCallMs = std::max (longestCallMs, millisecondsSince (start));
+            boardFollowed.push_back (boardShowsTheGraph (editor, plugin.getProcChain()));
+
+            start = juce::Time::getMillisecondCounterHiRes();
+            plugin.getStateInformation (reads.emplace_back());
+            longestCallMs = std::max (longestCallMs, millisecondsSince (start));
+        }
+    });
+
+    EXPECT_LT (longestCallMs, (double) Thrum::hostCallTimeoutMs) << "no call waits on the message thread its caller holds";
+    ASSERT_EQ (reads.size(), states.size());
+    for (size_t i = 0; i < states.size(); ++i)
+    {
+        EXPECT_EQ (reads[i], states[i]) << "the read after restore " << i;
+        EXPECT_TRUE (boardFollowed[i]) << "the board shows restore " << i << " while the lock is still held";
+    }
+}
+
+// A host's message thread may also be held by a lock the plug-in's message
+// manager does not know (a host's own copy of JUCE, once the editor runs in
+// the host's loop): the calls must not wait on it either, and a save made
+// before the message thread has applied a restore still answers with it.
+TEST (ThrumHostThreadTest, SavesAndRestoresFromAHostThreadThatTheMessageThreadWaitsOn)
+{
+    Thrum plugin;
+    const auto states = distinctStates (plugin);
+    juce::MemoryBlock initial;
+    plugin.getStateInformation (initial);
+
+    // The message thread joins the host's thread and runs nothing meanwhile.
+    juce::MemoryBlock firstRead;
+    std::vector<juce::MemoryBlock> reads;
+    auto longestCallMs = 0.0;
+    std::thread host ([&] {
+        auto start = juce::Time::getMillisecondCounterHiRes();
+        plugin.getStateInformation (firstRead);
+        longestCallMs = std::max (longestCallMs, millisecondsSince (start));
+        for (const auto& state : states)
+        {
+            start = juce::Time::getMillisecondCounterHiRes();
+            plugin.setStateInformation (state.getData(), (int) state.getSize());
+            plugin.getStateInformation (reads.emplace_back());
+            longestCallMs = std::max (longestCallMs, millisecondsSince (start) / 2.0);
+        }
+    });
+    host.join();
+
+    EXPECT_LT (longestCallMs, (double) Thrum::hostCallTimeoutMs) << "no call waits out its time on a message thread that does nothing";
+    EXPECT_EQ (firstRead, initial) << "with nothing pending, the state is made on the host's thread";
+    ASSERT_EQ (reads.size(), states.size());
+    for (size_t i = 0; i < states.size(); ++i)
+        EXPECT_EQ (reads[i], states[i]) << "the read after restore " << i << " answers with it before it is applied";
+
+    // Free again, the message thread applies the restores in their order before it saves.
+    juce::MemoryBlock now;
+    plugin.getStateInformation (now);
+    EXPECT_EQ (now, states.back());
+    EXPECT_FALSE (plugin.getPresetManager()->getIsDirty());
+    EXPECT_FALSE (plugin.getUndoManager().canUndo());
 }

@@ -20,7 +20,9 @@ DeferredAction::~DeferredAction()
 
 bool DeferredAction::call (Action&& action, bool couldBeAudioThread)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // A thread that holds the message-manager lock holds the message thread
+    // still: it does the message thread's work, as the message thread would.
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         action();
         return true;
@@ -43,11 +45,21 @@ void DeferredAction::timerCallback()
     if (! pending.compare_exchange_strong (expected, false))
         return;
 
+    runQueued();
+}
+
+void DeferredAction::runQueued()
+{
+    ++drainDepth;
+    ++drainsBegun;
+
     Action action;
     while (queue.try_dequeue (consumerToken, action))
     {
         action();
         action = nullptr; // release the captured state now, not at the next dequeue
     }
+
+    --drainDepth;
 }
 } // namespace ferrox

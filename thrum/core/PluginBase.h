@@ -39,6 +39,9 @@ class PluginBase : public juce::AudioProcessor,
                    public clap_juce_extensions::clap_juce_audio_processor_capabilities
 {
 public:
+    /** The parameter tree's type: the tag of its element in a saved state. Never changes, so any thread may read it. */
+    static constexpr const char* parameterTreeType = "Parameters";
+
     /**
         The tree records into undoManager (which may be constructed after this
         base: only its address is kept here).
@@ -47,7 +50,7 @@ public:
         : juce::AudioProcessor (BusesProperties()
                                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-          paramTree (*this, undoManager, "Parameters", toParameterLayout (Processor::buildParameterLayout())),
+          paramTree (*this, undoManager, parameterTreeType, toParameterLayout (Processor::buildParameterLayout())),
           programs (std::make_unique<ProgramAdapter::PresetsProgramAdapter> (presets))
     {
     }

@@ -104,7 +104,9 @@ void ProcessorChainStateHelper::loadChainState (const juce::XmlElement* xml,
 
     auto xmlCopy = std::make_unique<juce::XmlElement> (*xml);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // A thread that holds the message-manager lock keeps the message thread
+    // still: posting there would leave the graph to a thread that cannot run.
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         const CompletionSignal completion { std::move (onFinished) };
         loadChainStateNow (*xmlCopy, stateVersion, loadingPreset, forwardManager);

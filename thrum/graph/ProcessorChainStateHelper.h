@@ -40,8 +40,9 @@ public:
 
     /**
         Rebuilds the graph from a "proc_chain" element (null: nothing happens
-        and the event is not signalled). On the message thread the graph is
-        rebuilt before this returns; from any other thread a copy of the
+        and the event is not signalled). On the message thread, or on a
+        thread holding the message-manager lock, the graph is rebuilt before
+        this returns; from any other thread a copy of the
         element is posted to the message thread, and the completion event,
         when given, is signalled once the rebuild has finished. The event is
         shared, so a caller that stopped waiting may let go of it.
@@ -57,8 +58,9 @@ public:
                          ParamForwardManager* forwardManager = nullptr);
 
     /**
-        The loader's body: message thread only, or the constructing thread
-        while no other thread can reach the graph yet.
+        The loader's body: message thread only (or a thread holding the
+        message-manager lock), or the constructing thread while no other
+        thread can reach the graph yet.
     */
     void loadChainStateNow (const juce::XmlElement& xml,
                             const ferrox::Version& stateVersion,

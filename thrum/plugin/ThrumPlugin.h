@@ -1,5 +1,6 @@
 #pragma once
 
+#include <thrum/core/DeferredAction.h>
 #include <thrum/core/GlobalPluginSettings.h>
 #include <thrum/core/LNFAllocator.h>
 #include <thrum/core/PluginBase.h>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -59,6 +61,16 @@ public:
     /** How long a host's thread waits for the message thread to restore a state or load a program. */
     static constexpr int hostCallTimeoutMs = 5000;
 
+    /**
+        How long a host's save or restore waits for the message thread to
+        start on it. A message thread that does nothing of the plug-in's for
+        this long is held, perhaps by the calling thread itself: a host that
+        holds its own message-manager lock holds the plug-in's message thread
+        too once the editor runs in the host's loop, and the plug-in's copy of
+        JUCE cannot see that lock.
+    */
+    static constexpr int hostStateCallTakeUpMs = 100;
+
     /** Sizes used when a host prepares with a block size of 0. */
     static constexpr int fallbackBlockSize = 512;
 
@@ -95,14 +107,23 @@ public:
     */
     juce::AudioProcessorEditor* createEditor() override;
 
-    /** The project state: parameters, graph and current preset in JUCE's binary XML container. */
+    /**
+        The project state: parameters, graph and current preset in JUCE's
+        binary XML container. Made on the message thread, after any restore
+        still queued there. When the message thread is held, the answer is
+        the restore it has yet to apply, or else the state made on the
+        calling thread.
+    */
     void getStateInformation (juce::MemoryBlock& destData) override;
 
     /**
         Restores a project state; unreadable or incomplete data changes
-        nothing. The restore runs on the message thread; a call from another
-        thread waits for it (at most 5 s, after which it follows as soon as
-        the message thread is free).
+        nothing. The restore runs on the message thread, or at once on a
+        thread holding the message-manager lock. A call from another thread
+        waits for it (at most 5 s, after which it follows as soon as the
+        message thread is free), unless the message thread does not start on
+        it within hostStateCallTakeUpMs: then the restore follows when the
+        message thread is free, and saves answer with it until then.
     */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
@@ -141,11 +162,20 @@ public:
 private:
     /**
         Runs a host call's work on the message thread, waiting for it from
-        any other thread as long as a restore may take; what misses that time
-        is logged and still runs, in order. Returns whether it has run.
+        any other thread as long as a restore may take, and no longer than
+        takeUpTimeoutMs for the message thread to start on it. What misses
+        its time is logged; it still runs, in order, unless withdrawn.
     */
     template <typename Work>
-    bool runForHost (const char* what, Work&& work);
+    ferrox::DeferredAction::Handover runForHost (const char* what,
+                                                 Work&& work,
+                                                 int takeUpTimeoutMs = hostCallTimeoutMs,
+                                                 ferrox::DeferredAction::IfNotTakenUp ifNotTakenUp = ferrox::DeferredAction::IfNotTakenUp::runLater);
+
+    /** The restore last handed to the message thread and not yet applied there, or null. */
+    std::shared_ptr<const juce::MemoryBlock> getPendingRestore() const;
+    void setPendingRestore (std::shared_ptr<const juce::MemoryBlock> restoring);
+    void forgetPendingRestore (const juce::MemoryBlock* applied);
 
     bool loadPresetFromLocation (uint32_t locationKind, const juce::String& location, const juce::String& loadKey);
     void restoreState (const juce::XmlElement& root);
@@ -192,6 +222,10 @@ private:
     /** MIDI of one part of a block larger than the prepared size. */
     juce::MidiBuffer subBlockMidi;
 
+    /** See getPendingRestore; host threads and the message thread meet here, the audio thread never. */
+    std::shared_ptr<const juce::MemoryBlock> pendingRestore;
+    mutable std::mutex pendingRestoreLock;
+
     /** Lets deferred host notifications see whether this instance still exists. */
     std::shared_ptr<bool> aliveToken = std::make_shared<bool> (true);
 
@@ -199,12 +233,22 @@ private:
 };
 
 template <typename Work>
-bool Thrum::runForHost (const char* what, Work&& work)
+ferrox::DeferredAction::Handover Thrum::runForHost (const char* what,
+                                                    Work&& work,
+                                                    int takeUpTimeoutMs,
+                                                    ferrox::DeferredAction::IfNotTakenUp ifNotTakenUp)
 {
-    if (chain->getMainThreadAction().callAndWait (std::forward<Work> (work), hostCallTimeoutMs))
-        return true;
-
-    juce::Logger::writeToLog (juce::String (what) + " did not finish within " + juce::String (hostCallTimeoutMs)
-                              + " ms; it follows when the message thread is free");
-    return false;
+    using Handover = ferrox::DeferredAction::Handover;
+    const auto handover = chain->getMainThreadAction().callAndWait (std::forward<Work> (work), takeUpTimeoutMs, hostCallTimeoutMs, ifNotTakenUp);
+    const auto follows = ifNotTakenUp == ferrox::DeferredAction::IfNotTakenUp::runLater ? "; it follows when the message thread is free"
+                                                                                          : "; it is left to the calling thread";
+    if (handover == Handover::notTakenUp)
+        juce::Logger::writeToLog (juce::String (what) + ": the message thread did not start on it within " + juce::String (takeUpTimeoutMs)
+                                  + " ms (it is held, perhaps by the calling thread)" + follows);
+    else if (handover == Handover::unfinished)
+        juce::Logger::writeToLog (juce::String (what) + " did not finish within " + juce::String (hostCallTimeoutMs)
+                                  + " ms; it follows when the message thread is free");
+    else if (handover == Handover::notQueued)
+        juce::Logger::writeToLog (juce::String (what) + " could not be queued for the message thread");
+    return handover;
 }

@@ -22,6 +22,12 @@ constexpr const char* currentStateVersion = "1.3.0";
 /** Under AUv3 the host re-reads the parameter list this long after a restore. */
 constexpr int parameterInfoRefreshDelayMs = 500;
 
+/** Only a root with both the parameters and the graph restores anything. */
+bool holdsWholeState (const juce::XmlElement& root)
+{
+    return root.getChildByName (Thrum::parameterTreeType) != nullptr && root.getChildByName (procChainTag) != nullptr;
+}
+
 /**
     A copy of the stored parameters that JUCE's parameters can read safely
     (see boundNumberTexts), in which values that are not finite numbers are
@@ -54,18 +60,25 @@ void Thrum::getStateInformation (juce::MemoryBlock& destData)
 {
     // A save writes the latest parameter values into the parameter trees as
     // edits of the undo history, which belongs to the message thread: a save
-    // asked for on another thread is made there. Only when the message thread
-    // is held up for longer than the wait is it made on the host's thread.
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    // asked for on another thread is made there, after the restores queued
+    // before it.
+    auto saved = std::make_shared<juce::MemoryBlock>();
+    if (runForHost ("The save of the project state", [this, saved] { writeState (*saved); }, hostStateCallTakeUpMs,
+                    ferrox::DeferredAction::IfNotTakenUp::withdraw)
+        == ferrox::DeferredAction::Handover::ran)
     {
-        auto saved = std::make_shared<juce::MemoryBlock>();
-        if (runForHost ("The save of the project state", [this, saved] { writeState (*saved); }))
-        {
-            destData = std::move (*saved);
-            return;
-        }
+        destData = std::move (*saved);
+        return;
     }
 
+    // The message thread is held. A restore it has yet to apply is what the
+    // host restored last, so that is the state; otherwise the state is made
+    // here, while the message thread does nothing.
+    if (const auto restoring = getPendingRestore())
+    {
+        destData = *restoring;
+        return;
+    }
     writeState (destData);
 }
 
@@ -101,14 +114,26 @@ void Thrum::setStateInformation (const void* data, int sizeInBytes)
     std::shared_ptr<const juce::XmlElement> xml = ferrox::readStateXml (data, sizeInBytes);
     if (xml != nullptr)
     {
+        // Until the message thread has applied it, a save answers with it.
+        std::shared_ptr<const juce::MemoryBlock> restoring;
+        if (holdsWholeState (*xml))
+        {
+            restoring = std::make_shared<const juce::MemoryBlock> (data, (size_t) sizeInBytes);
+            setPendingRestore (restoring);
+        }
+
         // The preset, the parameter tree, the graph and the undo history all
         // belong to the message thread: the whole restore runs there. Under
         // AAX the host's thread does not wait for it.
-        auto restore = [this, xml] { restoreState (*xml); };
+        auto restore = [this, xml, restoring]
+        {
+            restoreState (*xml);
+            forgetPendingRestore (restoring.get());
+        };
         if (wrapperType == wrapperType_AAX)
             chain->getMainThreadAction().call (std::move (restore));
         else
-            runForHost ("The restore of the project state", std::move (restore));
+            runForHost ("The restore of the project state", std::move (restore), hostStateCallTakeUpMs);
     }
 
     if (wrapperType == wrapperType_AudioUnitv3)
@@ -119,14 +144,34 @@ void Thrum::setStateInformation (const void* data, int sizeInBytes)
                                      });
 }
 
+std::shared_ptr<const juce::MemoryBlock> Thrum::getPendingRestore() const
+{
+    const std::scoped_lock lock (pendingRestoreLock);
+    return pendingRestore;
+}
+
+void Thrum::setPendingRestore (std::shared_ptr<const juce::MemoryBlock> restoring)
+{
+    const std::scoped_lock lock (pendingRestoreLock);
+    pendingRestore = std::move (restoring);
+}
+
+void Thrum::forgetPendingRestore (const juce::MemoryBlock* applied)
+{
+    // Restores are applied in the order they came: a later one stays pending.
+    const std::scoped_lock lock (pendingRestoreLock);
+    if (applied != nullptr && pendingRestore.get() == applied)
+        pendingRestore.reset();
+}
+
 void Thrum::restoreState (const juce::XmlElement& root)
 {
-    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    jassert (juce::MessageManager::existsAndIsLockedByCurrentThread());
 
-    const auto* parametersXml = root.getChildByName (paramTree.state.getType());
-    const auto* graphXml = root.getChildByName (procChainTag);
-    if (parametersXml == nullptr || graphXml == nullptr)
+    if (! holdsWholeState (root))
         return;
+    const auto* parametersXml = root.getChildByName (parameterTreeType);
+    const auto* graphXml = root.getChildByName (procChainTag);
 
     auto* presetManager = getPresetManager();
     auto presetWasDirty = false;
