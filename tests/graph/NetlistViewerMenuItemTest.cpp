@@ -1,5 +1,6 @@
 #include <thrum/core/GlobalPluginSettings.h>
 #include <thrum/core/SharedObjects.h>
+#include <thrum/core/gui/NetlistViewer.h>
 #include <thrum/graph/BaseProcessor.h>
 
 #include <support/CapturingLogger.h>

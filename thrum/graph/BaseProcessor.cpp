@@ -2,6 +2,7 @@
 
 #include <thrum/core/ParameterLayout.h>
 #include <thrum/core/SharedObjects.h>
+#include <thrum/core/gui/NetlistViewer.h>
 #include <thrum/core/state/NumberText.h>
 
 #include <cmath>

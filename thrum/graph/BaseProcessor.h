@@ -5,7 +5,6 @@
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/Rocket.h>
 #include <thrum/core/Version.h>
-#include <thrum/core/gui/NetlistViewer.h>
 #include <thrum/dsp/LevelDetector.h>
 #include <thrum/graph/JuceProcWrapper.h>
 #include <thrum/graph/ProcessorTypes.h>
@@ -23,10 +22,17 @@
 namespace ferrox
 {
 class HostContextProvider;
-}
+template <typename T>
+class WindowInPlugin;
+} // namespace ferrox
 
+// The viewer and its window are GUI; the processor only owns the window, so
+// their declarations are enough here (thrum/core/gui/NetlistViewer.h).
 namespace netlist
 {
+class NetlistViewer;
+using NetlistWindow = ferrox::WindowInPlugin<NetlistViewer>;
+
 /**
     The popup-menu entry "Show netlist" (item id 99091) that opens the
     processor's circuit in the netlist viewer, inside the plug-in editor that
