@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -13,6 +14,16 @@ namespace ferrox::processors
     finishes the warm-up.
 */
 constexpr int warmUpBlockSize = 512;
+
+/**
+    A settling time as a sample count at a processing rate. A circuit settles
+    in the time its coupling networks take, whatever rate it is computed at,
+    so warm-ups, precharges and settles are given in seconds and counted here.
+*/
+inline int samplesForSettling (double seconds, double sampleRate) noexcept
+{
+    return (int) std::ceil (std::max (0.0, seconds) * std::max (0.0, sampleRate));
+}
 
 /**
     Runs processSilence (numSamples) in passes of warmUpBlockSize samples until
