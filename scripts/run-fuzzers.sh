@@ -26,6 +26,13 @@ run_one() {
   local corpora=("$build/fuzz-work/$name" "tests/fuzz/corpus/$name")
   [ -d "tests/fuzz/regressions/$name" ] && corpora+=("tests/fuzz/regressions/$name")
   mkdir -p "$build/fuzz-work/$name"
+  # A home, settings, data and temporary folder of its own, new for each
+  # run: what a target writes never reaches the user's folders or another target.
+  local home="$build/fuzz-home/$name"
+  rm -rf "$home"
+  mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/tmp"
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    XDG_CACHE_HOME="$home/.cache" TMPDIR="$home/tmp" \
   "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$build/fuzz-findings/$name-" "${corpora[@]}" \
     > "$build/fuzz-logs/$name.log" 2>&1

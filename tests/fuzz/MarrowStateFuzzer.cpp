@@ -25,8 +25,9 @@ struct MarrowFixture
 {
     MarrowFixture()
     {
-        // The seeds name this model file as their saved model.
-        const juce::File model ("/tmp/ferrox-fuzz-marrow-state/model.json");
+        // The seeds name this model file as their saved model. It is in the
+        // home folder, which every run of a fuzz target has to itself.
+        const juce::File model ("~/ferrox-fuzz-marrow-state/model.json");
         model.getParentDirectory().createDirectory();
         const auto text = ferrox::fuzz::readSeed ("marrow_model_file/lstm-1x40.json");
         if (! model.existsAsFile() || model.getSize() != (juce::int64) text.size())

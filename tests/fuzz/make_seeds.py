@@ -78,7 +78,7 @@ def juce_binary_xml(text):
 
 
 def marrow_state(drive, bass, mid, treble, level, fw, cab, model):
-    folder = "/tmp/ferrox-fuzz-marrow-state"
+    folder = "~/ferrox-fuzz-marrow-state"
     params = "".join('<PARAM id="%s" value="%s"/>' % (k, v) for k, v in
                      (("drive", drive), ("bass", bass), ("mid", mid), ("treble", treble), ("level", level)))
     return juce_binary_xml('<?xml version="1.0" encoding="UTF-8"?>'
@@ -101,8 +101,9 @@ def main():
     write("marrow_model_file", "lstm-1x40.json", json.dumps(lstm_document(4, 1, 40)))
     write("marrow_model_file", "lstm-2x40.json", json.dumps(lstm_document(5, 2, 40)))
 
-    # The fuzz target writes the 1x40 model file at this path before it starts.
-    write("marrow_state", "with-model.bin", marrow_state(0.5, 0, 0, 0, 0.5, 1, 1, "/tmp/ferrox-fuzz-marrow-state/model.json"))
+    # The fuzz target writes the 1x40 model file at this path, in the home
+    # folder its run was given, before it starts.
+    write("marrow_state", "with-model.bin", marrow_state(0.5, 0, 0, 0, 0.5, 1, 1, "~/ferrox-fuzz-marrow-state/model.json"))
     write("marrow_state", "no-model.bin", marrow_state(0.8, -3.5, 2, 8, 0.3, 0, 0, ""))
 
     # A parameter tree's state as Thrum's plug-in base writes it.
