@@ -7,6 +7,22 @@
 
 namespace ferrox::modulation
 {
+/** The last two inputs and outputs of a second-order section. */
+struct SectionHistory
+{
+    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+
+    inline void push (float x, float y) noexcept
+    {
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+    }
+
+    void clear() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
+};
+
 /**
     A 90-degree phase splitter: two parallel chains of four all-pass sections
     in z^-2, (a - z^-2) / (1 - a z^-2), whose outputs have unit magnitude and
@@ -74,19 +90,16 @@ private:
     struct Section
     {
         float a = 0.0f;
-        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+        SectionHistory h;
 
         inline float process (float x) noexcept
         {
-            const auto y = (x + y2) * a - x2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
+            const auto y = (x + h.y2) * a - h.x2;
+            h.push (x, y);
             return y;
         }
 
-        void clear() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
+        void clear() noexcept { h.clear(); }
     };
 
     std::array<Section, 4> path1 {};
@@ -171,19 +184,16 @@ private:
     struct Section
     {
         float product = 0.0f, sum = 0.0f;
-        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+        SectionHistory h;
 
         inline float process (float x) noexcept
         {
-            const auto y = product * (x - y2) + sum * (y1 - x1) + x2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
+            const auto y = product * (x - h.y2) + sum * (h.y1 - h.x1) + h.x2;
+            h.push (x, y);
             return y;
         }
 
-        void clear() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
+        void clear() noexcept { h.clear(); }
     };
 
     /** (z^-1 - p) / (1 - p z^-1): path 1's one-sample delay at the design rate. */
