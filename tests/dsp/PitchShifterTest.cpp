@@ -69,4 +69,44 @@ TEST (PitchShifter, ReadPositionRestartsAtExactlyZero)
     shifter->processSample (0.0f);
     EXPECT_FLOAT_EQ (shifter->readPosition, 101.75f);
 }
+TEST (PitchShifter, RingAndCrossfadeAreTimesAndTheHeadsDelayTheSameAtEveryRate)
+{
+    // At ratio 1 head 2 carries the signal half a ring behind the write head: 170.7 ms at every rate.
+    for (const auto rate : { 44100.0, 48000.0, 96000.0, 768000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto shifter = std::make_unique<ferrox::PitchShifter>();
+        shifter->prepare (rate);
+        EXPECT_EQ (shifter->getBufferLength(), 2 * (int) std::lround (16384.0 * rate / 96000.0));
+        EXPECT_EQ (shifter->getCrossfadeLength(), (int) std::lround (2048.0 * rate / 96000.0));
+        EXPECT_EQ (shifter->buffer.size(), 2 * (size_t) shifter->getBufferLength());
+
+        shifter->setRatio (1.0f);
+        const auto length = (int) std::lround (0.3 * rate);
+        auto peakAt = -1;
+        auto peak = 0.0f;
+        for (int n = 0; n < length; ++n)
+            if (const auto y = std::abs (shifter->processSample (n == 0 ? 1.0f : 0.0f)); y > peak)
+            {
+                peak = y;
+                peakAt = n;
+            }
+        EXPECT_NEAR (peak, 1.0f, 1.0e-6f);
+        EXPECT_NEAR (peakAt / rate, 0.17067, 1.0e-4);
+    }
+}
+
+TEST (PitchShifter, ShiftsBySemitonesAtAHighRate)
+{
+    // At 16 times 48 kHz the ring holds 262144 samples: the read position must still step by the exact ratio.
+    constexpr double rate = 768000.0;
+    auto shifter = std::make_unique<ferrox::PitchShifter>();
+    shifter->prepare (rate);
+    const auto ratio = std::exp2 (7.0f / 12.0f);
+    shifter->setRatio (ratio);
+    shifter->readPosition = 200000.0;
+    for (int n = 0; n < 10000; ++n)
+        shifter->processSample (0.0f);
+    EXPECT_NEAR (shifter->readPosition, 200000.0 + 10000.0 * (double) ratio, 1.0e-3);
+}
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <array>
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace ferrox
 {
@@ -12,27 +14,50 @@ namespace ferrox
     of the write position to the other one. Linear interpolation between
     samples; the ring is stored twice so that reading index i + 1 never wraps.
 
+    The ring and the crossfade are times: 32768 and 2048 samples at 96 kHz
+    (341 ms and 21 ms), as many samples at the rate prepare is given, so the
+    heads' delays and the rhythm of their handovers do not depend on the
+    rate. The read position is kept in double precision: in single, a ring of
+    many samples would round each step by a good part of a sample.
+
     One channel. A ratio of 1 is a plain delay through the two heads; 0.5 is
-    an octave down, 2 an octave up.
+    an octave down, 2 an octave up. prepare allocates; nothing else does.
 */
 class PitchShifter
 {
 public:
-    static constexpr int bufferLength = 32768;
-    static constexpr int crossfadeLength = 2048;
-    static constexpr float halfLength = 16384.0f;
+    static constexpr double referenceRate = 96000.0;
+    static constexpr int referenceBufferLength = 32768;
+    static constexpr int referenceCrossfadeLength = 2048;
+
+    PitchShifter() { prepare (referenceRate); }
+
+    /** Sizes the ring and the crossfade for the rate and clears them. */
+    void prepare (double sampleRate)
+    {
+        const auto scale = sampleRate / referenceRate;
+        // Even, so that the two heads lie a whole number of samples apart.
+        bufferLength = 2 * std::max (2, (int) std::lround (0.5 * referenceBufferLength * scale));
+        crossfadeLength = std::max (1, (int) std::lround (referenceCrossfadeLength * scale));
+        halfLength = 0.5 * bufferLength;
+        buffer.assign (2 * (size_t) bufferLength, 0.0f);
+        reset();
+    }
 
     /** Clears the ring and puts both heads and the crossfade back to their start. */
     void reset() noexcept
     {
-        buffer.fill (0.0f);
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
         writePosition = 0;
-        readPosition = 0.0f;
+        readPosition = 0.0;
         crossfadeGain = 0.0f;
     }
 
     void setRatio (float newRatio) noexcept { ratio = newRatio; }
     [[nodiscard]] float getRatio() const noexcept { return ratio; }
+
+    [[nodiscard]] int getBufferLength() const noexcept { return bufferLength; }
+    [[nodiscard]] int getCrossfadeLength() const noexcept { return crossfadeLength; }
 
     inline float processSample (float x) noexcept
     {
@@ -44,19 +69,19 @@ public:
         const auto i1 = (int) r1;
         const auto r2 = r1 < halfLength ? r1 + halfLength : r1 - halfLength;
         const auto i2 = (int) r2;
-        const auto wf = (float) w;
-        const auto fadeLength = (float) crossfadeLength;
+        const auto wf = (double) w;
+        const auto fadeLength = (double) crossfadeLength;
 
         // Head 1 fades out as it comes within the crossfade length behind the
         // write head; head 2 fades in the same way, so the gain follows the
         // head that is about to be overtaken.
-        if (w - i1 <= crossfadeLength && wf - r1 >= 0.0f)
-            crossfadeGain = (wf - r1) / fadeLength;
+        if (w - i1 <= crossfadeLength && wf - r1 >= 0.0)
+            crossfadeGain = (float) ((wf - r1) / fadeLength);
         else if (i1 == w)
             crossfadeGain = 0.0f;
 
-        if (w - i2 <= crossfadeLength && wf - r2 >= 0.0f)
-            crossfadeGain = 1.0f - (wf - r2) / fadeLength;
+        if (w - i2 <= crossfadeLength && wf - r2 >= 0.0)
+            crossfadeGain = 1.0f - (float) ((wf - r2) / fadeLength);
         else if (i2 == w)
             crossfadeGain = 1.0f;
 
@@ -64,17 +89,22 @@ public:
 
         readPosition = r1 + ratio;
         if ((int) readPosition >= bufferLength)
-            readPosition = 0.0f;
+            readPosition = 0.0;
 
-        const auto head1 = buffer[(size_t) i1] + (buffer[(size_t) i1 + 1] - buffer[(size_t) i1]) * (r1 - (float) i1);
-        const auto head2 = buffer[(size_t) i2] + (buffer[(size_t) i2 + 1] - buffer[(size_t) i2]) * (r2 - (float) i2);
+        const auto head1 = buffer[(size_t) i1] + (buffer[(size_t) i1 + 1] - buffer[(size_t) i1]) * (float) (r1 - i1);
+        const auto head2 = buffer[(size_t) i2] + (buffer[(size_t) i2 + 1] - buffer[(size_t) i2]) * (float) (r2 - i2);
         return crossfadeGain * head1 + (1.0f - crossfadeGain) * head2;
     }
 
-    std::array<float, (size_t) (2 * bufferLength)> buffer {};
+    std::vector<float> buffer;
     int writePosition = 0;
-    float readPosition = 0.0f;
+    double readPosition = 0.0;
     float crossfadeGain = 0.0f;
     float ratio = 1.0f;
+
+private:
+    int bufferLength = referenceBufferLength;
+    int crossfadeLength = referenceCrossfadeLength;
+    double halfLength = 0.5 * referenceBufferLength;
 };
 } // namespace ferrox

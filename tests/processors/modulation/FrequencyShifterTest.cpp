@@ -12,30 +12,33 @@ namespace
 constexpr double fs = 48000.0;
 constexpr int blockSize = 512;
 
-juce::AudioBuffer<float> sine (int numChannels, int length, double freqHz, float amplitude = 0.5f)
+juce::AudioBuffer<float> sine (int numChannels, int length, double freqHz, float amplitude = 0.5f, double rate = fs)
 {
     juce::AudioBuffer<float> buffer (numChannels, length);
     for (int ch = 0; ch < numChannels; ++ch)
         for (int n = 0; n < length; ++n)
-            buffer.setSample (ch, n, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * freqHz * n / fs));
+            buffer.setSample (ch, n, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * freqHz * n / rate));
     return buffer;
 }
 
-/** Laser Trem at 48 kHz in a mode, with a shift, the rest at its defaults (mix 1, feedback 0). */
-std::unique_ptr<ProcessorBench> laserTrem (int mode, float shiftHz, float spread = 0.5f)
+/** Laser Trem in a mode, with a shift, the rest at its defaults (mix 1, feedback 0). */
+std::unique_ptr<ProcessorBench> laserTrem (int mode, float shiftHz, float spread = 0.5f, double rate = fs)
 {
-    auto bench = std::make_unique<ProcessorBench> ("Laser Trem", fs, blockSize);
+    const auto blockAtRate = (int) std::lround (blockSize * rate / fs);
+    auto bench = std::make_unique<ProcessorBench> ("Laser Trem", rate, blockAtRate);
     bench->setParameter ("mode", (float) mode);
     bench->setParameter ("shift", shiftHz);
     bench->setParameter ("spread", spread);
+    bench->prepare (rate, blockAtRate); // the smoothers start at the values set
     return bench;
 }
 
 /** The amplitude of a frequency in the last second of channel ch (the window parts tones 5 Hz apart). */
-double amplitudeAt (const juce::AudioBuffer<float>& signal, int ch, double freqHz)
+double amplitudeAt (const juce::AudioBuffer<float>& signal, int ch, double freqHz, double rate = fs)
 {
-    const auto start = signal.getNumSamples() - (int) fs;
-    return fitSine (signal.getReadPointer (ch) + start, (int) fs, freqHz / fs).amplitude;
+    const auto second = (int) std::lround (rate);
+    const auto start = signal.getNumSamples() - second;
+    return fitSine (signal.getReadPointer (ch) + start, second, freqHz / rate).amplitude;
 }
 } // namespace
 
@@ -151,4 +154,39 @@ TEST (LaserTrem, FeedbackRepeatsTheShift)
     const auto second = amplitudeAt (out, 0, 1020.0);
     EXPECT_GT (first, 0.05);
     EXPECT_NEAR (second / first, 0.95, 0.05);
+}
+
+TEST (LaserTrem, ShiftsAndRepeatsAlikeAtEveryRate)
+{
+    // A low tone (where the phase splitter's band would have moved up with the rate),
+    // shifted and fed back: the first and second repeats and the image below have the
+    // same amplitudes at every rate, and at full feedback nothing grows.
+    struct Levels
+    {
+        double first, second, image, peak;
+    };
+    const auto play = [] (double rate, float feedback)
+    {
+        auto bench = laserTrem (0, 10.0f, 0.5f, rate);
+        bench->setParameter ("feedback", feedback);
+        const auto out = bench->run ({ sine (1, 2 * (int) std::lround (rate), 100.0, 0.1f, rate) })[0];
+        return Levels { amplitudeAt (out, 0, 110.0, rate), amplitudeAt (out, 0, 120.0, rate), amplitudeAt (out, 0, 90.0, rate),
+                        (double) out.getMagnitude (0, 0, out.getNumSamples()) };
+    };
+
+    for (const auto feedback : { 0.0f, 0.75f, 1.0f })
+    {
+        SCOPED_TRACE (feedback);
+        const auto reference = play (fs, feedback);
+        EXPECT_LT (reference.image, 0.01 * reference.first);
+        for (const auto rate : { 44100.0, 96000.0, 384000.0, 768000.0 })
+        {
+            SCOPED_TRACE (rate);
+            const auto levels = play (rate, feedback);
+            EXPECT_NEAR (levels.first, reference.first, 0.02 * reference.first);
+            EXPECT_NEAR (levels.second, reference.second, 0.02 * reference.first);
+            EXPECT_LT (levels.image, 0.01 * levels.first);
+            EXPECT_LT (levels.peak, 1.2 * reference.peak);
+        }
+    }
 }

@@ -193,3 +193,80 @@ TEST (HilbertFilter, BlockFormMatchesSamplesAndResetRestarts)
     for (const auto x : input)
         ASSERT_EQ (blockFilter.processSample (x), fresh.processSample (x));
 }
+
+//==============================================================================
+using ferrox::modulation::RateMappedHilbertFilter;
+
+namespace
+{
+/** The two paths' impulse responses, long enough for the lowest frequencies to have died away. */
+template <typename Filter>
+std::pair<std::vector<float>, std::vector<float>> impulseResponses (Filter& filter, int length)
+{
+    std::vector<float> h1 ((size_t) length), h2 ((size_t) length);
+    for (size_t n = 0; n < h1.size(); ++n)
+        std::tie (h1[n], h2[n]) = filter.processSample (n == 0 ? 1.0f : 0.0f);
+    return { h1, h2 };
+}
+} // namespace
+
+TEST (RateMappedHilbertFilter, AtTheDesignRateItIsTheHilbertFilter)
+{
+    RateMappedHilbertFilter mapped;
+    mapped.prepare (48000.0);
+    HilbertFilter plain;
+    const auto [m1, m2] = impulseResponses (mapped, 8000);
+    const auto [p1, p2] = impulseResponses (plain, 8000);
+    for (size_t n = 0; n < m1.size(); ++n)
+    {
+        ASSERT_NEAR (m1[n], p1[n], 2.0e-6f) << n;
+        ASSERT_NEAR (m2[n], p2[n], 2.0e-6f) << n;
+    }
+}
+
+TEST (RateMappedHilbertFilter, KeepsItsPhasesAndItsQuadratureBandInHertzAtEveryRate)
+{
+    // Each path's phase at a frequency is the 48 kHz one (the bilinear transform's warping
+    // apart, which grows towards the 48 kHz Nyquist frequency), and the paths stay 90 degrees
+    // apart from 22 Hz to 20 kHz; the plain filter's band would start at 22 Hz x fs / 48 kHz.
+    HilbertFilter atDesignRate;
+    const auto [d1, d2] = impulseResponses (atDesignRate, 1 << 16);
+    for (const auto rate : { 44100.0, 96000.0, 192000.0, 384000.0, 768000.0 })
+    {
+        SCOPED_TRACE (rate);
+        RateMappedHilbertFilter filter;
+        filter.prepare (rate);
+        const auto [h1, h2] = impulseResponses (filter, (int) std::lround ((1 << 16) * rate / 48000.0));
+        for (const auto freq : { 22.0, 50.0, 200.0, 1000.0, 2000.0, 5000.0, 12000.0, 20000.0 })
+        {
+            SCOPED_TRACE (freq);
+            const auto w = juce::MathConstants<double>::twoPi * freq / rate;
+            const auto m1 = dft (h1, w);
+            const auto m2 = dft (h2, w);
+            EXPECT_NEAR (std::abs (m1), 1.0, 1.0e-3);
+            EXPECT_NEAR (std::abs (m2), 1.0, 1.0e-3);
+            EXPECT_NEAR (leadDegrees (m1, m2), 90.0, 0.75);
+
+            if (freq <= 2000.0)
+            {
+                const auto wd = juce::MathConstants<double>::twoPi * freq / 48000.0;
+                EXPECT_NEAR (degrees (std::arg (m1 / dft (d1, wd))), 0.0, 1.0);
+                EXPECT_NEAR (degrees (std::arg (m2 / dft (d2, wd))), 0.0, 1.0);
+            }
+        }
+    }
+}
+
+TEST (RateMappedHilbertFilter, PrepareClearsTheHistory)
+{
+    RateMappedHilbertFilter used, fresh;
+    for (int n = 0; n < 100; ++n)
+        used.processSample (std::sin (0.1f * (float) n));
+    used.prepare (96000.0);
+    fresh.prepare (96000.0);
+    for (int n = 0; n < 100; ++n)
+    {
+        const auto x = n == 3 ? 1.0f : 0.0f;
+        ASSERT_EQ (used.processSample (x), fresh.processSample (x)) << n;
+    }
+}

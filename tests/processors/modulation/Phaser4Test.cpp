@@ -3,6 +3,7 @@
 #include <thrum/processors/modulation/Phaser4.h>
 
 #include <complex>
+#include <optional>
 
 using ferrox::test::ProcessorBench;
 using ferrox::test::Signals;
@@ -32,11 +33,11 @@ std::vector<float> seededNoise (int numSamples, float peak = 0.5f)
     return x;
 }
 
-std::complex<double> dftAt (const float* x, int numSamples, double freqHz)
+std::complex<double> dftAt (const float* x, int numSamples, double freqHz, double rate = fs)
 {
     std::complex<double> sum;
     for (int n = 0; n < numSamples; ++n)
-        sum += (double) x[n] * std::polar (1.0, -juce::MathConstants<double>::twoPi * freqHz * n / fs);
+        sum += (double) x[n] * std::polar (1.0, -juce::MathConstants<double>::twoPi * freqHz * n / rate);
     return sum;
 }
 
@@ -53,39 +54,108 @@ void editQuantity (BaseProcessor& proc, const std::string& name, float value)
 }
 } // namespace
 
-TEST (Phaser4, StaticStagesMatchFourAnalogAllPassesThroughTheBilinearTransform)
+TEST (Phaser4, StaticStagesMatchFourAnalogAllPassesThroughTheBilinearTransformAtEveryRate)
 {
-    // Depth 0 holds cv at 0.5: four stages with tau = R C / 2, pre-warped at 1 / (R C).
-    for (const auto [R, C] : { std::pair { 24000.0f, 4.7e-8f }, std::pair { 10000.0f, 2.2e-8f } })
+    // A constant cable holds cv = 0.5 + 0.45 m: four stages with tau = R C cv, pre-warped at 1 / (R C).
+    // The top of the sweep at the highest rates puts the stages' coincident poles closest to z = 1.
+    struct Case
     {
-        SCOPED_TRACE (testing::Message() << "R " << R << " C " << C);
-        ProcessorBench bench ("Phaser4", fs, 512);
-        bench.setParameter ("depth", 0.0f);
+        double rate;
+        float R;
+        float C;
+        float modulation;
+    };
+    for (const auto& c : { Case { fs, 24000.0f, 4.7e-8f, 0.0f }, Case { fs, 10000.0f, 2.2e-8f, 0.0f }, Case { 384000.0, 24000.0f, 4.7e-8f, 0.0f },
+                           Case { 768000.0, 24000.0f, 4.7e-8f, 1.0f }, Case { 768000.0, 40000.0f, 8.0e-8f, 1.0f } })
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, R " << c.R << " C " << c.C << " cable " << c.modulation);
+        ProcessorBench bench ("Phaser4", c.rate, 512);
         bench.setParameter ("feedback", 0.0f);
         bench.setParameter ("mix", 1.0f);
-        bench.setInputConnected (1, false);
-        editQuantity (bench.processor(), "R6", R);
-        editQuantity (bench.processor(), "C1", C);
-        bench.prepare (fs, 512); // the smoothers jump to the new values
-        bench.process (makeSignals (std::vector<float> (512, 0.0f))); // runs the setters
+        editQuantity (bench.processor(), "R6", c.R);
+        editQuantity (bench.processor(), "C1", c.C);
+        bench.prepare (c.rate, 512); // the smoothers jump to the new values
+        bench.process (makeSignals (std::vector<float> (512, 0.0f), c.modulation)); // runs the setters
 
-        constexpr int length = 16384;
+        const auto length = (int) std::lround (0.35 * c.rate);
         constexpr float amplitude = 1.0e-4f; // the saturation is linear to well below 1e-8 here
         std::vector<float> impulse ((size_t) length, 0.0f);
         impulse[0] = amplitude;
-        const auto out = bench.run (makeSignals (impulse))[0];
+        const auto out = bench.run (makeSignals (impulse, c.modulation))[0];
 
-        const auto omega0 = 1.0 / ((double) R * (double) C);
-        const auto K = omega0 / std::tan (omega0 / (2.0 * fs));
-        const auto tau = 0.5 * (double) R * (double) C;
+        const auto omega0 = 1.0 / ((double) c.R * (double) c.C);
+        const auto K = omega0 / std::tan (omega0 / (2.0 * c.rate));
+        const auto tau = (0.5 + 0.45 * c.modulation) * (double) c.R * (double) c.C;
         for (const auto f : { 50.0, 200.0, 1000.0, 3000.0, 12000.0 })
         {
-            const std::complex<double> s { 0.0, K * std::tan (juce::MathConstants<double>::pi * f / fs) };
+            const std::complex<double> s { 0.0, K * std::tan (juce::MathConstants<double>::pi * f / c.rate) };
             const auto expected = std::pow ((s * tau - 1.0) / (s * tau + 1.0), 4);
-            const auto measured = dftAt (out.getReadPointer (0), length, f) / (double) amplitude;
-            // A triple pole near z = 1 in single precision moves the lowest frequencies by a few tenths of a degree.
-            EXPECT_NEAR (std::arg (measured / expected), 0.0, 0.01) << f << " Hz";
-            EXPECT_NEAR (std::abs (measured), 1.0, 0.01) << f << " Hz";
+            const auto measured = dftAt (out.getReadPointer (0), length, f, c.rate) / (double) amplitude;
+            EXPECT_NEAR (std::arg (measured / expected), 0.0, 1.0e-3) << f << " Hz";
+            EXPECT_NEAR (std::abs (measured), 1.0, 1.0e-3) << f << " Hz";
+        }
+    }
+}
+
+TEST (Phaser4, StaysStableAndKeepsItsLevelAtEveryRate)
+{
+    // Noise through a sweeping phaser, with no feedback, the default feedback and a
+    // slow, deep program with strong feedback, from 44.1 kHz to 16 times 48 kHz:
+    // every rate plays the same sound (the noise band-limited alike), so its RMS
+    // matches the one at 48 kHz (a section grown unstable saturates far above it).
+    struct Setting
+    {
+        const char* name;
+        float rate;
+        float feedback;
+        float mix;
+        float fbStage;
+    };
+    for (const auto& setting : { Setting { "no feedback", 1.0f, 0.0f, 1.0f, 0.0f }, Setting { "defaults", 1.0f, 0.6f, 0.5f, 0.0f },
+                                 Setting { "slow, deep, 70 % feedback", 0.3f, 0.7f, 1.0f, 0.0f },
+                                 Setting { "feedback into the 3rd stage", 1.0f, -0.9f, 1.0f, 1.0f },
+                                 Setting { "feedback into the 4th stage", 1.0f, 0.9f, 1.0f, 2.0f } })
+    {
+        SCOPED_TRACE (setting.name);
+        std::optional<double> reference;
+        for (const auto rate : { 48000.0, 44100.0, 96000.0, 192000.0, 384000.0, 768000.0 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz");
+            const auto blockSize = (int) std::lround (512.0 * rate / fs);
+            ProcessorBench bench ("Phaser4", rate, blockSize);
+            bench.setInputConnected (1, false);
+            bench.setParameter ("rate", setting.rate);
+            bench.setParameter ("feedback", setting.feedback);
+            bench.setParameter ("mix", setting.mix);
+            bench.setParameter ("fb_stage", setting.fbStage);
+            bench.prepare (rate, blockSize);
+
+            // Noise low-passed at 2 kHz in continuous time: the same signal at every rate.
+            const auto length = (int) std::lround (2.0 * rate);
+            juce::Random random (5);
+            const auto smoothing = 1.0 - std::exp (-juce::MathConstants<double>::twoPi * 2000.0 / rate);
+            const auto step = std::sqrt (rate / fs);
+            std::vector<float> noise ((size_t) length);
+            auto lowPassed = 0.0;
+            for (auto& x : noise)
+            {
+                lowPassed += smoothing * (step * (2.0 * random.nextDouble() - 1.0) - lowPassed);
+                x = (float) lowPassed;
+            }
+
+            const auto out = bench.run (makeSignals (noise))[0];
+            auto energy = 0.0;
+            for (int n = 0; n < length; ++n)
+            {
+                const auto y = out.getSample (0, n);
+                ASSERT_TRUE (std::isfinite (y)) << n;
+                if (n >= length / 4)
+                    energy += (double) y * y;
+            }
+            const auto levelDb = 10.0 * std::log10 (energy / (length - length / 4));
+            if (! reference.has_value())
+                reference = levelDb;
+            EXPECT_NEAR (levelDb, *reference, 0.5) << "level in dB against 48 kHz";
         }
     }
 }

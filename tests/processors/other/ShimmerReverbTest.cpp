@@ -17,12 +17,12 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-std::unique_ptr<ShimmerReverb> makePrepared (std::initializer_list<std::pair<const char*, float>> parameters)
+std::unique_ptr<ShimmerReverb> makePrepared (std::initializer_list<std::pair<const char*, float>> parameters, double rate = sampleRate)
 {
     auto processor = std::make_unique<ShimmerReverb>();
     for (const auto& [id, value] : parameters)
         setParameter (*processor, id, value);
-    processor->prepareProcessing (sampleRate, blockSize);
+    processor->prepareProcessing (rate, blockSize);
     return processor;
 }
 
@@ -37,9 +37,10 @@ std::unique_ptr<ShimmerReverb> makeSeeded (std::initializer_list<std::pair<const
 }
 
 /** Runs a 1 kHz sine burst of 100 ms, then silence, and returns channel 0 of the output. */
-std::vector<float> burstResponse (ShimmerReverb& processor, double seconds)
+std::vector<float> burstResponse (ShimmerReverb& processor, double seconds, double rate = sampleRate)
 {
-    const auto numBlocks = (int) (seconds * sampleRate / blockSize);
+    const auto numBlocks = (int) (seconds * rate / blockSize);
+    const auto burstLength = (int) std::lround (0.1 * rate);
     std::vector<float> out;
     juce::AudioBuffer<float> block (1, blockSize);
     for (int b = 0; b < numBlocks; ++b)
@@ -47,7 +48,7 @@ std::vector<float> burstResponse (ShimmerReverb& processor, double seconds)
         for (int n = 0; n < blockSize; ++n)
         {
             const auto i = b * blockSize + n;
-            block.setSample (0, n, i < 4800 ? (float) std::sin (2.0 * M_PI * 1000.0 * i / sampleRate) : 0.0f);
+            block.setSample (0, n, i < burstLength ? (float) std::sin (2.0 * M_PI * 1000.0 * i / rate) : 0.0f);
         }
         processor.processAudioBlock (block);
         out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
@@ -56,15 +57,15 @@ std::vector<float> burstResponse (ShimmerReverb& processor, double seconds)
 }
 
 /** The power-weighted mean frequency of a window of the signal (Hann window, 10 Hz bins up to 4 kHz). */
-double spectralCentroid (const std::vector<float>& x, double startSeconds, double lengthSeconds)
+double spectralCentroid (const std::vector<float>& x, double startSeconds, double lengthSeconds, double rate = sampleRate)
 {
-    const auto start = (size_t) (startSeconds * sampleRate);
-    const auto length = (size_t) (lengthSeconds * sampleRate);
+    const auto start = (size_t) (startSeconds * rate);
+    const auto length = (size_t) (lengthSeconds * rate);
     double weighted = 0.0, total = 0.0;
     for (double f = 50.0; f <= 4000.0; f += 10.0)
     {
         std::complex<double> sum;
-        const auto step = std::polar (1.0, -2.0 * M_PI * f / sampleRate);
+        const auto step = std::polar (1.0, -2.0 * M_PI * f / rate);
         std::complex<double> phasor { 1.0, 0.0 };
         for (size_t n = 0; n < length; ++n)
         {
@@ -177,6 +178,23 @@ TEST (ShimmerReverb, MonoRunsOneNetworkAndStereoTwoIndependentOnes)
     for (const auto& line : processor->getNetwork (1)->lines)
         for (const auto v : line)
             ASSERT_EQ (v, 0.0f);
+}
+
+TEST (ShimmerReverb, EveryPreparationAtEveryRateDrawsTheSameLayout)
+{
+    // The layout decides the level a phrase gets: a host's re-preparation, a new rate or a
+    // reloaded session must not draw another one. The two channels' layouts differ.
+    auto first = makePrepared ({}, 48000.0);
+    auto second = makePrepared ({}, 96000.0);
+    const auto layout0 = first->getNetwork (0)->relativeDelay;
+    const auto layout1 = first->getNetwork (1)->relativeDelay;
+    EXPECT_NE (layout0, layout1);
+    EXPECT_EQ (second->getNetwork (0)->relativeDelay, layout0);
+    EXPECT_EQ (second->getNetwork (1)->relativeDelay, layout1);
+
+    first->prepareProcessing (768000.0, blockSize);
+    EXPECT_EQ (first->getNetwork (0)->relativeDelay, layout0);
+    EXPECT_EQ (first->getNetwork (1)->relativeDelay, layout1);
 }
 
 TEST (ShimmerReverb, MixZeroReturnsTheInput)

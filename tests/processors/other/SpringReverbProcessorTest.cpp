@@ -101,8 +101,9 @@ TEST (SpringReverbProcessor, MixZeroPassesTheInputUnchanged)
 
 TEST (SpringReverbProcessor, FirstBlockRampsTheWetLevelFromZero)
 {
-    // A shake knocks the silent tank, so the output is pure wet signal.
-    Spring ramped ({ { "mix", 1.0f }, { "shake", 1.0f } });
+    // A shake raised after the prepare knocks the silent tank, so the output is pure wet signal.
+    Spring ramped ({ { "mix", 1.0f } });
+    setParameter (*ramped.processor, "shake", 1.0f);
     juce::AudioBuffer<float> block (2, 512);
     block.clear();
     ramped.run (block);
@@ -111,6 +112,39 @@ TEST (SpringReverbProcessor, FirstBlockRampsTheWetLevelFromZero)
         early = std::max (early, (double) std::abs (block.getSample (0, n)));
     // 16 samples into a 4800-sample ramp the wet gain is below 3 %.
     EXPECT_LT (early, 0.03 * 4.0);
+}
+
+TEST (SpringReverbProcessor, APreparationIsNotAShake)
+{
+    // Shake held above 0.5 through a prepare (a host's re-preparation, a reloaded
+    // session): silence stays silent, at every rate. Only a new rise knocks the tank.
+    const auto peakOfSilence = [] (Spring& spring, int numBlocks)
+    {
+        auto peak = 0.0f;
+        juce::AudioBuffer<float> block (2, 512);
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            block.clear();
+            spring.run (block);
+            peak = std::max (peak, block.getMagnitude (0, 512));
+        }
+        return peak;
+    };
+
+    for (const auto rate : { 48000.0, 96000.0, 768000.0 })
+    {
+        SCOPED_TRACE (rate);
+        Spring spring ({ { "shake", 0.75f }, { "mix", 1.0f } }, rate, 512);
+        EXPECT_EQ (peakOfSilence (spring, 40), 0.0f);
+
+        setParameter (*spring.processor, "shake", 0.0f);
+        peakOfSilence (spring, 1);
+        setParameter (*spring.processor, "shake", 1.0f);
+        EXPECT_GT (peakOfSilence (spring, 40), 0.01f) << "a rise above 0.5 knocks";
+
+        spring.processor->prepareProcessing (rate, 512);
+        EXPECT_EQ (peakOfSilence (spring, 40), 0.0f) << "prepared again with the knob still up";
+    }
 }
 
 TEST (SpringReverbProcessor, AMonoStereoChangeDropsThePendingWetSamples)

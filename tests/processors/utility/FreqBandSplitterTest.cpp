@@ -20,9 +20,9 @@ struct Splitter : FreqBandSplitter
 };
 
 /** The three bands' impulse responses, one long block. */
-std::array<std::vector<float>, 3> bandImpulseResponses (Splitter& splitter, int length)
+std::array<std::vector<float>, 3> bandImpulseResponses (Splitter& splitter, int length, double rate = sampleRate)
 {
-    splitter.prepare (sampleRate, length);
+    splitter.prepare (rate, length);
     juce::AudioBuffer<float> buffer (1, length);
     buffer.clear();
     buffer.setSample (0, 0, 1.0f);
@@ -75,6 +75,33 @@ TEST (FreqBandSplitterTest, NeighbouringBandsAreSixDecibelsDownAtEachCrossover)
     EXPECT_GT (dB (0, 5000.0), -0.5);
     EXPECT_LT (dB (0, 100.0), -40.0);
     EXPECT_LT (dB (2, 5000.0), -40.0);
+}
+
+TEST (FreqBandSplitterTest, CrossoversStayAtTheirFrequenciesAtEveryRate)
+{
+    // The crossovers are pre-warped: at every rate, a high one at 0.14 of 44.1 kHz too, the
+    // neighbouring bands meet at -6 dB at the crossover frequency and the bands sum to an all-pass.
+    for (const auto& [low, high] : { std::pair { 250.0f, 1000.0f }, std::pair { 632.5f, 6325.0f } })
+        for (const auto rate : { 44100.0, 96000.0, 768000.0 })
+        {
+            SCOPED_TRACE (testing::Message() << low << " and " << high << " Hz at " << rate << " Hz");
+            Splitter splitter;
+            setParameter (splitter, "cross_low", low);
+            setParameter (splitter, "cross_high", high);
+            const auto bands = bandImpulseResponses (splitter, (int) std::lround (0.35 * rate), rate);
+            const auto dB = [&] (int port, double freq) { return juce::Decibels::gainToDecibels (magnitudeAt (bands[(size_t) port], freq, rate)); };
+
+            EXPECT_NEAR (dB (2, low), -6.02, 0.1);
+            EXPECT_NEAR (dB (1, low), -6.02, 0.1);
+            EXPECT_NEAR (dB (1, high), -6.02, 0.1);
+            EXPECT_NEAR (dB (0, high), -6.02, 0.1);
+
+            std::vector<float> sum (bands[0].size());
+            for (size_t n = 0; n < sum.size(); ++n)
+                sum[n] = bands[0][n] + bands[1][n] + bands[2][n];
+            for (const auto freq : { 60.0, (double) low, 2000.0, (double) high, 15000.0 })
+                EXPECT_NEAR (magnitudeAt (sum, freq, rate), 1.0, 1.0e-3) << freq;
+        }
 }
 
 TEST (FreqBandSplitterTest, BypassCopiesTheInputToEveryBandAndPortsAreNamed)

@@ -10,6 +10,14 @@ namespace
 {
 constexpr float halfPi = 1.5707964f;
 constexpr float highPassHz = 20.0f;
+
+// The feedback path's bandwidth, 1.6 MHz: far above the audio band (at 20 kHz a phase
+// lag of 2 degrees at 48 kHz, under 1 degree from 192 kHz on).
+// Where the splitter's paths leave quadrature, above its band, the voice's output
+// can exceed its input by up to 3 dB, so the loop must not pass those frequencies:
+// with the splitter mapped to a high rate they lie just below the Nyquist frequency,
+// where, unfiltered, the loop would grow faster the higher the rate.
+constexpr double loopCornerRadiansPerSecond = 1.0e7;
 constexpr int spreadModeIndex = 2;
 
 ParameterList createParameterLayout()
@@ -70,9 +78,16 @@ void FrequencyShifter::prepare (double sampleRate, int samplesPerBlock)
     carrierBuffer.resize (2 * (size_t) samplesPerBlock, 0.0f);
 
     for (auto& splitter : splitters)
-        splitter.reset();
+        splitter.prepare (sampleRate);
     for (auto& carrier : carriers)
         carrier.prepare (sampleRate);
+
+    // 1 / (1 + s / wc) by the bilinear transform with the splitter's constant 2 fs, unwarped like the
+    // splitter's own network (the corner lies above the Nyquist frequency at every rate).
+    const auto k = 2.0 * sampleRate;
+    loopFilter.b0 = loopFilter.b1 = (float) (loopCornerRadiansPerSecond / (k + loopCornerRadiansPerSecond));
+    loopFilter.a1 = (float) ((loopCornerRadiansPerSecond - k) / (k + loopCornerRadiansPerSecond));
+    loopFilter.reset();
 
     highPass.setCorner (highPassHz, (float) sampleRate);
     rememberedMode = 1 << modeParam->getIndex();
@@ -87,6 +102,7 @@ void FrequencyShifter::applyModeChange() noexcept
     // A new mode starts every voice afresh; the high-pass runs on.
     rememberedMode = mode;
     feedbackValues = {};
+    loopFilter.reset();
     for (auto& carrier : carriers)
         carrier.reset();
     for (auto& splitter : splitters)
@@ -121,11 +137,12 @@ void FrequencyShifter::shift (int voice, const float* input, float* output, int 
     for (int n = 0; n < numSamples; ++n)
     {
         const auto [out1, out2] = splitter.processSample (input[n] + g[n] * v);
-        v = out1 * sines[n] + out2 * cosines[n];
+        const auto result = out1 * sines[n] + out2 * cosines[n];
+        v = loopFilter.processSample (result, (size_t) voice);
         if constexpr (accumulate)
-            output[n] += v;
+            output[n] += result;
         else
-            output[n] = v;
+            output[n] = result;
     }
 }
 

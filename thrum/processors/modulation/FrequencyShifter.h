@@ -15,7 +15,10 @@
     Every frequency of the input moves by "shift" Hz (up to +-20 Hz) through
     a phase splitter and a quadrature carrier; mixed with the dry signal the
     shift beats like a tremolo. Feedback sends the shifted signal through the
-    shifter again, and the wet signal is high-passed at 20 Hz.
+    shifter again (through a low-pass far above the audio band, which keeps
+    the loop from ringing where the phase splitter leaves quadrature), and the
+    wet signal is high-passed at 20 Hz. The phase splitter is mapped to the
+    processing rate, so the sound is the same at every rate.
 
     Modes: "Plain" shifts each channel alike, "Stereo" inverts the carrier of
     the second channel, and "Spread" averages the input to one channel and
@@ -61,9 +64,10 @@ private:
     juce::AudioBuffer<float> outputBuffer;
     juce::AudioBuffer<float> dryBuffer;
 
-    std::array<ferrox::modulation::HilbertFilter, numVoices> splitters;
+    std::array<ferrox::modulation::RateMappedHilbertFilter, numVoices> splitters;
     std::array<ferrox::SineOscillator, numVoices> carriers;
     std::array<float, numVoices> feedbackValues {};
+    ferrox::FirstOrderSection<numVoices> loopFilter;
     std::vector<float> carrierBuffer;
     int carrierLength = 0;
 

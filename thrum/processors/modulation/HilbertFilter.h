@@ -1,11 +1,28 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
 namespace ferrox::modulation
 {
+/** The last two inputs and outputs of a second-order section. */
+struct SectionHistory
+{
+    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+
+    inline void push (float x, float y) noexcept
+    {
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+    }
+
+    void clear() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
+};
+
 /**
     A 90-degree phase splitter: two parallel chains of four all-pass sections
     in z^-2, (a - z^-2) / (1 - a z^-2), whose outputs have unit magnitude and
@@ -73,23 +90,131 @@ private:
     struct Section
     {
         float a = 0.0f;
-        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+        SectionHistory h;
 
         inline float process (float x) noexcept
         {
-            const auto y = (x + y2) * a - x2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
+            const auto y = (x + h.y2) * a - h.x2;
+            h.push (x, y);
             return y;
         }
 
-        void clear() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
+        void clear() noexcept { h.clear(); }
     };
 
     std::array<Section, 4> path1 {};
     std::array<Section, 4> path2 {};
     float z = 0.0f;
+};
+/**
+    The same 90-degree phase splitter at any processing rate. Read through
+    the bilinear transform at the 48 kHz it was designed for, HilbertFilter
+    is a continuous-time network of first-order all-passes (c - s) / (c + s):
+    each section (a - z^-2) / (1 - a z^-2) is minus the product of two, with
+    digital poles at +sqrt a and -sqrt a, and path 1's delay is one more with
+    its pole at 0. prepare maps that network to the processing rate by the
+    same transform, so each path's phase, and the band over which the paths
+    differ by 90 degrees, stay where they are in hertz (HilbertFilter's band
+    scales with the rate: at 768 kHz it starts at 350 Hz). At 48 kHz this is
+    HilbertFilter, but for rounding; above, its band reaches past 23 kHz.
+
+    A plain value type without heap memory, like HilbertFilter.
+*/
+class RateMappedHilbertFilter
+{
+public:
+    static constexpr double designRate = 48000.0;
+
+    RateMappedHilbertFilter() noexcept { prepare (designRate); }
+
+    /** Maps the network to the rate and clears the history. */
+    void prepare (double sampleRate) noexcept
+    {
+        // A digital pole p at the design rate is the analog corner c = 2 designRate (1 - p) / (1 + p),
+        // which at the rate fs is the pole (2 fs - c) / (2 fs + c).
+        const auto map = [sampleRate] (double p)
+        { return (sampleRate * (1.0 + p) - designRate * (1.0 - p)) / (sampleRate * (1.0 + p) + designRate * (1.0 - p)); };
+
+        const auto design = [&map] (Section& section, float a)
+        {
+            const auto root = std::sqrt ((double) a);
+            const auto p1 = map (root);
+            const auto p2 = map (-root);
+            section.product = (float) (p1 * p2);
+            section.sum = (float) (p1 + p2);
+        };
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            design (path1[i], HilbertFilter::path1Coefficients[i]);
+            design (path2[i], HilbertFilter::path2Coefficients[i]);
+        }
+        delay.p = (float) map (0.0);
+        reset();
+    }
+
+    /** Clears every section's history. */
+    void reset() noexcept
+    {
+        for (auto& section : path1)
+            section.clear();
+        for (auto& section : path2)
+            section.clear();
+        delay.clear();
+    }
+
+    /** One step of both paths: (out1, out2), out2 leading out1 by about 90 degrees. */
+    inline std::pair<float, float> processSample (float x) noexcept
+    {
+        auto out1 = x;
+        auto out2 = x;
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            out1 = path1[i].process (out1);
+            out2 = path2[i].process (out2);
+        }
+        return { delay.process (out1), out2 };
+    }
+
+private:
+    /**
+        Two first-order all-passes (z^-1 - p) / (1 - p z^-1) with poles p1 and p2, as one
+        section: (p1 p2 - (p1 + p2) z^-1 + z^-2) / (1 - (p1 + p2) z^-1 + p1 p2 z^-2). At the
+        design rate p2 = -p1 and it is minus HilbertFilter's section.
+    */
+    struct Section
+    {
+        float product = 0.0f, sum = 0.0f;
+        SectionHistory h;
+
+        inline float process (float x) noexcept
+        {
+            const auto y = product * (x - h.y2) + sum * (h.y1 - h.x1) + h.x2;
+            h.push (x, y);
+            return y;
+        }
+
+        void clear() noexcept { h.clear(); }
+    };
+
+    /** (z^-1 - p) / (1 - p z^-1): path 1's one-sample delay at the design rate. */
+    struct FirstOrderSection
+    {
+        float p = 0.0f;
+        float x1 = 0.0f, y1 = 0.0f;
+
+        inline float process (float x) noexcept
+        {
+            const auto y = p * (y1 - x) + x1;
+            x1 = x;
+            y1 = y;
+            return y;
+        }
+
+        void clear() noexcept { x1 = y1 = 0.0f; }
+    };
+
+    std::array<Section, 4> path1 {};
+    std::array<Section, 4> path2 {};
+    FirstOrderSection delay;
 };
 } // namespace ferrox::modulation

@@ -38,12 +38,12 @@ inline float saturate (float y) noexcept
 
 /** One section over a block: designed per sample from the control, filtered, saturated. */
 template <typename Section>
-void runSection (Section& section, const float* input, float* output, const float* control, float kRC, const float* loopGain, int numSamples) noexcept
+void runSection (Section& section, const float* input, float* output, const float* control, double kRC, const float* loopGain, int numSamples) noexcept
 {
     for (int n = 0; n < numSamples; ++n)
     {
-        section.design (kRC * control[n], loopGain != nullptr ? loopGain[n] : 0.0f);
-        output[n] = saturate (section.process (input[n]));
+        section.design (kRC * control[n], loopGain != nullptr ? loopGain[n] : 0.0);
+        output[n] = saturate ((float) section.process (input[n]));
     }
 }
 
@@ -255,7 +255,7 @@ void Phaser4::processAudio (juce::AudioBuffer<float>& buffer)
 void Phaser4::processChannel (int channel, const float* input, float* output, int numSamples, int fbStage) noexcept
 {
     auto& sections = stages.channels[(size_t) channel];
-    const auto kRC = stages.K * stages.R * stages.C;
+    const auto kRC = (double) stages.K * stages.R * stages.C;
     const auto* cv = control.data();
     const auto* g = feedback.getBuffer();
 

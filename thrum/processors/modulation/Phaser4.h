@@ -45,15 +45,19 @@ public:
     /** The stage network of both channels: one pair of sections per "fb_stage" choice. */
     struct Stages
     {
+        /** In double precision: in single, the sections' coincident poles leave the unit circle from about 384 kHz on. */
+        template <int N>
+        using Section = ferrox::modulation::AllPassSection<N, double>;
+
         struct Channel
         {
             // Index 0: stage 1 | stages 2-4; 1: stages 1-2 | 3-4; 2: stages 1-3 | stage 4.
-            ferrox::modulation::AllPassSection<1> first0;
-            ferrox::modulation::AllPassSection<3> second0;
-            ferrox::modulation::AllPassSection<2> first1;
-            ferrox::modulation::AllPassSection<2> second1;
-            ferrox::modulation::AllPassSection<3> first2;
-            ferrox::modulation::AllPassSection<1> second2;
+            Section<1> first0;
+            Section<3> second0;
+            Section<2> first1;
+            Section<2> second1;
+            Section<3> first2;
+            Section<1> second2;
         };
 
         void prepare (float sampleRate) noexcept;

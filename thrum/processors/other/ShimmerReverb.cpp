@@ -6,9 +6,13 @@
 #include <thrum/core/ProjectLinks.h>
 
 #include <cmath>
+#include <random>
 
 namespace
 {
+/** The seeds of the two networks' line lengths. */
+constexpr std::array<std::uint32_t, 2> layoutSeeds { 1u, 2u };
+
 ParameterList createParameterLayout()
 {
     using namespace ferrox::ParamUtils;
@@ -66,7 +70,7 @@ float ShimmerReverb::decayToT60Ms (float decay) noexcept
 
 void ShimmerReverb::ShimmerFDNConfig::prepare (double sampleRate)
 {
-    pitchShifter.reset();
+    pitchShifter.prepare (sampleRate);
     highPass.reset();
     lowPass.reset();
     lowPass.setCorner (6000.0f, (float) sampleRate);
@@ -91,11 +95,17 @@ void ShimmerReverb::prepare (double sampleRate, int samplesPerBlock)
     decaySmoother.setRampLengthSeconds (0.05);
     decaySmoother.prepare (sampleRate, samplesPerBlock);
 
-    // A fresh, zeroed pair with new random line lengths.
+    // A fresh, zeroed pair. Its line lengths are drawn from fixed seeds, one
+    // sequence per channel: the layout decides the level a phrase gets (by
+    // 2 dB and more between layouts), so every preparation, at every rate,
+    // after every reload, draws the same one.
     networks.reset();
     networks = std::make_unique<std::array<Network, 2>>();
-    for (auto& network : *networks)
-        network.prepare (sampleRate);
+    for (size_t ch = 0; ch < networks->size(); ++ch)
+    {
+        std::mt19937 seeds { layoutSeeds[ch] };
+        (*networks)[ch].prepare (sampleRate, seeds);
+    }
 
     // Before the mixer's prepare, which jumps to them (no ramp from the mixer's default).
     dryWet.setMixingRule (juce::dsp::DryWetMixingRule::sin3dB);

@@ -16,7 +16,9 @@
     so every pass through the network shifts part of the tail by the Shift
     interval and the tail climbs (or falls) as it decays. Every line's
     feedback is band-limited between 50 Hz and 6 kHz. Works in place; a
-    sin3dB mixer blends the result with the input.
+    sin3dB mixer blends the result with the input. The line lengths come
+    from fixed seeds, so every preparation sounds alike, and the pitch
+    shifter's ring is a time, so every rate does.
 
     The two networks (about 24 MiB) are allocated in prepare and freed in
     releaseMemory; processAudio after releaseMemory passes the input through

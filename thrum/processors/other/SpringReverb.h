@@ -54,6 +54,14 @@ public:
     [[nodiscard]] float getReflectionGain (int line) const noexcept { return gains[(size_t) line]; }
     [[nodiscard]] float getAllpassCoefficient() const noexcept { return allpassCoefficient; }
 
+    /**
+        Takes the shake control where it stands after a prepare: above 0.5 it
+        counts as having fired already (it re-arms once it falls to 0.5 or
+        below), so preparing the tank again does not knock it; only a rise
+        above 0.5 does. Call it after prepareRebuffering, before the first block.
+    */
+    void startShakeAt (float shake) noexcept { shakeCountdown = shake > 0.5f ? 0 : -1; }
+
     /** -1 armed, 0 finished (waiting for shake to fall to 0.5 or below), > 0 pulse samples still to play. */
     [[nodiscard]] int getShakeCountdown() const noexcept { return shakeCountdown; }
 

@@ -59,6 +59,8 @@ void SpringReverbProcessor::prepare (double sampleRate, int samplesPerBlock)
     core.reset();
     core = std::make_unique<SpringReverb> (sampleRate);
     core->prepareRebuffering ({ sampleRate, (juce::uint32) samplesPerBlock, 2 });
+    // A knob already past the knock's threshold is not a rise: a host's re-preparation stays silent.
+    core->startShakeAt (shakeParam->getCurrentValue());
 
     // Sized once for the largest block and two channels, so that copying a
     // shorter or mono block never reallocates on the audio thread.
