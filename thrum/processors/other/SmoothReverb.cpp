@@ -7,9 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace
 {
+/** The seeds of the diffuser's and the network's line lengths. */
+constexpr std::uint32_t diffuserLayoutSeed = 1u;
+constexpr std::uint32_t networkLayoutSeed = 2u;
+
 constexpr float preDelay1Seconds = 0.043f;
 constexpr float preDelay2Seconds = 0.077f;
 
@@ -95,12 +100,17 @@ void SmoothReverb::prepare (double sampleRate, int samplesPerBlock)
     fs = (float) sampleRate;
     setPreDelays (1.0f);
 
-    // A fresh, zeroed core with new random diffuser and network lengths.
+    // A fresh, zeroed core. Its diffuser and network lengths are drawn from
+    // fixed seeds: the layout decides the level a phrase gets (by a dB and
+    // more between layouts), so every preparation, at every rate and after
+    // every reload, draws the same one.
     core.reset();
     core = std::make_unique<ReverbCore>();
-    core->diffuser.prepare (sampleRate);
+    std::mt19937 diffuserSeeds { diffuserLayoutSeed };
+    core->diffuser.prepare (sampleRate, diffuserSeeds);
     core->diffuser.sizeMultipliers.fill (1.0f);
-    core->fdn.prepare (sampleRate);
+    std::mt19937 networkSeeds { networkLayoutSeed };
+    core->fdn.prepare (sampleRate, networkSeeds);
 
     levelDetector.prepare (sampleRate, samplesPerBlock);
     levelDetector.setParameters (20.0f, 2000.0f);
