@@ -270,7 +270,6 @@ const RateException exceptions[] = {
     { "Smooth Reverb", levelCheck, notYetMended },
     { "Spring Reverb", startUpCheck, notYetMended },
     { "TS-Tone", responseCheck, notYetMended },
-    { "Tone King", levelCheck | startUpCheck, notYetMended },
     { "Trainer Rev.", levelCheck | startUpCheck, notYetMended },
     { "Trumble Tone", responseCheck, notYetMended },
     { "Tweed", levelCheck | startUpCheck, notYetMended },
