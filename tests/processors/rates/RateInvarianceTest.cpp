@@ -274,7 +274,9 @@ const RateException exceptions[] = {
     { "Trumble Tone", responseCheck, notYetMended },
     { "Tweed", levelCheck | startUpCheck, notYetMended },
     { "VU Rurudo", startUpCheck, notYetMended },
-    { "Vezuvoze Rude", levelCheck | startUpCheck, notYetMended },
+    { "Vezuvoze Rude", levelCheck,
+      "its 96 kHz training plays 4.5 dB below the circuit it was trained on, its 88.2 kHz training within 0.7 dB, "
+      "so the 44.1 kHz family (88.2 kHz training) is 4.2 dB louder than every other rate until the 96 kHz network is trained again" },
     { "Yen Drive", startUpCheck, notYetMended },
     { "Zode Vuzi Duzur", startUpCheck, notYetMended },
     { "Zudirodav Trem.", startUpCheck, notYetMended },
