@@ -60,6 +60,7 @@ public:
         detail::zeroFloats<Build> (&bias[0][0], numGates * paddedUnits);
         detail::zeroFloats<Build> (&gates[0][0], numGates * paddedUnits);
         detail::zeroFloats<Build> (&cell[0], paddedUnits);
+        detail::zeroFloats<Build> (&latest[0], paddedUnits);
     }
 
     LstmLayer (const LstmLayer&) = delete;
@@ -137,6 +138,8 @@ public:
     {
         detail::zeroFloats<Build> (outs, paddedUnits);
         detail::zeroFloats<Build> (cell, paddedUnits);
+        detail::zeroFloats<Build> (latest, paddedUnits);
+        outputsAreLatest = false;
         if constexpr (delay != StateDelay::none)
         {
             cellHistory.clear();
@@ -147,7 +150,7 @@ public:
     /**
         One time step from the input vector `x` (aligned, at least one vector
         of the build; input k is read from x[k]). Leaves the new output,
-        already delayed, in getOutputs().
+        just computed, in getOutputs().
     */
     void forward (const float* x) noexcept
     {
@@ -188,12 +191,23 @@ public:
         }
 
         if constexpr (delay != StateDelay::none)
+        {
+            outputsAreLatest = usesHistory;
             if (usesHistory)
+            {
+                detail::copyVectors<Build> (latest, newOuts, numVectors);
                 takeDelayedState();
+            }
+        }
     }
 
-    /** The layer output h after the last step, paddedUnits floats. */
-    [[nodiscard]] const float* getOutputs() const noexcept { return outs; }
+    /**
+        The layer output h of the last step, paddedUnits floats: the state just
+        computed, also with a state delay (only the recurrence is fed the
+        delayed state), so the network's output keeps its timing against its
+        input at every rate.
+    */
+    [[nodiscard]] const float* getOutputs() const noexcept { return outputsAreLatest ? latest : outs; }
     [[nodiscard]] const float* getCellState() const noexcept { return cell; }
 
     /** One unit vector of weights, in storage order, for inspection. */
@@ -321,6 +335,8 @@ private:
     alignas (Build::alignment) float bias[detail::dim (numGates)][detail::dim (paddedUnits)];
     alignas (Build::alignment) float gates[detail::dim (numGates)][detail::dim (paddedUnits)];
     alignas (Build::alignment) float cell[detail::dim (paddedUnits)];
+    alignas (Build::alignment) float latest[detail::dim (paddedUnits)];
+    bool outputsAreLatest = false;
     StateHistory<Build> cellHistory;
     StateHistory<Build> outsHistory;
     int writeIndex = 0;
