@@ -17,7 +17,7 @@ using ferrox::neural::test::ReferenceLstm;
 
 namespace
 {
-constexpr int warmUpSamples = 5120; // ten silent passes of 512
+constexpr int warmUpSamples = 4608; // a tenth of a second at 44.1 kHz in silent passes of 512: nine
 
 nlohmann::json makeModel (int numInputs, unsigned seed)
 {
@@ -327,6 +327,26 @@ TEST (BrindleAmpCorrectionFilter, TheToggleSwitchesTheShelfAfterTheNetwork)
     const auto expected = steadySineGain (16000.0, fs, 512, [&shelf] (juce::AudioBuffer<float>& b) { shelf.process (0, b.getWritePointer (0), b.getNumSamples()); });
     EXPECT_NEAR (magnitudes[0] / magnitudes[1], expected, 0.01);
     EXPECT_LT (expected, 0.3); // about -12 dB
+}
+
+/**
+    The built-in model (trained at 44.1 kHz, its input added to its output)
+    keeps its treble at every processing rate: its network's output must keep
+    its timing against the input it is added to, however far back the state
+    delay feeds the recurrence. The shelf is off: it is a choice of sound.
+*/
+TEST (BrindleAmpStateDelay, TheModelKeepsItsTrebleAtEveryRate)
+{
+    const auto trebleGainAt = [] (double fs)
+    {
+        BrindleAmp amp;
+        setParameter (amp, "sample_rate_corr_filter", 0.0f);
+        amp.prepare (fs, 512);
+        return steadySineGain (10000.0, fs, 512, [&amp] (juce::AudioBuffer<float>& b) { b.applyGain (0.03f); amp.processAudio (b); });
+    };
+    const auto atModelRate = juce::Decibels::gainToDecibels (trebleGainAt (44100.0));
+    for (const auto fs : { 48000.0, 88200.0, 96000.0, 192000.0, 768000.0 })
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (trebleGainAt (fs)), atModelRate, 3.0) << fs;
 }
 
 TEST (BrindleAmpStateDelay, FollowsHostAndModelRates)

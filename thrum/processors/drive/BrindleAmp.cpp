@@ -64,7 +64,8 @@ constexpr int mesaModelIndex = 2;
 constexpr float mesaOutputLevel = 0.5f;
 
 constexpr int numUnits = 40;
-constexpr int warmUpSamples = 5000;
+/** Silence run through the amp by prepare, so the recurrent state and the DC blocker settle: the same time at every rate. */
+constexpr double settlingSeconds = 0.1;
 
 // Recordings at rates outside this range are no amplifier model we can run:
 // the state delay grows with host rate / model rate and would size the
@@ -310,7 +311,8 @@ void BrindleAmp::prepare (double sampleRate, int samplesPerBlock)
     dcBlocker.prepare (sampleRate, maxBlockSize);
 
     // Fixed-size passes, so the warm-up ends whatever the block size.
-    ferrox::processors::warmUpOnSilence (warmUpBuffer, warmUpSamples, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, ferrox::processors::samplesForSettling (settlingSeconds, sampleRate),
+                                         [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void BrindleAmp::processAudio (juce::AudioBuffer<float>& buffer)
