@@ -16,9 +16,8 @@
 
 namespace ferrox::drive
 {
-void BrindleCorrectionFilter::design (double hostRate, double modelRate) noexcept
+void BrindleCorrectionFilter::design (double hostRate, float G) noexcept
 {
-    const auto G = shelfGain (hostRate, modelRate);
     const auto A = std::sqrt (G);
     const auto B = std::sqrt (A);
 
@@ -227,7 +226,7 @@ void BrindleAmp::loadModelFromJson (const nlohmann::json& modelDocument, const j
 
 void BrindleAmp::fitModelToRates()
 {
-    correctionFilter.design (hostSampleRate, modelSampleRate);
+    correctionFilter.design (hostSampleRate, ferrox::drive::BrindleCorrectionFilter::shelfGain (hostSampleRate, modelSampleRate));
     correctionFilter.reset();
 
     stateDelay = (float) std::max (hostSampleRate / modelSampleRate, 1.0);
