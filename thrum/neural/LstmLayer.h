@@ -60,7 +60,6 @@ public:
         detail::zeroFloats<Build> (&bias[0][0], numGates * paddedUnits);
         detail::zeroFloats<Build> (&gates[0][0], numGates * paddedUnits);
         detail::zeroFloats<Build> (&cell[0], paddedUnits);
-        detail::zeroFloats<Build> (&latest[0], paddedUnits);
     }
 
     LstmLayer (const LstmLayer&) = delete;
@@ -138,8 +137,7 @@ public:
     {
         detail::zeroFloats<Build> (outs, paddedUnits);
         detail::zeroFloats<Build> (cell, paddedUnits);
-        detail::zeroFloats<Build> (latest, paddedUnits);
-        outputsAreLatest = false;
+        latestOuts = outs;
         if constexpr (delay != StateDelay::none)
         {
             cellHistory.clear();
@@ -192,12 +190,10 @@ public:
 
         if constexpr (delay != StateDelay::none)
         {
-            outputsAreLatest = usesHistory;
+            // The newest slot keeps the state just computed until the next step writes it again.
+            latestOuts = newOuts;
             if (usesHistory)
-            {
-                detail::copyVectors<Build> (latest, newOuts, numVectors);
                 takeDelayedState();
-            }
         }
     }
 
@@ -207,7 +203,7 @@ public:
         delayed state), so the network's output keeps its timing against its
         input at every rate.
     */
-    [[nodiscard]] const float* getOutputs() const noexcept { return outputsAreLatest ? latest : outs; }
+    [[nodiscard]] const float* getOutputs() const noexcept { return latestOuts; }
     [[nodiscard]] const float* getCellState() const noexcept { return cell; }
 
     /** One unit vector of weights, in storage order, for inspection. */
@@ -335,8 +331,7 @@ private:
     alignas (Build::alignment) float bias[detail::dim (numGates)][detail::dim (paddedUnits)];
     alignas (Build::alignment) float gates[detail::dim (numGates)][detail::dim (paddedUnits)];
     alignas (Build::alignment) float cell[detail::dim (paddedUnits)];
-    alignas (Build::alignment) float latest[detail::dim (paddedUnits)];
-    bool outputsAreLatest = false;
+    const float* latestOuts = outs;
     StateHistory<Build> cellHistory;
     StateHistory<Build> outsHistory;
     int writeIndex = 0;
