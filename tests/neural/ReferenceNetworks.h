@@ -145,9 +145,10 @@ struct ReferenceLstm
                 fed.c[u] = frac * older.c[u] + (1.0 - frac) * newer.c[u];
             }
 
+            // The output is read from the state just computed; only the recurrence is delayed.
             double y = linBias;
             for (size_t u = 0; u < (size_t) numUnits; ++u)
-                y += linWeight[u] * fed.h[u];
+                y += linWeight[u] * next.h[u];
             outputs.push_back (y);
         }
         return outputs;

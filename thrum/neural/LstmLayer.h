@@ -137,6 +137,7 @@ public:
     {
         detail::zeroFloats<Build> (outs, paddedUnits);
         detail::zeroFloats<Build> (cell, paddedUnits);
+        latestOuts = outs;
         if constexpr (delay != StateDelay::none)
         {
             cellHistory.clear();
@@ -147,7 +148,7 @@ public:
     /**
         One time step from the input vector `x` (aligned, at least one vector
         of the build; input k is read from x[k]). Leaves the new output,
-        already delayed, in getOutputs().
+        just computed, in getOutputs().
     */
     void forward (const float* x) noexcept
     {
@@ -188,12 +189,21 @@ public:
         }
 
         if constexpr (delay != StateDelay::none)
+        {
+            // The newest slot keeps the state just computed until the next step writes it again.
+            latestOuts = newOuts;
             if (usesHistory)
                 takeDelayedState();
+        }
     }
 
-    /** The layer output h after the last step, paddedUnits floats. */
-    [[nodiscard]] const float* getOutputs() const noexcept { return outs; }
+    /**
+        The layer output h of the last step, paddedUnits floats: the state just
+        computed, also with a state delay (only the recurrence is fed the
+        delayed state), so the network's output keeps its timing against its
+        input at every rate.
+    */
+    [[nodiscard]] const float* getOutputs() const noexcept { return latestOuts; }
     [[nodiscard]] const float* getCellState() const noexcept { return cell; }
 
     /** One unit vector of weights, in storage order, for inspection. */
@@ -321,6 +331,7 @@ private:
     alignas (Build::alignment) float bias[detail::dim (numGates)][detail::dim (paddedUnits)];
     alignas (Build::alignment) float gates[detail::dim (numGates)][detail::dim (paddedUnits)];
     alignas (Build::alignment) float cell[detail::dim (paddedUnits)];
+    const float* latestOuts = outs;
     StateHistory<Build> cellHistory;
     StateHistory<Build> outsHistory;
     int writeIndex = 0;

@@ -41,6 +41,33 @@ TEST (WarmUp, SpreadWarmUpBoundsTheWorkPerCallback)
     EXPECT_FALSE (spread.runSlice ([&] (int n) { after += n; }));
     EXPECT_EQ (after, 0);
 }
+
+/** A share in proportion to the callback: one second of settling takes as many callbacks of one host block at every processing rate. */
+TEST (WarmUp, SpreadWarmUpForACallbackTakesTheSameCallbacksAtEveryRate)
+{
+    for (const auto factor : { 1, 2, 4, 8, 16 })
+    {
+        SpreadWarmUp spread;
+        spread.start (48000 * factor);
+        const auto callbackSamples = 512 * factor;
+        int callbacks = 0;
+        for (auto pending = true; pending; ++callbacks)
+        {
+            int thisCallback = 0;
+            pending = spread.runSliceFor (callbackSamples, [&] (int n) { thisCallback += n; });
+            EXPECT_LE (thisCallback, SpreadWarmUp::callbackLengthsPerCallback * callbackSamples);
+        }
+        EXPECT_EQ (callbacks, 24) << factor << "x";
+    }
+
+    // A callback shorter than one pass still runs one, so the warm-up ends.
+    SpreadWarmUp spread;
+    spread.start (1024);
+    int passes = 0;
+    while (spread.runSliceFor (16, [&] (int) { ++passes; }))
+        ;
+    EXPECT_EQ (passes, 2);
+}
 TEST (WarmUp, NoiseWarmUpRunsBlockSizedPassesAndEndsForABlockSizeOfZero)
 {
     struct Case { int blockSize, passes, passLength; };

@@ -17,7 +17,7 @@ using ferrox::neural::test::ReferenceLstm;
 
 namespace
 {
-constexpr int warmUpSamples = 5120; // ten silent passes of 512
+constexpr int warmUpSamples = 4608; // a tenth of a second at 44.1 kHz in silent passes of 512: nine
 
 nlohmann::json makeModel (int numInputs, unsigned seed)
 {
@@ -269,14 +269,14 @@ TEST (BrindleAmpNetwork, SseAndAvxBuildsPlayTheSame)
 //==============================================================================
 TEST (BrindleAmpCorrectionFilter, MatchesTheAnalogShelfItDiscretises)
 {
-    for (const double fs : { 48000.0, 96000.0, 192000.0 })
+    for (const double fs : { 96000.0, 192000.0 })
     {
         SCOPED_TRACE (fs);
         ferrox::drive::BrindleCorrectionFilter filter;
-        filter.design (fs, 44100.0);
+        const auto G = 0.25f;
+        filter.design (fs, G);
 
-        const double G = fs >= 1.1 * 44100.0 ? 0.25 : 1.0;
-        const double A = std::sqrt (G), B = std::sqrt (A), wc = 50893.8;
+        const double A = std::sqrt ((double) G), B = std::sqrt (A), wc = 50893.8;
         const auto K = wc / std::tan (wc / (2.0 * fs));
         const auto analog = [&] (double hz)
         {
@@ -291,25 +291,30 @@ TEST (BrindleAmpCorrectionFilter, MatchesTheAnalogShelfItDiscretises)
             EXPECT_NEAR (gain, analog (hz), 0.01 * analog (hz)) << hz << " Hz";
         }
     }
-
-    // Up to 1.1 times the model rate the filter is exactly the identity.
-    ferrox::drive::BrindleCorrectionFilter identity;
-    identity.design (48000.0, 44100.0);
-    EXPECT_EQ (identity.b0, 1.0f);
-    EXPECT_EQ (identity.b1, identity.a1);
-    EXPECT_EQ (identity.b2, identity.a2);
 }
 
-TEST (BrindleAmpCorrectionFilter, TheToggleSwitchesTheShelfAfterTheNetwork)
+/**
+    The model keeps its treble at every rate (see the state-delay tests), so
+    the correction is exactly the identity at every host and model rate, and
+    the toggle changes nothing.
+*/
+TEST (BrindleAmpCorrectionFilter, IsTheIdentityAtEveryRate)
 {
-    // The shelf, level and DC blocker follow the network and are linear, so
-    // the ratio of the outputs with and without the shelf is the shelf's gain.
+    for (const double fs : { 32000.0, 44100.0, 48000.0, 96000.0, 192000.0, 768000.0 })
+    {
+        SCOPED_TRACE (fs);
+        ferrox::drive::BrindleCorrectionFilter filter;
+        filter.design (fs, ferrox::drive::BrindleCorrectionFilter::shelfGain (fs, 44100.0));
+        EXPECT_EQ (filter.b0, 1.0f);
+        EXPECT_EQ (filter.b1, filter.a1);
+        EXPECT_EQ (filter.b2, filter.a2);
+    }
+
     constexpr double fs = 96000.0;
     juce::AudioBuffer<float> tone (2, 9600);
     fillSine (tone, 16000.0, fs, 0);
     tone.applyGain (0.05f);
-
-    std::vector<double> magnitudes;
+    std::vector<juce::AudioBuffer<float>> outputs;
     for (const bool on : { true, false })
     {
         BrindleAmp amp;
@@ -319,14 +324,29 @@ TEST (BrindleAmpCorrectionFilter, TheToggleSwitchesTheShelfAfterTheNetwork)
         amp.processAudio (buffer);
         buffer = tone;
         amp.processAudio (buffer);
-        magnitudes.push_back (magnitudeAt ({ buffer.getReadPointer (0), buffer.getReadPointer (0) + 9600 }, 16000.0, fs));
+        outputs.push_back (buffer);
     }
+    for (int n = 0; n < 9600; ++n)
+        ASSERT_EQ (outputs[0].getSample (0, n), outputs[1].getSample (0, n)) << "sample " << n;
+}
 
-    ferrox::drive::BrindleCorrectionFilter shelf;
-    shelf.design (fs, 44100.0);
-    const auto expected = steadySineGain (16000.0, fs, 512, [&shelf] (juce::AudioBuffer<float>& b) { shelf.process (0, b.getWritePointer (0), b.getNumSamples()); });
-    EXPECT_NEAR (magnitudes[0] / magnitudes[1], expected, 0.01);
-    EXPECT_LT (expected, 0.3); // about -12 dB
+/**
+    The built-in model (trained at 44.1 kHz, its input added to its output)
+    keeps its treble at every processing rate: its network's output must keep
+    its timing against the input it is added to, however far back the state
+    delay feeds the recurrence.
+*/
+TEST (BrindleAmpStateDelay, TheModelKeepsItsTrebleAtEveryRate)
+{
+    const auto trebleGainAt = [] (double fs)
+    {
+        BrindleAmp amp;
+        amp.prepare (fs, 512);
+        return steadySineGain (10000.0, fs, 512, [&amp] (juce::AudioBuffer<float>& b) { b.applyGain (0.03f); amp.processAudio (b); });
+    };
+    const auto atModelRate = juce::Decibels::gainToDecibels (trebleGainAt (44100.0));
+    for (const auto fs : { 48000.0, 88200.0, 96000.0, 192000.0, 768000.0 })
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (trebleGainAt (fs)), atModelRate, 3.0) << fs;
 }
 
 TEST (BrindleAmpStateDelay, FollowsHostAndModelRates)
@@ -335,15 +355,14 @@ TEST (BrindleAmpStateDelay, FollowsHostAndModelRates)
     {
         double hostRate, modelRate;
         float delay;
-        bool shelf;
     };
     const Case cases[] {
-        { 32000.0, 44100.0, 1.0f, false },
-        { 44100.0, 44100.0, 1.0f, false },
-        { 48000.0, 44100.0, (float) (48000.0 / 44100.0), false },
-        { 96000.0, 44100.0, (float) (96000.0 / 44100.0), true },
-        { 48000.0, 48000.0, 1.0f, false },
-        { 192000.0, 96000.0, 2.0f, true },
+        { 32000.0, 44100.0, 1.0f },
+        { 44100.0, 44100.0, 1.0f },
+        { 48000.0, 44100.0, (float) (48000.0 / 44100.0) },
+        { 96000.0, 44100.0, (float) (96000.0 / 44100.0) },
+        { 48000.0, 48000.0, 1.0f },
+        { 192000.0, 96000.0, 2.0f },
     };
 
     BrindleAmp amp;
@@ -356,7 +375,7 @@ TEST (BrindleAmpStateDelay, FollowsHostAndModelRates)
         amp.loadModelFromJson (document);
         amp.prepare (c.hostRate, 128);
         EXPECT_FLOAT_EQ (amp.getStateDelay(), c.delay);
-        EXPECT_EQ (amp.getCorrectionFilter().b0 != 1.0f, c.shelf);
+        EXPECT_EQ (amp.getCorrectionFilter().b0, 1.0f);
     }
 }
 

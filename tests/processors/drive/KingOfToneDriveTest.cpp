@@ -25,36 +25,53 @@ TEST (KingOfToneDrive, IdentityAndNetlist)
     EXPECT_EQ (names, (std::vector<std::string> { "R4", "R6", "R7", "R8", "R9", "R10", "R11", "R12", "C3", "C4", "C5", "C6", "C7" }));
 }
 
-TEST (KingOfToneDrive, ModeChangeWarmsUpOverLaterCallbacksWithoutAllocating)
+/**
+    A mode change warms the model up over the following callbacks, a share in
+    proportion to each, so the mute lasts the same host time at every
+    processing rate; a change of channel count (a mono graph after a stereo
+    prepare) needs no warm-up, so the first block after a prepare plays.
+*/
+TEST (KingOfToneDrive, ModeChangeMutesForTheSameHostTimeAtEveryRateAndChannelCountsNever)
 {
-    KingOfToneDrive proc;
-    proc.prepareProcessing (48000.0, 512);
-    EXPECT_FALSE (proc.isWarmingUp());
+    for (const auto factor : { 1, 2, 4, 8, 16 })
+    {
+        SCOPED_TRACE (std::to_string (factor) + "x");
+        const auto rate = 48000.0 * factor;
+        const auto blockSize = 512 * factor;
+        KingOfToneDrive proc;
+        proc.prepareProcessing (rate, blockSize);
+        EXPECT_FALSE (proc.isWarmingUp());
 
-    setParameter (proc, "mode", 0.0f);
-    // A second of silence at a bounded share per callback: 24 shares, the last one in a block that plays.
-    const auto shares = (48000 + ferrox::processors::SpreadWarmUp::samplesPerCallback - 1) / ferrox::processors::SpreadWarmUp::samplesPerCallback;
-    int mutedBlocks = 0;
-    const auto tone = sineBlock (2, 512, 0.1f);
-    juce::AudioBuffer<float> block (2, 512);
-    const auto allocations = ferrox::test::countAllocations ([&] {
-        for (int i = 0; i < shares; ++i)
-        {
-            block.makeCopyOf (tone, true);
-            proc.processAudio (block);
-            mutedBlocks += block.getMagnitude (0, 512) == 0.0f ? 1 : 0;
-        }
-    });
-    EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (mutedBlocks, shares - 1);
-    EXPECT_FALSE (proc.isWarmingUp());
-    EXPECT_GT (block.getMagnitude (0, 512), 0.01f);
+        auto mono = sineBlock (1, blockSize, 0.1f);
+        proc.processAudio (mono);
+        EXPECT_FALSE (proc.isWarmingUp());
+        EXPECT_GT (mono.getMagnitude (0, blockSize), 0.001f) << "the first block after a prepare plays";
 
-    // A stereo-to-mono change warms up too.
-    auto mono = sineBlock (1, 512, 0.1f);
-    proc.processAudio (mono);
-    EXPECT_TRUE (proc.isWarmingUp());
-    EXPECT_EQ (mono.getMagnitude (0, 512), 0.0f);
+        setParameter (proc, "mode", 0.0f);
+        // A second of silence, four callbacks' worth per callback: 24 shares at 512 samples of 48 kHz, the last one in a block that plays.
+        const auto shares = (int) std::ceil (KingOfToneDrive::settlingSeconds * 48000.0 / (ferrox::processors::SpreadWarmUp::callbackLengthsPerCallback * 512));
+        int mutedBlocks = 0;
+        const auto tone = sineBlock (2, blockSize, 0.1f);
+        juce::AudioBuffer<float> block (2, blockSize);
+        const auto allocations = ferrox::test::countAllocations ([&] {
+            for (int i = 0; i < shares; ++i)
+            {
+                block.makeCopyOf (tone, true);
+                proc.processAudio (block);
+                mutedBlocks += block.getMagnitude (0, blockSize) == 0.0f ? 1 : 0;
+            }
+        });
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (mutedBlocks, shares - 1);
+        EXPECT_FALSE (proc.isWarmingUp());
+        EXPECT_GT (block.getMagnitude (0, blockSize), 0.01f);
+
+        // Back to mono: both channels settled in the warm-up, nothing to wait for.
+        mono = sineBlock (1, blockSize, 0.1f);
+        proc.processAudio (mono);
+        EXPECT_FALSE (proc.isWarmingUp());
+        EXPECT_GT (mono.getMagnitude (0, blockSize), 0.01f);
+    }
 }
 
 TEST (KingOfToneDrive, EveryModeIsFiniteAndOverdriveDistortsMoreWithDrive)

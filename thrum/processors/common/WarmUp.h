@@ -122,15 +122,21 @@ int warmUpOnNoise (juce::AudioBuffer<float>& scratch, int blockSize, int minSamp
 /**
     A warm-up that must not run inside one audio callback (the Tone King's
     second of silence after a mode change): it is spread over the following
-    callbacks, each running at most a fixed budget of silent samples, while
+    callbacks, each running at most a bounded share of silent samples, while
     the model's output is muted. The cost per callback stays bounded and the
     host never stalls.
 */
 class SpreadWarmUp
 {
 public:
-    /** Silent samples run in one callback while a warm-up is pending. */
+    /** Silent samples run in one callback while a warm-up is pending (runSlice). */
     static constexpr int samplesPerCallback = 4 * warmUpBlockSize;
+
+    /**
+        The share of runSliceFor: this many times the callback's own length,
+        so that the mute lasts the same host time at every processing rate.
+    */
+    static constexpr int callbackLengthsPerCallback = 4;
 
     void start (int minSamples) noexcept { remaining = std::max (0, minSamples); }
     void cancel() noexcept { remaining = 0; }
@@ -140,7 +146,24 @@ public:
     template <typename ProcessSilence>
     bool runSlice (ProcessSilence&& processSilence)
     {
-        for (int done = 0; remaining > 0 && done < samplesPerCallback; done += warmUpBlockSize)
+        return runBudget (samplesPerCallback, processSilence);
+    }
+
+    /**
+        Runs the share of a callback of callbackSamples samples (at least one
+        pass); returns true while the warm-up is still pending.
+    */
+    template <typename ProcessSilence>
+    bool runSliceFor (int callbackSamples, ProcessSilence&& processSilence)
+    {
+        return runBudget (callbackLengthsPerCallback * std::max (0, callbackSamples), processSilence);
+    }
+
+private:
+    template <typename ProcessSilence>
+    bool runBudget (int budget, ProcessSilence& processSilence)
+    {
+        for (int done = 0; remaining > 0 && (done == 0 || done < budget); done += warmUpBlockSize)
         {
             processSilence (warmUpBlockSize);
             remaining -= warmUpBlockSize;
@@ -148,7 +171,6 @@ public:
         return isPending();
     }
 
-private:
     int remaining = 0;
 };
 } // namespace ferrox::processors

@@ -16,9 +16,8 @@
 
 namespace ferrox::drive
 {
-void BrindleCorrectionFilter::design (double hostRate, double modelRate) noexcept
+void BrindleCorrectionFilter::design (double hostRate, float G) noexcept
 {
-    const auto G = shelfGain (hostRate, modelRate);
     const auto A = std::sqrt (G);
     const auto B = std::sqrt (A);
 
@@ -64,7 +63,8 @@ constexpr int mesaModelIndex = 2;
 constexpr float mesaOutputLevel = 0.5f;
 
 constexpr int numUnits = 40;
-constexpr int warmUpSamples = 5000;
+/** Silence run through the amp by prepare, so the recurrent state and the DC blocker settle: the same time at every rate. */
+constexpr double settlingSeconds = 0.1;
 
 // Recordings at rates outside this range are no amplifier model we can run:
 // the state delay grows with host rate / model rate and would size the
@@ -226,7 +226,7 @@ void BrindleAmp::loadModelFromJson (const nlohmann::json& modelDocument, const j
 
 void BrindleAmp::fitModelToRates()
 {
-    correctionFilter.design (hostSampleRate, modelSampleRate);
+    correctionFilter.design (hostSampleRate, ferrox::drive::BrindleCorrectionFilter::shelfGain (hostSampleRate, modelSampleRate));
     correctionFilter.reset();
 
     stateDelay = (float) std::max (hostSampleRate / modelSampleRate, 1.0);
@@ -310,7 +310,8 @@ void BrindleAmp::prepare (double sampleRate, int samplesPerBlock)
     dcBlocker.prepare (sampleRate, maxBlockSize);
 
     // Fixed-size passes, so the warm-up ends whatever the block size.
-    ferrox::processors::warmUpOnSilence (warmUpBuffer, warmUpSamples, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, ferrox::processors::samplesForSettling (settlingSeconds, sampleRate),
+                                         [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void BrindleAmp::processAudio (juce::AudioBuffer<float>& buffer)

@@ -21,22 +21,32 @@
 namespace ferrox::drive
 {
 /**
-    Second-order high shelf that takes back the top octave a model trained at
-    a lower rate gains when it runs at a much higher one: the bilinear
+    The sample-rate correction: a second-order high shelf, the bilinear
     transform, pre-warped at 8.1 kHz, of
         H(s) = (A^2 s^2/wc^2 + A B sqrt2 s/wc + A) / (s^2/wc^2 + B sqrt2 s/wc + A),
-    A = sqrt (G), B = sqrt (A), G = 0.25 (-12 dB) when the host rate is at least
-    1.1 times the model rate and 1 (exactly the identity) otherwise.
+    A = sqrt (G), B = sqrt (A); G = 1 is exactly the identity.
     Transposed direct form II, two channels.
 */
 struct BrindleCorrectionFilter
 {
     static constexpr float cornerRadPerSecond = 50893.8f; // 2 pi x 8100 Hz
 
-    /** The shelf gain for a host rate and a model rate (1 or 0.25). */
-    static float shelfGain (double hostRate, double modelRate) noexcept { return 1.1 * modelRate > hostRate ? 1.0f : 0.25f; }
+    /**
+        The shelf gain for a host rate and a model rate: 1 at every rate. A
+        model keeps the treble of its training rate at any multiple of it
+        (the state delay feeds only the recurrence, the output stays on
+        time), so there is no top octave to take back, and a cut would make
+        the higher rates darker than the model's own rate. The toggle stays,
+        so that projects and presets that store it load as they were.
+    */
+    static float shelfGain (double hostRate, double modelRate) noexcept
+    {
+        juce::ignoreUnused (hostRate, modelRate);
+        return 1.0f;
+    }
 
-    void design (double hostRate, double modelRate) noexcept;
+    /** Designs the shelf at the host rate for a gain G above about 8.1 kHz. */
+    void design (double hostRate, float G) noexcept;
     void reset() noexcept;
     void process (int channel, float* samples, int numSamples) noexcept;
 
@@ -48,8 +58,9 @@ struct BrindleCorrectionFilter
 /**
     "Brindle": a neural amplifier model (one LSTM layer of 40 units and a
     one-output dense layer, the input added back to the network's output),
-    followed by an optional sample-rate correction shelf, the model's output
-    level and a DC blocker. Plays one of three built-in models or a model file
+    followed by the sample-rate correction shelf (the identity at every rate:
+    see BrindleCorrectionFilter::shelfGain), the model's output level and a
+    DC blocker. Plays one of three built-in models or a model file
     the user picks; the document of the model in use is saved with the project
     ("custom_model"), so a project plays without the file it came from.
 

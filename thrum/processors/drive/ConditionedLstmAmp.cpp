@@ -14,6 +14,13 @@ ParameterList createParameterLayout()
 }
 
 constexpr float highPassCutoffHz = 15.0f;
+
+/**
+    Silence run through the amp by prepare: the networks settle at their rest
+    and the 15 Hz high-pass takes off the offset they rest at, in the same
+    time at every rate.
+*/
+constexpr double settlingSeconds = 0.1;
 } // namespace
 
 ConditionedLstmAmp::Trainings ConditionedLstmAmp::Trainings::read (const char* text96k, int size96k, const char* text88k, int size88k)
@@ -67,7 +74,8 @@ void ConditionedLstmAmp::prepare (double sampleRate, int samplesPerBlock)
     highPass.prepare ({ sampleRate, (juce::uint32) internalBlockSize, 2 });
     highPass.setCutoffFrequency (highPassCutoffHz);
 
-    ferrox::processors::warmUpOnSilence (warmUpBuffer, 5000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, ferrox::processors::samplesForSettling (settlingSeconds, sampleRate),
+                                         [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void ConditionedLstmAmp::processAudio (juce::AudioBuffer<float>& buffer)

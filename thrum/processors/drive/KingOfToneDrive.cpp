@@ -108,29 +108,29 @@ void KingOfToneDrive::prepare (double sampleRate, int samplesPerBlock)
 
     dcBlocker.prepare (sampleRate, juce::jmax (samplesPerBlock, warmUpBlockSize));
     lastMode = (int) modeParam->load();
-    lastNumChannels = 2;
 
-    // Outside the audio callback the whole second of silence runs at once, in fixed-size passes.
+    // Outside the audio callback the whole settling time runs at once, in fixed-size passes.
     spreadWarmUp.cancel();
-    warmUpOnSilence (warmUpBuffer, (int) fs, [this] (juce::AudioBuffer<float>& pass) { processModel (pass); });
+    warmUpOnSilence (warmUpBuffer, samplesForSettling (settlingSeconds, sampleRate), [this] (juce::AudioBuffer<float>& pass) { processModel (pass); });
 }
 
 void KingOfToneDrive::processAudio (juce::AudioBuffer<float>& buffer)
 {
+    // Both channels' circuits settle in every warm-up, and a channel that is
+    // not played keeps its state, so a change of channel count needs none.
     const auto mode = (int) modeParam->load();
-    const auto numChannels = juce::jmin (2, buffer.getNumChannels());
-    if (mode != lastMode || numChannels != lastNumChannels)
+    if (mode != lastMode)
     {
         lastMode = mode;
-        lastNumChannels = numChannels;
-        spreadWarmUp.start ((int) fs);
+        spreadWarmUp.start (samplesForSettling (settlingSeconds, fs));
     }
 
     if (spreadWarmUp.isPending())
     {
-        const auto stillPending = spreadWarmUp.runSlice ([this] (int numSamples) {
+        // A share in proportion to the callback: the mute lasts the same host time at every rate.
+        const auto stillPending = spreadWarmUp.runSliceFor (buffer.getNumSamples(), [this] (int numSamples) {
             warmUpBuffer.clear();
-            juce::AudioBuffer<float> pass (warmUpBuffer.getArrayOfWritePointers(), lastNumChannels, numSamples);
+            juce::AudioBuffer<float> pass (warmUpBuffer.getArrayOfWritePointers(), 2, numSamples);
             processModel (pass);
         });
         if (stillPending)

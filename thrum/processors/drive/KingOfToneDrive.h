@@ -13,9 +13,10 @@
     is linear (a three-pole filter set by the drive control); the second is a
     boost filter, a diode-feedback op-amp stage, or both, chosen by the mode.
 
-    A mode or channel-count change needs a second of silence through the
-    model so the 4.5 V bias settles. That warm-up is spread over the following
-    callbacks (a bounded share each, output muted meanwhile) instead of running
+    Prepare and every mode change run a second of silence through the model
+    (both channels), so the 4.5 V bias and the output's DC blocker settle. After
+    a mode change that warm-up is spread over the following callbacks (a share
+    in proportion to each callback, output muted meanwhile) instead of running
     a whole second of audio inside one callback.
 */
 class KingOfToneDrive : public BaseProcessor
@@ -28,6 +29,9 @@ public:
 
     void prepare (double sampleRate, int samplesPerBlock) override;
     void processAudio (juce::AudioBuffer<float>& buffer) override;
+
+    /** Silence run through the model by a warm-up: the bias settles through the output's DC blocker. */
+    static constexpr double settlingSeconds = 1.0;
 
     /** Output gains of the second stage, by mode: "Boost", "Overdrive", "Both". */
     static constexpr std::array<float, 3> modeGains { 177.82794f, 0.25118864f, 22.387211f };
@@ -50,7 +54,6 @@ private:
     ferrox::drive::KingOfToneComponents components;
     std::array<juce::SmoothedValue<float>, 2> driveSmooth;
     int lastMode = 0;
-    int lastNumChannels = 0;
     float fs = 48000.0f;
 
     std::array<ferrox::drive::IIRSection<1>, 2> inputSections;
