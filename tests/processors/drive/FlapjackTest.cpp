@@ -36,6 +36,35 @@ TEST (Flapjack, WarmUpLeavesTheCircuitAtItsBiasAndLevelZeroIsSilence)
     EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
 }
 
+TEST (Flapjack, KeepsItsLevelAtEveryRateInEveryMode)
+{
+    // The soft limiters pull the bare capacitor's charge as hard per second
+    // at every rate, not once per sample: a 200 Hz tone comes out at the same
+    // level from 1x to 16x. Pulled once per sample, it lost about 0.4 dB with
+    // every octave of rate, and "Peachy" rang at 96 kHz.
+    const auto levelAt = [] (int mode, double rate) {
+        Flapjack proc;
+        setParameter (proc, "mode", (float) mode);
+        const auto length = (int) std::lround (0.6 * rate);
+        proc.prepareProcessing (rate, length);
+        juce::AudioBuffer<float> buffer (1, length);
+        for (int n = 0; n < length; ++n)
+            buffer.setSample (0, n, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 200.0 * n / rate));
+        proc.processAudio (buffer);
+        const auto from = (int) std::lround (0.2 * rate);
+        auto energy = 0.0;
+        for (int n = from; n < length; ++n)
+            energy += juce::square ((double) buffer.getSample (0, n));
+        return 10.0 * std::log10 (energy / (length - from));
+    };
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        const auto reference = levelAt (mode, 48000.0);
+        for (const auto rate : { 44100.0, 96000.0, 192000.0, 384000.0, 768000.0 })
+            EXPECT_NEAR (levelAt (mode, rate), reference, 0.2) << "mode " << mode << " at " << rate << " Hz";
+    }
+}
+
 TEST (Flapjack, DistortsMoreWithDriveInEveryModeWithoutAllocating)
 {
     for (int mode = 0; mode < 3; ++mode)
