@@ -23,16 +23,18 @@ ParameterList createParameterLayout()
 }
 
 /**
-    Puts a stage back to what its prepare made of a new circuit: every wave
-    and state of the tree, the grid port's law and resistance included. The
-    elements allocate nothing, so this is safe on the audio thread.
+    Puts a stage back to a new circuit set up at the rate, every wave and
+    state of the tree, the grid port's law and resistance included, and
+    starts it at its charges. The elements allocate nothing, so this is safe
+    on the audio thread.
 */
 template <typename Stage>
-void rebuildStage (Stage& stage, float sampleRate)
+void rebuildStage (Stage& stage, double sampleRate, const ferrox::wdft::StageCharges<Stage>& charges)
 {
     stage.~Stage();
     new (&stage) Stage();
-    stage.prepare (sampleRate);
+    stage.setUp (sampleRate);
+    ferrox::wdft::startAtCharges (stage, sampleRate, charges);
 }
 } // namespace
 
@@ -62,11 +64,17 @@ float Hollis::softClip (float x) noexcept
 void Hollis::prepare (double sampleRate, int samplesPerBlock)
 {
     const auto fs = (float) sampleRate;
-    circuitSampleRate = fs;
-    for (auto& stage : firstStages)
-        stage.prepare (fs);
-    for (auto& stage : secondStages)
-        stage.prepare (fs);
+    circuitSampleRate = sampleRate;
+    for (size_t ch = 0; ch < firstStages.size(); ++ch)
+    {
+        firstStages[ch].prepare (sampleRate);
+        firstStageCharges[ch] = ferrox::wdft::chargesOf (firstStages[ch]);
+    }
+    for (size_t ch = 0; ch < secondStages.size(); ++ch)
+    {
+        secondStages[ch].prepare (sampleRate);
+        secondStageCharges[ch] = ferrox::wdft::chargesOf (secondStages[ch]);
+    }
 
     // Sized for the warm-up's passes as well as the host's blocks.
     driveGain.smoothing.prepare (sampleRate, juce::jmax (samplesPerBlock, ferrox::processors::warmUpBlockSize));
@@ -76,7 +84,7 @@ void Hollis::prepare (double sampleRate, int samplesPerBlock)
     highPass.setCorner (highPassCorner, fs);
 
     recoveryWarmUp.cancel();
-    ferrox::processors::warmUpOnSilence (warmUpScratch, warmUpSamples, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    ferrox::processors::warmUpOnSilence (warmUpScratch, ferrox::processors::samplesForSettling (warmUpSeconds, sampleRate), [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void Hollis::processAudio (juce::AudioBuffer<float>& buffer)
@@ -109,7 +117,7 @@ void Hollis::processCircuits (juce::AudioBuffer<float>& buffer)
         auto& stage = firstStages[(size_t) ch];
         auto* x = buffer.getWritePointer (ch);
         for (int n = 0; n < numSamples; ++n)
-            x[n] = std::tanh (stage.processSample (inputGain * x[n]));
+            x[n] = std::tanh ((float) stage.processSample (inputGain * x[n]));
     }
 
     driveGain.gain = juce::Decibels::decibelsToGain (driveGainDecibels (driveParam->getCurrentValue()));
@@ -120,7 +128,7 @@ void Hollis::processCircuits (juce::AudioBuffer<float>& buffer)
         auto& stage = secondStages[(size_t) ch];
         auto* x = buffer.getWritePointer (ch);
         for (int n = 0; n < numSamples; ++n)
-            x[n] = outputGain * stage.processSample (softClip (x[n]));
+            x[n] = outputGain * (float) stage.processSample (softClip (x[n]));
     }
 
     for (int ch = 0; ch < numChannels; ++ch)
@@ -134,15 +142,15 @@ void Hollis::recoverFromBadBlock()
     // transient of several times full scale on the output; and a NaN that
     // reached a triode's waves stays there (each Newton solve starts from the
     // last one), so every later block would be silenced. The stages start
-    // again from their precharged, settled operating point instead; from
-    // there they still need the warm-up of prepare to be quiet, so it runs
-    // spread over the next blocks with the output muted.
+    // again as new circuits at the operating point prepare found instead;
+    // the warm-up of prepare then runs spread over the next blocks with the
+    // output muted.
     highPass.reset();
-    for (auto& stage : firstStages)
-        rebuildStage (stage, circuitSampleRate);
-    for (auto& stage : secondStages)
-        rebuildStage (stage, circuitSampleRate);
-    recoveryWarmUp.start (warmUpSamples);
+    for (size_t ch = 0; ch < firstStages.size(); ++ch)
+        rebuildStage (firstStages[ch], circuitSampleRate, firstStageCharges[ch]);
+    for (size_t ch = 0; ch < secondStages.size(); ++ch)
+        rebuildStage (secondStages[ch], circuitSampleRate, secondStageCharges[ch]);
+    recoveryWarmUp.start (ferrox::processors::samplesForSettling (warmUpSeconds, circuitSampleRate));
 }
 
 FERROX_PROCESSOR_FACTORY (Hollis);
