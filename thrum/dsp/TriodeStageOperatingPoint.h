@@ -89,4 +89,17 @@ void prepareAtOperatingPoint (Stage& stage, T sampleRate, T settlingRate, int se
         stage.processSample ((T) 0);
     startAtCharges (stage, sampleRate, chargesOf (stage));
 }
+
+/**
+    Sets a stage up at the rate and starts it at the operating point another
+    stage of its kind found: for the stages of a processor that are set up
+    together (one per channel, say), which share an operating point, so that
+    one settle serves them all.
+*/
+template <typename Stage, typename T>
+void prepareLike (Stage& stage, Stage& prepared, T sampleRate)
+{
+    stage.setUp (sampleRate);
+    startAtCharges (stage, sampleRate, chargesOf (prepared));
+}
 } // namespace ferrox::wdft

@@ -4,6 +4,7 @@
 
 #include <support/ProcessorBench.h>
 #include <support/AllocationCounter.h>
+#include "SteadyToneLevel.h"
 
 namespace
 {
@@ -45,17 +46,7 @@ TEST (Flapjack, KeepsItsLevelAtEveryRateInEveryMode)
     const auto levelAt = [] (int mode, double rate) {
         Flapjack proc;
         setParameter (proc, "mode", (float) mode);
-        const auto length = (int) std::lround (0.6 * rate);
-        proc.prepareProcessing (rate, length);
-        juce::AudioBuffer<float> buffer (1, length);
-        for (int n = 0; n < length; ++n)
-            buffer.setSample (0, n, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 200.0 * n / rate));
-        proc.processAudio (buffer);
-        const auto from = (int) std::lround (0.2 * rate);
-        auto energy = 0.0;
-        for (int n = from; n < length; ++n)
-            energy += juce::square ((double) buffer.getSample (0, n));
-        return 10.0 * std::log10 (energy / (length - from));
+        return ferrox::test::steadyToneLevel (proc, rate, 200.0, 0.3f, 0.6, 0.2);
     };
     for (int mode = 0; mode < 3; ++mode)
     {

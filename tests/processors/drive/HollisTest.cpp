@@ -6,6 +6,7 @@
 
 #include <support/AllocationCounter.h>
 #include <support/ProcessorBench.h>
+#include "SteadyToneLevel.h"
 #include <dsp/SineFit.h>
 
 #include <array>
@@ -37,23 +38,12 @@ float idlePeak (Hollis& proc, int numBlocks)
     return peak;
 }
 
-/** The RMS level in dB of a tone through a newly prepared Hollis, from 0.15 s on. */
+/** The level in dB of a tone through a Hollis newly prepared at the rate, with the drive given. */
 double toneLevel (double rate, float drive, float amplitude, double frequency)
 {
     Hollis proc;
     setParameter (proc, "drive", drive);
-    const auto length = (int) std::lround (0.3 * rate);
-    proc.prepareProcessing (rate, length);
-    juce::AudioBuffer<float> buffer (1, length);
-    for (int n = 0; n < length; ++n)
-        buffer.setSample (0, n, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * n / rate));
-    proc.processAudio (buffer);
-
-    const auto from = (int) std::lround (0.15 * rate);
-    auto energy = 0.0;
-    for (int n = from; n < length; ++n)
-        energy += juce::square ((double) buffer.getSample (0, n));
-    return 10.0 * std::log10 (energy / (length - from));
+    return ferrox::test::steadyToneLevel (proc, rate, frequency, amplitude);
 }
 
 TEST (Hollis, LayoutAndIdentity)

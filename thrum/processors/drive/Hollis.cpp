@@ -65,16 +65,13 @@ void Hollis::prepare (double sampleRate, int samplesPerBlock)
 {
     const auto fs = (float) sampleRate;
     circuitSampleRate = sampleRate;
-    for (size_t ch = 0; ch < firstStages.size(); ++ch)
-    {
-        firstStages[ch].prepare (sampleRate);
-        firstStageCharges[ch] = ferrox::wdft::chargesOf (firstStages[ch]);
-    }
-    for (size_t ch = 0; ch < secondStages.size(); ++ch)
-    {
-        secondStages[ch].prepare (sampleRate);
-        secondStageCharges[ch] = ferrox::wdft::chargesOf (secondStages[ch]);
-    }
+    // Both channels' stages of a kind are set up together and share their operating point: one settle serves them.
+    firstStages[0].prepare (sampleRate);
+    ferrox::wdft::prepareLike (firstStages[1], firstStages[0], sampleRate);
+    secondStages[0].prepare (sampleRate);
+    ferrox::wdft::prepareLike (secondStages[1], secondStages[0], sampleRate);
+    firstStageCharges = ferrox::wdft::chargesOf (firstStages[0]);
+    secondStageCharges = ferrox::wdft::chargesOf (secondStages[0]);
 
     // Sized for the warm-up's passes as well as the host's blocks.
     driveGain.smoothing.prepare (sampleRate, juce::jmax (samplesPerBlock, ferrox::processors::warmUpBlockSize));
@@ -146,10 +143,10 @@ void Hollis::recoverFromBadBlock()
     // the warm-up of prepare then runs spread over the next blocks with the
     // output muted.
     highPass.reset();
-    for (size_t ch = 0; ch < firstStages.size(); ++ch)
-        rebuildStage (firstStages[ch], circuitSampleRate, firstStageCharges[ch]);
-    for (size_t ch = 0; ch < secondStages.size(); ++ch)
-        rebuildStage (secondStages[ch], circuitSampleRate, secondStageCharges[ch]);
+    for (auto& stage : firstStages)
+        rebuildStage (stage, circuitSampleRate, firstStageCharges);
+    for (auto& stage : secondStages)
+        rebuildStage (stage, circuitSampleRate, secondStageCharges);
     recoveryWarmUp.start (ferrox::processors::samplesForSettling (warmUpSeconds, circuitSampleRate));
 }
 

@@ -64,9 +64,9 @@ private:
     std::array<ferrox::drive::Hollis2WDF, 2> secondStages;
     ferrox::processors::FirstOrderHighPass highPass;
 
-    /** Each stage's charges at its operating point, kept from prepare for a restart on the audio thread. */
-    std::array<ferrox::wdft::StageCharges<ferrox::drive::Hollis1WDF>, 2> firstStageCharges {};
-    std::array<ferrox::wdft::StageCharges<ferrox::drive::Hollis2WDF>, 2> secondStageCharges {};
+    /** The stages' charges at their operating point, kept from prepare for a restart on the audio thread. */
+    ferrox::wdft::StageCharges<ferrox::drive::Hollis1WDF> firstStageCharges {};
+    ferrox::wdft::StageCharges<ferrox::drive::Hollis2WDF> secondStageCharges {};
 
     ferrox::FloatParameter* driveParam = nullptr;
     double circuitSampleRate = 48000.0;
