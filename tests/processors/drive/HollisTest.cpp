@@ -176,7 +176,7 @@ TEST (Hollis, StagesStartAtTheirOperatingPointAtEveryRate)
         const auto& first = proc.getFirstStage (0);
         const auto& second = proc.getSecondStage (0);
         using ferrox::wdft::voltage;
-        return std::array { voltage (first.coupling), voltage (first.cathodeCap), voltage (first.triode.cgk), voltage (first.triode.cgp),
+        return std::array<double, 7> { voltage (first.coupling), voltage (first.cathodeCap), voltage (first.triode.cgk), voltage (first.triode.cgp),
                             voltage (second.coupling), voltage (second.cathodeCap), voltage (second.triode.cgp) };
     };
     const auto reference = chargesAt (48000.0);

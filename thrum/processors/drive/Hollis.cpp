@@ -125,7 +125,7 @@ void Hollis::processCircuits (juce::AudioBuffer<float>& buffer)
         auto& stage = secondStages[(size_t) ch];
         auto* x = buffer.getWritePointer (ch);
         for (int n = 0; n < numSamples; ++n)
-            x[n] = outputGain * (float) stage.processSample (softClip (x[n]));
+            x[n] = outputGain * stage.processSample (softClip (x[n]));
     }
 
     for (int ch = 0; ch < numChannels; ++ch)

@@ -102,19 +102,21 @@ public:
     Hollis's second stage: driven straight at the grid; 1.5 k bypassed by
     25.25 uF in the cathode; a 100 k plate resistor and a 47 nF coupling
     capacitor into 220 k. The output is the voltage across that 220 k. Its
-    tube keeps the triode's construction laws. In double, as the first stage.
+    tube keeps the triode's construction laws. Single precision is enough
+    here: what its coupling capacitor cannot resolve at high rates is a DC
+    offset of its output alone, which the output's high-pass takes off.
 */
 class Hollis2WDF
 {
 public:
-    static constexpr double supplyVoltage = 295.0;
-    static constexpr double gridOperatingVoltage = 3.03;
+    static constexpr float supplyVoltage = 295.0f;
+    static constexpr float gridOperatingVoltage = 3.03f;
 
     /** Sets the stage up and starts it at its operating point at the rate. */
-    void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, hollisSettlingRate, hollisSettlingSamples); }
+    void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, (float) sampleRate, (float) hollisSettlingRate, hollisSettlingSamples); }
 
     /** Prepares the capacitors, sets the supply and the grid port's resistance and precharges, without a settle. */
-    void setUp (double sampleRate)
+    void setUp (float sampleRate)
     {
         prepareCapacitors (sampleRate);
         triode.prepare (sampleRate);
@@ -124,14 +126,14 @@ public:
         precharge();
     }
 
-    inline double processSample (double x) noexcept
+    inline float processSample (float x) noexcept
     {
         input.setVoltage (x);
         triode.process();
         return wdft::voltage (load);
     }
 
-    void prepareCapacitors (double sampleRate)
+    void prepareCapacitors (float sampleRate)
     {
         cathodeCap.prepare (sampleRate);
         coupling.prepare (sampleRate);
@@ -141,23 +143,23 @@ public:
 
     void precharge() noexcept
     {
-        coupling.presetState (-290.0);
-        triode.cgp.presetState (261.0);
+        coupling.presetState (-290.0f);
+        triode.cgp.presetState (261.0f);
     }
 
 
-    wdft::ResistiveVoltageSourceT<double> input { 1.0e-9 }; // a nearly ideal source
+    wdft::ResistiveVoltageSourceT<float> input { 1.0e-9f }; // a nearly ideal source
 
-    wdft::ResistorT<double> cathodeResistor { 1.5e3 };
-    wdft::CapacitorT<double> cathodeCap { 25.25e-6 };
-    wdft::WDFParallelT<double, decltype (cathodeResistor), decltype (cathodeCap)> cathodeNetwork { cathodeResistor, cathodeCap };
+    wdft::ResistorT<float> cathodeResistor { 1.5e3f };
+    wdft::CapacitorT<float> cathodeCap { 25.25e-6f };
+    wdft::WDFParallelT<float, decltype (cathodeResistor), decltype (cathodeCap)> cathodeNetwork { cathodeResistor, cathodeCap };
 
-    wdft::ResistiveVoltageSourceT<double> supply { 100.0e3 };
-    wdft::CapacitorT<double> coupling { 47.0e-9 };
-    wdft::ResistorT<double> load { 220.0e3 };
-    wdft::WDFSeriesT<double, decltype (coupling), decltype (load)> output { coupling, load };
-    wdft::WDFParallelT<double, decltype (supply), decltype (output)> plateNetwork { supply, output };
+    wdft::ResistiveVoltageSourceT<float> supply { 100.0e3f };
+    wdft::CapacitorT<float> coupling { 47.0e-9f };
+    wdft::ResistorT<float> load { 220.0e3f };
+    wdft::WDFSeriesT<float, decltype (coupling), decltype (load)> output { coupling, load };
+    wdft::WDFParallelT<float, decltype (supply), decltype (output)> plateNetwork { supply, output };
 
-    CommonCathodeTriodeWDF<double, decltype (input), decltype (cathodeNetwork), decltype (plateNetwork), 18> triode { input, cathodeNetwork, plateNetwork };
+    CommonCathodeTriodeWDF<float, decltype (input), decltype (cathodeNetwork), decltype (plateNetwork), 18> triode { input, cathodeNetwork, plateNetwork };
 };
 } // namespace ferrox::drive
