@@ -4,6 +4,7 @@
 
 #include <support/ProcessorBench.h>
 #include <support/AllocationCounter.h>
+#include "SteadyToneLevel.h"
 
 namespace
 {
@@ -34,6 +35,25 @@ TEST (Flapjack, WarmUpLeavesTheCircuitAtItsBiasAndLevelZeroIsSilence)
     auto buffer = sineBlock (2, 512, 0.5f);
     proc.processAudio (buffer);
     EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+}
+
+TEST (Flapjack, KeepsItsLevelAtEveryRateInEveryMode)
+{
+    // The soft limiters pull the bare capacitor's charge as hard per second
+    // at every rate, not once per sample: a 200 Hz tone comes out at the same
+    // level from 1x to 16x. Pulled once per sample, it lost about 0.4 dB with
+    // every octave of rate, and "Peachy" rang at 96 kHz.
+    const auto levelAt = [] (int mode, double rate) {
+        Flapjack proc;
+        setParameter (proc, "mode", (float) mode);
+        return ferrox::test::steadyToneLevel (proc, rate, 200.0, 0.3f, 0.6, 0.2);
+    };
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        const auto reference = levelAt (mode, 48000.0);
+        for (const auto rate : { 44100.0, 96000.0, 192000.0, 384000.0, 768000.0 })
+            EXPECT_NEAR (levelAt (mode, rate), reference, 0.2) << "mode " << mode << " at " << rate << " Hz";
+    }
 }
 
 TEST (Flapjack, DistortsMoreWithDriveInEveryModeWithoutAllocating)

@@ -6,8 +6,10 @@
 
 #include <support/AllocationCounter.h>
 #include <support/ProcessorBench.h>
+#include "SteadyToneLevel.h"
 #include <dsp/SineFit.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -34,6 +36,14 @@ float idlePeak (Hollis& proc, int numBlocks)
         peak = juce::jmax (peak, peakOf (buffer));
     }
     return peak;
+}
+
+/** The level in dB of a tone through a Hollis newly prepared at the rate, with the drive given. */
+double toneLevel (double rate, float drive, float amplitude, double frequency)
+{
+    Hollis proc;
+    setParameter (proc, "drive", drive);
+    return ferrox::test::steadyToneLevel (proc, rate, frequency, amplitude);
 }
 
 TEST (Hollis, LayoutAndIdentity)
@@ -87,9 +97,9 @@ TEST (Hollis, SmallSignalDriveRatioFollowsTheGainLaw)
 {
     // A small 1 kHz tone, one sample per block; the second stage's grid
     // source shows what the drive gain made of it (the soft clipper is unity
-    // at this level). The output follows less exactly: the second stage is
-    // DC-coupled, and the small DC the first stage's output carries, scaled
-    // by the drive gain, moves its bias.
+    // at this level), and so does the output: the stages start at their
+    // operating point, so the first stage's output carries no DC that the
+    // drive gain would scale into the DC-coupled second stage's bias.
     struct Level
     {
         double grid, output;
@@ -121,8 +131,59 @@ TEST (Hollis, SmallSignalDriveRatioFollowsTheGainLaw)
     {
         const auto level = levelsAt (drive);
         EXPECT_NEAR (juce::Decibels::gainToDecibels (level.grid / reference.grid), decibels, 0.05) << "drive " << drive;
-        EXPECT_NEAR (juce::Decibels::gainToDecibels (level.output / reference.output), decibels, 1.5) << "drive " << drive;
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (level.output / reference.output), decibels, 0.05) << "drive " << drive;
     }
+}
+
+TEST (Hollis, DriveAndToneAreTheSameAtEveryRate)
+{
+    // The drive is a gain in front of the soft clipper: its ratio, quiet or
+    // hot, and the stages' response do not depend on the processing rate.
+    // They did: the first stage's grid port, matched at a conducting grid,
+    // cut that stage's gain at 1 kHz by 12 dB at 44.1 kHz and by 0.3 dB at
+    // 768 kHz; and its single-precision coupling capacitor, stopping short of
+    // its operating point at high rates, moved the second stage's bias by the
+    // drive (drive 1 against 0 was 24.0 dB for a quiet tone at 48 kHz and
+    // 27.6 dB at 768 kHz).
+    struct Case
+    {
+        const char* what;
+        float amplitude;
+        double frequency;
+    };
+    for (const auto& c : { Case { "quiet", 0.01f, 1000.0 }, Case { "hot", 0.35f, 200.0 } })
+    {
+        const auto levelAt = [&c] (double rate, float drive) { return toneLevel (rate, drive, c.amplitude, c.frequency); };
+        const auto referenceLevel = levelAt (48000.0, 0.5f);
+        const auto referenceRatio = levelAt (48000.0, 1.0f) - levelAt (48000.0, 0.0f);
+        if (c.amplitude < 0.1f)
+            EXPECT_NEAR (referenceRatio, 24.0, 0.1) << "the gain law, where the clipper is unity";
+        for (const auto rate : { 44100.0, 96000.0, 768000.0 })
+        {
+            EXPECT_NEAR (levelAt (rate, 0.5f), referenceLevel, 0.2) << c.what << " at " << rate << " Hz";
+            EXPECT_NEAR (levelAt (rate, 1.0f) - levelAt (rate, 0.0f), referenceRatio, 0.1) << c.what << " drive ratio at " << rate << " Hz";
+        }
+    }
+}
+
+TEST (Hollis, StagesStartAtTheirOperatingPointAtEveryRate)
+{
+    // Found at one rate and carried over: the same charges at 1x and at 16x,
+    // with the first stage's grid where its port is matched.
+    const auto chargesAt = [] (double rate) {
+        Hollis proc;
+        proc.prepareProcessing (rate, blockSize);
+        const auto& first = proc.getFirstStage (0);
+        const auto& second = proc.getSecondStage (0);
+        using ferrox::wdft::voltage;
+        return std::array<double, 7> { voltage (first.coupling), voltage (first.cathodeCap), voltage (first.triode.cgk), voltage (first.triode.cgp),
+                            voltage (second.coupling), voltage (second.cathodeCap), voltage (second.triode.cgp) };
+    };
+    const auto reference = chargesAt (48000.0);
+    EXPECT_NEAR (reference[2], ferrox::drive::Hollis1WDF::gridBias, 0.005);
+    const auto atSixteenTimes = chargesAt (768000.0);
+    for (size_t k = 0; k < reference.size(); ++k)
+        EXPECT_NEAR (atSixteenTimes[k], reference[k], 1.0e-3) << "capacitor " << k;
 }
 
 TEST (Hollis, SecondStageNeverSeesMoreThanOnePointFiveVolts)
@@ -144,7 +205,7 @@ TEST (Hollis, SecondStageNeverSeesMoreThanOnePointFiveVolts)
     {
         juce::AudioBuffer<float> one (input.getArrayOfWritePointers(), 1, n, 1);
         proc.processAudio (one);
-        widest = juce::jmax (widest, std::abs (proc.getSecondStage (0).input.wdf.b));
+        widest = juce::jmax (widest, (float) std::abs (proc.getSecondStage (0).input.wdf.b));
         ASSERT_TRUE (std::isfinite (input.getSample (0, n)));
     }
     // tanh bounds the drive gain's input to +-1, so the clipper's widest output is softClip (full drive gain).

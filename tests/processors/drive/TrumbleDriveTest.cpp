@@ -3,6 +3,8 @@
 
 #include <thrum/processors/drive/TrumbleDrive.h>
 
+#include "SteadyToneLevel.h"
+
 namespace
 {
 constexpr double fs = 48000.0;
@@ -92,8 +94,7 @@ TEST (TrumbleDrive, LevelScalesTheOutputExactlyByItsLaw)
 TEST (TrumbleDrive, SmallSignalGainRisesEighteenDecibelsFromDriveZeroToOne)
 {
     // +24 dB in front of the stages, -6 dB of make-up after them. The input
-    // stays small at drive 1 yet well above the float circuits' noise floor at
-    // drive 0.
+    // stays small at drive 1, where the stages are still near linear.
     for (const auto stagesIndex : { 0, 1, 2 })
     {
         const auto ratio = steadyAmplitude (1.0f, 0.5f, stagesIndex, 0.01f, 40) / steadyAmplitude (0.0f, 0.5f, stagesIndex, 0.01f, 40);
@@ -110,8 +111,8 @@ TEST (TrumbleDrive, SettledFromTheFirstBlockAndFadesInFromSilence)
     juce::AudioBuffer<float> silence (2, blockSize);
     silence.clear();
     proc.processAudio (silence);
-    // What is left is the float circuits' own noise floor (below -60 dBFS at full drive and level), no settling thump.
-    EXPECT_LT (silence.getMagnitude (0, blockSize), 3.0e-3f) << "the stages reach their operating point in prepare";
+    // Full drive and level, three stages: nothing is left of the settle (-110 dBFS), no thump.
+    EXPECT_LT (silence.getMagnitude (0, blockSize), 1.0e-5f) << "the stages reach their operating point in prepare";
 
     // Both gains ramp up from 0 over 0.35 s after construction: the level keeps rising over the first blocks.
     int phase = 0;
@@ -169,13 +170,53 @@ TEST (TrumbleDrive, PrepareWithABlockSizeOfZeroStillWarmsUp)
     juce::AudioBuffer<float> block (2, 256);
     block.clear();
     proc.processAudio (block);
-    // The warm-up always runs three stages: one stage after it leaves the
-    // high-pass a small step that is gone within a few milliseconds.
-    EXPECT_LT (block.getMagnitude (0, 256), 0.02f);
+    // The warm-up always runs three stages; at their operating point they
+    // leave the high-pass no step worth the name for one stage after it.
+    EXPECT_LT (block.getMagnitude (0, 256), 1.0e-4f);
     for (int b = 0; b < 4; ++b)
     {
         block.clear();
         proc.processAudio (block);
     }
     EXPECT_LT (block.getMagnitude (0, 256), 1.0e-3f);
+}
+
+TEST (TrumbleDrive, SoundsTheSameAtEveryRateWithEveryStageCount)
+{
+    // A quiet 1 kHz tone, where the stages are near linear: the same level
+    // from 1x to 16x with one, two or three stages, within what the tube
+    // ports' one-sample answers still leave (0.07 dB a stage). Stages 2 and 3
+    // cut it by 12.9 dB each at 44.1 kHz and by 0.3 dB at 768 kHz while their
+    // grid port was matched at a conducting grid.
+    for (const auto stagesIndex : { 0, 1, 2 })
+    {
+        const auto levelAt = [stagesIndex] (double rate) {
+            TrumbleDrive proc;
+            setParameters (proc, 0.5f, 0.5f, stagesIndex);
+            return ferrox::test::steadyToneLevel (proc, rate, 1000.0, 0.01f, 0.5, 0.4);
+        };
+        const auto reference = levelAt (48000.0);
+        for (const auto rate : { 44100.0, 96000.0, 768000.0 })
+            EXPECT_NEAR (levelAt (rate), reference, 0.3) << stagesIndex + 1 << " stages at " << rate << " Hz";
+    }
+}
+
+TEST (TrumbleDrive, StartsSilentAtEveryRateWithEveryStageCount)
+{
+    // The stages start at their operating point at any rate, and the warm-up
+    // that runs all three leaves no step for one or two: silence stays below
+    // -60 dBFS from the first sample (one stage gave 0.22 at sample 0 at 48 kHz,
+    // and more at higher rates).
+    for (const auto rate : { 44100.0, 96000.0, 768000.0 })
+        for (const auto stagesIndex : { 0, 1, 2 })
+        {
+            TrumbleDrive proc;
+            setParameters (proc, 0.5f, 0.5f, stagesIndex);
+            const auto length = (int) std::lround (0.1 * rate);
+            proc.prepareProcessing (rate, length);
+            juce::AudioBuffer<float> silence (2, length);
+            silence.clear();
+            proc.processAudio (silence);
+            EXPECT_LT (silence.getMagnitude (0, length), 1.0e-3f) << stagesIndex + 1 << " stages at " << rate << " Hz";
+        }
 }

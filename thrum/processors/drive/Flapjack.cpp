@@ -23,6 +23,9 @@ ParameterList createParameterLayout()
 
 /** Parameter-update interval while a control ramps: the 10 x 10 matrix is recomputed per chunk, not per sample. */
 constexpr int rampChunk = 16;
+
+/** The silent run after prepare: long enough for the gain capacitor behind the drive resistor at the default drive. */
+constexpr double warmUpSeconds = 0.25;
 } // namespace
 
 Flapjack::Flapjack (juce::UndoManager* undoManager)
@@ -65,7 +68,7 @@ void Flapjack::prepare (double sampleRate, int samplesPerBlock)
     outputGain.smoothing.process (outputGain.gain, 1);
     outputGain.smoothing.setRampLengthSeconds (0.05);
 
-    ferrox::processors::warmUpOnSilence (warmUpBuffer, 12000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, ferrox::processors::samplesForSettling (warmUpSeconds, sampleRate), [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void Flapjack::processAudio (juce::AudioBuffer<float>& buffer)

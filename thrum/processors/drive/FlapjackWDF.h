@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <xsimd/xsimd.hpp>
 
@@ -44,6 +45,16 @@ namespace flapjack
     Ten-port op-amp junction at the root of the Flapjack circuit. After each
     scatter every port voltage passes the mode's limiter, which stands in for
     the op-amp's supply rails and the clipping character.
+
+    The soft limiters ("Bluesberry", "Peachy") are not idempotent: limiting a
+    limited voltage pulls it further. Where a port's correction lands in a
+    capacitor's charge, it therefore acts once per sample, and a higher rate
+    would pull that charge harder per second. A port's correction reaches a
+    capacitor behind a series resistor only in the share of the capacitor's
+    port resistance, which falls as 1 / rate, so the pull per second stays
+    put by itself; a bare capacitor at a port takes the correction whole, and
+    its share is set by setCorrectionShare. The hard limit ("Fizzy") is
+    idempotent and always applies whole.
 */
 template <typename ImpedanceCalcType, typename... PortTypes>
 class FlapjackOpAmpRType final : public wdft::RootWDF
@@ -86,6 +97,9 @@ public:
         });
     }
 
+    /** The share (0 to 1) of the soft limiters' correction that port k's voltage takes; 1 for every port at construction. */
+    void setCorrectionShare (int port, float share) noexcept { correctionShare[(size_t) port] = share; }
+
     Matrix S;
     bool holdRecompute = false;
 
@@ -98,7 +112,10 @@ private:
         {
             const auto a = Batch::load_aligned (&incoming[k]);
             const auto b = Batch::load_aligned (&outgoing[k]);
-            const auto v = flapjack::limitVoltage<Mode> ((a + b) * Batch (0.5f));
+            const auto unlimited = (a + b) * Batch (0.5f);
+            auto v = flapjack::limitVoltage<Mode> (unlimited);
+            if constexpr (Mode != (int) FlapjackMode::Fizzy)
+                v = unlimited + Batch::load_aligned (&correctionShare[k]) * (v - unlimited);
             (Batch (2.0f) * v - a).store_aligned (&outgoing[k]);
         }
     }
@@ -106,6 +123,11 @@ private:
     std::tuple<PortTypes&...> downPorts;
     alignas (16) typename Matrix::WaveVector incoming {};
     alignas (16) typename Matrix::WaveVector outgoing {};
+    alignas (16) typename Matrix::WaveVector correctionShare = [] {
+        typename Matrix::WaveVector ones {};
+        ones.fill (1.0f);
+        return ones;
+    }();
 };
 
 /**
@@ -133,6 +155,17 @@ public:
         };
     };
 
+    /**
+        The rate the soft limiters' pull on C6 is set for: up to it C6 takes
+        the limiter's correction whole each sample, above it the share
+        designRate / rate, so its charge is pulled as hard per second at every
+        rate.
+    */
+    static constexpr float designRate = 48000.0f;
+
+    /** The root port C6 sits on, bare: the one whose correction lands whole in a capacitor. */
+    static constexpr int bareCapacitorPort = 5;
+
     /** Re-discretises and starts the capacitors at the circuit's bias point. */
     void prepare (double sampleRate)
     {
@@ -148,6 +181,7 @@ public:
         Clowcut.prepare (fs);
         Clowcut.presetState (5.051812f);
         Vbias.setVoltage (4.9f);
+        root.setCorrectionShare (bareCapacitorPort, std::min (1.0f, designRate / fs));
     }
 
     /** Drive control to the drive value of setParameters: (1 - k x)^2, k = 0.9 in "Peachy", else 1. */

@@ -23,16 +23,18 @@ ParameterList createParameterLayout()
 }
 
 /**
-    Puts a stage back to what its prepare made of a new circuit: every wave
-    and state of the tree, the grid port's law and resistance included. The
-    elements allocate nothing, so this is safe on the audio thread.
+    Puts a stage back to a new circuit set up at the rate, every wave and
+    state of the tree, the grid port's law and resistance included, and
+    starts it at its charges. The elements allocate nothing, so this is safe
+    on the audio thread.
 */
 template <typename Stage>
-void rebuildStage (Stage& stage, float sampleRate)
+void rebuildStage (Stage& stage, double sampleRate, const ferrox::wdft::StageCharges<Stage>& charges)
 {
     stage.~Stage();
     new (&stage) Stage();
-    stage.prepare (sampleRate);
+    stage.setUp (sampleRate);
+    ferrox::wdft::startAtCharges (stage, sampleRate, charges);
 }
 } // namespace
 
@@ -62,11 +64,14 @@ float Hollis::softClip (float x) noexcept
 void Hollis::prepare (double sampleRate, int samplesPerBlock)
 {
     const auto fs = (float) sampleRate;
-    circuitSampleRate = fs;
-    for (auto& stage : firstStages)
-        stage.prepare (fs);
-    for (auto& stage : secondStages)
-        stage.prepare (fs);
+    circuitSampleRate = sampleRate;
+    // Both channels' stages of a kind are set up together and share their operating point: one settle serves them.
+    firstStages[0].prepare (sampleRate);
+    ferrox::wdft::prepareLike (firstStages[1], firstStages[0], sampleRate);
+    secondStages[0].prepare (sampleRate);
+    ferrox::wdft::prepareLike (secondStages[1], secondStages[0], sampleRate);
+    firstStageCharges = ferrox::wdft::chargesOf (firstStages[0]);
+    secondStageCharges = ferrox::wdft::chargesOf (secondStages[0]);
 
     // Sized for the warm-up's passes as well as the host's blocks.
     driveGain.smoothing.prepare (sampleRate, juce::jmax (samplesPerBlock, ferrox::processors::warmUpBlockSize));
@@ -76,7 +81,7 @@ void Hollis::prepare (double sampleRate, int samplesPerBlock)
     highPass.setCorner (highPassCorner, fs);
 
     recoveryWarmUp.cancel();
-    ferrox::processors::warmUpOnSilence (warmUpScratch, warmUpSamples, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    ferrox::processors::warmUpOnSilence (warmUpScratch, ferrox::processors::samplesForSettling (warmUpSeconds, sampleRate), [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void Hollis::processAudio (juce::AudioBuffer<float>& buffer)
@@ -109,7 +114,7 @@ void Hollis::processCircuits (juce::AudioBuffer<float>& buffer)
         auto& stage = firstStages[(size_t) ch];
         auto* x = buffer.getWritePointer (ch);
         for (int n = 0; n < numSamples; ++n)
-            x[n] = std::tanh (stage.processSample (inputGain * x[n]));
+            x[n] = std::tanh ((float) stage.processSample (inputGain * x[n]));
     }
 
     driveGain.gain = juce::Decibels::decibelsToGain (driveGainDecibels (driveParam->getCurrentValue()));
@@ -134,15 +139,15 @@ void Hollis::recoverFromBadBlock()
     // transient of several times full scale on the output; and a NaN that
     // reached a triode's waves stays there (each Newton solve starts from the
     // last one), so every later block would be silenced. The stages start
-    // again from their precharged, settled operating point instead; from
-    // there they still need the warm-up of prepare to be quiet, so it runs
-    // spread over the next blocks with the output muted.
+    // again as new circuits at the operating point prepare found instead;
+    // the warm-up of prepare then runs spread over the next blocks with the
+    // output muted.
     highPass.reset();
     for (auto& stage : firstStages)
-        rebuildStage (stage, circuitSampleRate);
+        rebuildStage (stage, circuitSampleRate, firstStageCharges);
     for (auto& stage : secondStages)
-        rebuildStage (stage, circuitSampleRate);
-    recoveryWarmUp.start (warmUpSamples);
+        rebuildStage (stage, circuitSampleRate, secondStageCharges);
+    recoveryWarmUp.start (ferrox::processors::samplesForSettling (warmUpSeconds, circuitSampleRate));
 }
 
 FERROX_PROCESSOR_FACTORY (Hollis);

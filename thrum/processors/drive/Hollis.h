@@ -38,8 +38,13 @@ public:
     static constexpr float outputGain = 0.01f;
     static constexpr float highPassCorner = 30.0f;
 
-    /** Silent samples the prepare runs through the whole chain. */
-    static constexpr int warmUpSamples = 10000;
+    /**
+        The silent run of the whole chain after prepare, and after a bad block
+        with the output muted. The stages start at their operating point, so
+        it only has to flush the 30 Hz high-pass (5.3 ms) and the stages'
+        fast networks.
+    */
+    static constexpr double warmUpSeconds = 0.05;
 
     [[nodiscard]] const ferrox::drive::Hollis1WDF& getFirstStage (int channel) const { return firstStages[(size_t) channel]; }
     [[nodiscard]] const ferrox::drive::Hollis2WDF& getSecondStage (int channel) const { return secondStages[(size_t) channel]; }
@@ -51,7 +56,7 @@ private:
     /** Steps from the input gain to the high-pass, in place. */
     void processCircuits (juce::AudioBuffer<float>& buffer);
 
-    /** After a block the output guard silenced: the circuits restart from their precharged operating point. */
+    /** After a block the output guard silenced: the circuits restart from the operating point prepare found. */
     void recoverFromBadBlock();
 
     std::array<ferrox::drive::Hollis1WDF, 2> firstStages;
@@ -59,8 +64,12 @@ private:
     std::array<ferrox::drive::Hollis2WDF, 2> secondStages;
     ferrox::processors::FirstOrderHighPass highPass;
 
+    /** The stages' charges at their operating point, kept from prepare for a restart on the audio thread. */
+    ferrox::wdft::StageCharges<ferrox::drive::Hollis1WDF> firstStageCharges {};
+    ferrox::wdft::StageCharges<ferrox::drive::Hollis2WDF> secondStageCharges {};
+
     ferrox::FloatParameter* driveParam = nullptr;
-    float circuitSampleRate = 48000.0f;
+    double circuitSampleRate = 48000.0;
 
     juce::AudioBuffer<float> warmUpScratch;
     ferrox::processors::SpreadWarmUp recoveryWarmUp;

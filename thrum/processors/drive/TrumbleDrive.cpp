@@ -28,7 +28,7 @@ void runStage (std::array<Circuit, 2>& circuits, juce::AudioBuffer<float>& buffe
         auto& circuit = circuits[(size_t) ch];
         auto* x = buffer.getWritePointer (ch);
         for (int n = 0; n < buffer.getNumSamples(); ++n)
-            x[n] = circuit.processSample (inputScale * x[n]);
+            x[n] = (float) circuit.processSample (inputScale * x[n]);
     }
 }
 } // namespace
@@ -84,12 +84,12 @@ void TrumbleDrive::HighShelf::process (float* x, int numSamples, int channel) no
 void TrumbleDrive::prepare (double sampleRate, int samplesPerBlock)
 {
     const auto fs = (float) sampleRate;
-    for (auto& circuit : stage1)
-        circuit.prepare (fs);
-    for (auto& circuit : stage2)
-        circuit.prepare (fs);
-    for (auto& circuit : stage3)
-        circuit.prepare (fs);
+    // The circuits of a kind are always set up together and share their operating point: one settle serves them.
+    stage1[0].prepare (sampleRate);
+    ferrox::wdft::prepareLike (stage1[1], stage1[0], sampleRate);
+    stage2[0].prepare (sampleRate);
+    for (auto* circuit : { &stage2[1], &stage3[0], &stage3[1] })
+        ferrox::wdft::prepareLike (*circuit, stage2[0], sampleRate);
 
     // Sized for the warm-up's passes too, which may be longer than the host's blocks.
     const auto maxBlock = juce::jmax (samplesPerBlock, ferrox::processors::warmUpBlockSize);
@@ -105,7 +105,7 @@ void TrumbleDrive::prepare (double sampleRate, int samplesPerBlock)
     highPass.setCorner (25.0f, fs);
 
     const auto wasWarmingUp = std::exchange (warmingUp, true);
-    ferrox::processors::warmUpOnSilence (warmUpScratch, warmUpSamples, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    ferrox::processors::warmUpOnSilence (warmUpScratch, ferrox::processors::samplesForSettling (warmUpSeconds, sampleRate), [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
     warmingUp = wasWarmingUp;
 }
 

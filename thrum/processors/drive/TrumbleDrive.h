@@ -29,8 +29,12 @@ public:
     /** Make-up and level after the last stage, in dB. */
     static float outputGainDecibels (float drive, float level, int numStages) noexcept;
 
-    /** Samples of silence the prepare runs through all three stages. */
-    static constexpr int warmUpSamples = 2000;
+    /**
+        The silent run of all three stages after prepare: they start at their
+        operating point, so it flushes the filters and the gains' first ramp
+        as far as 2000 samples did at 48 kHz, at every rate.
+    */
+    static constexpr double warmUpSeconds = 2000.0 / 48000.0;
 
     /** Second-order high shelf (1 kHz, +6 dB) in transposed direct form II, one state per channel. */
     struct HighShelf

@@ -1,100 +1,139 @@
 #pragma once
 
+#include <thrum/dsp/TriodeStageOperatingPoint.h>
 #include <thrum/dsp/TriodeStageSetUp.h>
 #include <thrum/dsp/WDF.h>
 
 namespace ferrox::drive
 {
-/** Stage 1 of the drive: grid 220 k || 390 pF behind a 100 Ohm source, cathode 3.3 k || 5 uF, 47 nF into a 1 M load. */
+/**
+    The rate and the number of samples the drive's stages find their
+    operating point in (each then carries it to the processing rate): 0.4 s,
+    about seven time constants of the slowest network, stage 1's 47 nF
+    coupling capacitor into 1 M behind the 150 k plate resistor (54 ms).
+*/
+constexpr double trumbleSettlingRate = 48000.0;
+constexpr int trumbleSettlingSamples = 19200;
+
+/**
+    Stage 1 of the drive: grid 220 k || 390 pF behind a 100 Ohm source, cathode 3.3 k || 5 uF, 47 nF into a 1 M load.
+
+    The stages run in double: their coupling capacitors hold 317 to 360 V,
+    and at high rates a sample's change of that charge is below a float's
+    resolution there, so in single precision they stop short of their
+    operating point (stage 1 by 0.2 V at its output at 768 kHz).
+*/
 class TrumbleDrive1WDF
 {
 public:
-    static constexpr wdft::TriodeStageSettings<float> settings { 323.0f, 1.788f, 9.901f, 6.177e-4f, 8.025e-8f, 3.4f, 103.2f, 2.242e-3f };
-    static constexpr float couplingPrecharge = -316.95f;
-    static constexpr float gridPlatePrecharge = 316.95f;
+    static constexpr wdft::TriodeStageSettings<double> settings { 323.0, 1.788, 9.901, 6.177e-4, 8.025e-8, 3.4, 103.2, 2.242e-3, 0 };
+    static constexpr double couplingPrecharge = -316.95;
+    static constexpr double gridPlatePrecharge = 316.95;
 
-    void prepare (float sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+    /** Sets the stage up and starts it at its operating point at the rate. */
+    void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, trumbleSettlingRate, trumbleSettlingSamples); }
 
-    inline float processSample (float x) noexcept
+    /** The set-up at a rate, precharges included, without a settle. */
+    void setUp (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+
+    inline double processSample (double x) noexcept
     {
         input.setVoltage (x);
         triode.process();
         return wdft::voltage (load);
     }
 
-    void prepareCapacitors (float sampleRate)
+    void prepareCapacitors (double sampleRate)
     {
         gridCap.prepare (sampleRate);
         cathodeCap.prepare (sampleRate);
         coupling.prepare (sampleRate);
     }
-    void setSupplyVoltage (float volts) noexcept { supply.setVoltage (volts); }
+    auto capacitors() noexcept { return std::tie (gridCap, cathodeCap, coupling, triode.cgk, triode.cgp, triode.cpk); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
     void precharge() noexcept
     {
         coupling.presetState (couplingPrecharge);
         triode.cgp.presetState (gridPlatePrecharge);
     }
 
-    wdft::ResistorT<float> gridResistor { 220.0e3f };
-    wdft::CapacitorT<float> gridCap { 390.0e-12f };
-    wdft::WDFParallelT<float, decltype (gridResistor), decltype (gridCap)> gridLoad { gridResistor, gridCap };
-    wdft::ResistiveVoltageSourceT<float> input { 100.0f };
-    wdft::WDFParallelT<float, decltype (gridLoad), decltype (input)> gridNetwork { gridLoad, input };
+    wdft::ResistorT<double> gridResistor { 220.0e3 };
+    wdft::CapacitorT<double> gridCap { 390.0e-12 };
+    wdft::WDFParallelT<double, decltype (gridResistor), decltype (gridCap)> gridLoad { gridResistor, gridCap };
+    wdft::ResistiveVoltageSourceT<double> input { 100.0 };
+    wdft::WDFParallelT<double, decltype (gridLoad), decltype (input)> gridNetwork { gridLoad, input };
 
-    wdft::ResistorT<float> cathodeResistor { 3.3e3f };
-    wdft::CapacitorT<float> cathodeCap { 5.0e-6f };
-    wdft::WDFParallelT<float, decltype (cathodeResistor), decltype (cathodeCap)> cathodeNetwork { cathodeResistor, cathodeCap };
+    wdft::ResistorT<double> cathodeResistor { 3.3e3 };
+    wdft::CapacitorT<double> cathodeCap { 5.0e-6 };
+    wdft::WDFParallelT<double, decltype (cathodeResistor), decltype (cathodeCap)> cathodeNetwork { cathodeResistor, cathodeCap };
 
-    wdft::ResistiveVoltageSourceT<float> supply { 150.0e3f };
-    wdft::CapacitorT<float> coupling { 47.0e-9f };
-    wdft::ResistorT<float> load { 1.0e6f };
-    wdft::WDFSeriesT<float, decltype (coupling), decltype (load)> output { coupling, load };
-    wdft::WDFParallelT<float, decltype (supply), decltype (output)> plateNetwork { supply, output };
+    wdft::ResistiveVoltageSourceT<double> supply { 150.0e3 };
+    wdft::CapacitorT<double> coupling { 47.0e-9 };
+    wdft::ResistorT<double> load { 1.0e6 };
+    wdft::WDFSeriesT<double, decltype (coupling), decltype (load)> output { coupling, load };
+    wdft::WDFParallelT<double, decltype (supply), decltype (output)> plateNetwork { supply, output };
 
-    CommonCathodeTriodeWDF<float, decltype (gridNetwork), decltype (cathodeNetwork), decltype (plateNetwork), 18> triode { gridNetwork, cathodeNetwork, plateNetwork };
+    CommonCathodeTriodeWDF<double, decltype (gridNetwork), decltype (cathodeNetwork), decltype (plateNetwork), 18> triode { gridNetwork, cathodeNetwork, plateNetwork };
 };
 
-/** Stages 2 and 3: a 68 k source on the grid, cathode 2.7 k || 5 uF, 22 nF into a 350 k load. */
+/**
+    Stages 2 and 3: a 68 k source on the grid, cathode 2.7 k || 5 uF, 22 nF into a 350 k load. In double, as stage 1.
+
+    The grid port's resistance is matched to the grid law at the stage's own
+    grid bias. The port answers with its last solve, a sample late; matched
+    where the grid sits, that late answer hardly reflects. Matched at a
+    conducting grid instead (2.03 V), the port reflected nearly all of it
+    back into the 68 k source, and that one-sample loop cut the stage's gain
+    at 1 kHz by 12.9 dB at 44.1 kHz and by 0.3 dB at 768 kHz.
+*/
 class TrumbleDrive2WDF
 {
 public:
-    static constexpr wdft::TriodeStageSettings<float> settings { 361.0f, 2.03f, 9.901f, 6.177e-4f, 8.025e-8f, 3.4f, 103.2f, 2.242e-3f };
-    static constexpr float couplingPrecharge = -360.4f;
-    static constexpr float gridPlatePrecharge = 359.4f;
+    /** The grid-to-cathode voltage at the operating point, with no signal. */
+    static constexpr double gridBias = -0.2737;
 
-    void prepare (float sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+    static constexpr wdft::TriodeStageSettings<double> settings { 361.0, gridBias, 9.901, 6.177e-4, 8.025e-8, 3.4, 103.2, 2.242e-3, 0 };
+    static constexpr double couplingPrecharge = -360.4;
+    static constexpr double gridPlatePrecharge = 359.4;
 
-    inline float processSample (float x) noexcept
+    /** Sets the stage up and starts it at its operating point at the rate. */
+    void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, trumbleSettlingRate, trumbleSettlingSamples); }
+
+    /** The set-up at a rate, precharges included, without a settle. */
+    void setUp (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+
+    inline double processSample (double x) noexcept
     {
         input.setVoltage (x);
         triode.process();
         return wdft::voltage (load);
     }
 
-    void prepareCapacitors (float sampleRate)
+    void prepareCapacitors (double sampleRate)
     {
         cathodeCap.prepare (sampleRate);
         coupling.prepare (sampleRate);
     }
-    void setSupplyVoltage (float volts) noexcept { supply.setVoltage (volts); }
+    auto capacitors() noexcept { return std::tie (cathodeCap, coupling, triode.cgk, triode.cgp, triode.cpk); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
     void precharge() noexcept
     {
         coupling.presetState (couplingPrecharge);
         triode.cgp.presetState (gridPlatePrecharge);
     }
 
-    wdft::ResistiveVoltageSourceT<float> input { 68.0e3f };
+    wdft::ResistiveVoltageSourceT<double> input { 68.0e3 };
 
-    wdft::ResistorT<float> cathodeResistor { 2.7e3f };
-    wdft::CapacitorT<float> cathodeCap { 5.0e-6f };
-    wdft::WDFParallelT<float, decltype (cathodeResistor), decltype (cathodeCap)> cathodeNetwork { cathodeResistor, cathodeCap };
+    wdft::ResistorT<double> cathodeResistor { 2.7e3 };
+    wdft::CapacitorT<double> cathodeCap { 5.0e-6 };
+    wdft::WDFParallelT<double, decltype (cathodeResistor), decltype (cathodeCap)> cathodeNetwork { cathodeResistor, cathodeCap };
 
-    wdft::ResistiveVoltageSourceT<float> supply { 150.0e3f };
-    wdft::CapacitorT<float> coupling { 22.0e-9f };
-    wdft::ResistorT<float> load { 350.0e3f };
-    wdft::WDFSeriesT<float, decltype (coupling), decltype (load)> output { coupling, load };
-    wdft::WDFParallelT<float, decltype (supply), decltype (output)> plateNetwork { supply, output };
+    wdft::ResistiveVoltageSourceT<double> supply { 150.0e3 };
+    wdft::CapacitorT<double> coupling { 22.0e-9 };
+    wdft::ResistorT<double> load { 350.0e3 };
+    wdft::WDFSeriesT<double, decltype (coupling), decltype (load)> output { coupling, load };
+    wdft::WDFParallelT<double, decltype (supply), decltype (output)> plateNetwork { supply, output };
 
-    CommonCathodeTriodeWDF<float, decltype (input), decltype (cathodeNetwork), decltype (plateNetwork), 18> triode { input, cathodeNetwork, plateNetwork };
+    CommonCathodeTriodeWDF<double, decltype (input), decltype (cathodeNetwork), decltype (plateNetwork), 18> triode { input, cathodeNetwork, plateNetwork };
 };
 } // namespace ferrox::drive
