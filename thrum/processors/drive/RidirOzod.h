@@ -35,6 +35,8 @@ public:
     [[nodiscard]] ferrox::neural::ResampledLstm1x28& getNetwork (int channel) { return rnns[(size_t) channel]; }
 
 private:
+    static constexpr double inputGainRampSeconds = 0.1;
+
     ferrox::FloatParameter* gainDBParam = nullptr;
     juce::dsp::Gain<float> inputGain;
     std::array<ferrox::neural::ResampledLstm1x28, 2> rnns;
