@@ -26,9 +26,20 @@ constexpr double settlingTimeConstants = 12.0;
 constexpr double maxSettlingSeconds = 2.0;
 
 /** The time a circuit whose slowest network has the given time constant takes to settle, in seconds. */
-inline double settlingSeconds (double slowestTimeConstant) noexcept
+constexpr double settlingSeconds (double slowestTimeConstant) noexcept
 {
     return std::clamp (settlingTimeConstants * slowestTimeConstant, 0.0, maxSettlingSeconds);
+}
+
+/**
+    The same for a disturbance that reaches the output amplified (a DC step
+    into a blocker followed by a large gain): one time constant more for every
+    e-fold of that gain, so what is left at the output is as small as above.
+*/
+inline double settlingSeconds (double slowestTimeConstant, double disturbanceGain) noexcept
+{
+    const auto extra = std::log (std::max (1.0, disturbanceGain));
+    return std::clamp ((settlingTimeConstants + extra) * slowestTimeConstant, 0.0, maxSettlingSeconds);
 }
 
 /** The samples at a processing rate that a circuit takes to settle (see settlingSeconds). */
@@ -38,7 +49,7 @@ inline int settlingSamples (double slowestTimeConstant, double sampleRate) noexc
 }
 
 /** Time constant of a first-order filter with its corner at the given frequency. */
-inline double firstOrderTimeConstant (double cornerHz) noexcept
+constexpr double firstOrderTimeConstant (double cornerHz) noexcept
 {
     return 1.0 / (juce::MathConstants<double>::twoPi * cornerHz);
 }
@@ -47,13 +58,13 @@ inline double firstOrderTimeConstant (double cornerHz) noexcept
     Time constant of the envelope of a second-order Butterworth filter with
     its corner at the given frequency: its poles decay at wc / sqrt 2.
 */
-inline double butterworthTimeConstant (double cornerHz) noexcept
+constexpr double butterworthTimeConstant (double cornerHz) noexcept
 {
     return juce::MathConstants<double>::sqrt2 / (juce::MathConstants<double>::twoPi * cornerHz);
 }
 
 /** Time constant of a DCBlocker held as a member: it filters at its parameter's default corner, 30 Hz. */
-inline double memberDCBlockerTimeConstant() noexcept
+constexpr double memberDCBlockerTimeConstant() noexcept
 {
     return butterworthTimeConstant (30.0);
 }
