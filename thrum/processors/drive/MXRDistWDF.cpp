@@ -38,12 +38,14 @@ void MXRDistWDF::presetOperatingPoint (const netlist::CircuitQuantityList& value
     const auto inverting = current * (gain * inputOhms + feedbackOhms);
     const auto output = current * gain * inputOhms;
 
-    // The ports' orientations give these signs.
+    // The ports' orientations give these signs. The junction sends up the wave of its last
+    // scatter: at rest, with no current at its output port, that is the output's voltage.
     C1.presetState (0.0f);
     RC1.setState ((float) nonInverting);
     RC3.setState ((float) -inverting);
     RC5.setState ((float) output);
     C5.presetState (0.0f);
+    opAmp.setUpState ((float) output);
 }
 
 double MXRDistWDF::slowestTimeConstant (const netlist::CircuitQuantityList& values, float dist)

@@ -41,13 +41,19 @@ void MouseDriveWDF::presetOperatingPoint (const netlist::CircuitQuantityList& va
     const auto inverting = current * (gain * inputOhms + (double) feedbackOhms);
     const auto output = current * gain * inputOhms;
 
-    // The ports' orientations give these signs; the feedback network's charge (microvolts) settles at once.
+    // The ports' orientations give these signs; the feedback capacitor holds the bias current's drop
+    // across the feedback resistor. The junction sends up the wave of its last scatter: at rest, with no current at its up port, the
+    // output's voltage (which the output capacitor holds off the diodes). The diodes rest at 0 V and 0 A.
+    Vin.setVoltage (0.0f); // at rest on silence: the last sample played is gone
     Vin.presetState ((float) inputNode);
     C2.presetState ((float) -nonInverting);
     RC4.setState ((float) inverting);
     RC5.setState ((float) inverting);
-    RCfb.setState (0.0f);
+    RCfb.setState ((float) (inverting - output));
     RC6.setState ((float) output);
+    opAmp.setUpState ((float) output);
+    dp.wdf.a = 0.0f;
+    dp.wdf.b = 0.0f;
 }
 
 double MouseDriveWDF::slowestTimeConstant (const netlist::CircuitQuantityList& values, float feedbackOhms)

@@ -33,9 +33,15 @@ void ZenDriveWDF::presetOperatingPoint (const netlist::CircuitQuantityList& valu
     const auto inverting = current * (gain * inputOhms + gainOhms);
 
     // The voice leg's source and capacitor face against its port: its state is -(v + Vs) at rest.
+    // The feedback path, from output to inverting input, holds the bias current's drop across the
+    // gain network (microvolts); the junction sends up the wave of its last scatter, at rest that
+    // same voltage.
+    const auto output = current * gain * inputOhms;
+    Vin.setVoltage (0.0f); // at rest on silence: the last sample played is gone
     Vin.presetState ((float) nonInverting);
     Vvoice.setState ((float) -(inverting + biasVoltage));
-    RCgain.setState (0.0f);
+    RCgain.setState ((float) (output - inverting));
+    opAmp.setUpState ((float) (output - inverting));
 }
 
 double ZenDriveWDF::slowestTimeConstant (const netlist::CircuitQuantityList& values) const noexcept
