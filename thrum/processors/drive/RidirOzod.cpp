@@ -39,6 +39,12 @@ RidirOzod::RidirOzod (juce::UndoManager* undoManager)
         rnn.loadWeights (weights, modelSampleRate);
 }
 
+double RidirOzod::warmUpSeconds() noexcept
+{
+    using namespace ferrox::drive;
+    return std::max (settlingSeconds (memberDCBlockerTimeConstant()), inputGainRampSeconds);
+}
+
 void RidirOzod::prepare (double sampleRate, int samplesPerBlock)
 {
     // The warm-up runs fixed passes, which may be longer than the host's blocks.
@@ -54,9 +60,7 @@ void RidirOzod::prepare (double sampleRate, int samplesPerBlock)
 
     // The network's state and the DC blocker settle on silence, and the input gain's ramp
     // ends, before the first real block: the same time at every rate.
-    using namespace ferrox::drive;
-    const auto seconds = std::max (settlingSeconds (memberDCBlockerTimeConstant()), inputGainRampSeconds);
-    ferrox::processors::warmUpOnSilence (warmUpBuffer, ferrox::processors::samplesForSettling (seconds, sampleRate),
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, ferrox::processors::samplesForSettling (warmUpSeconds(), sampleRate),
                                          [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
