@@ -127,42 +127,56 @@ TEST (BigMuffDrive, OutputKeepsTheInputPolarityForEveryStageCount)
 /**
     A stage change starts exactly one warm-up, spread over the next callbacks
     (muted, allocating nothing); the block that completes it plays the new
-    count. At least ten thousand samples of silence pass through the stages.
+    count. The settling time passes through the stages in silence, a share of
+    it per callback in proportion to the callback's length, so the mute lasts
+    the same host time at every rate.
 */
 TEST (BigMuffDrive, StageChangeRunsOneSpreadWarmUpWithoutAllocating)
 {
-    BigMuffDrive proc;
-    proc.prepareProcessing (fs, blockSize);
-    EXPECT_EQ (proc.getNumWarmUps(), 1);
-    EXPECT_EQ (proc.getNumStages(), 2);
-
-    setParameter (proc, "n_stages", 3.0f);
-    juce::AudioBuffer<float> block (2, blockSize);
-    int mutedBlocks = 0;
-    for (int b = 0; b < 12; ++b)
+    struct Case
     {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int n = 0; n < blockSize; ++n)
-                block.setSample (ch, n, 0.3f * std::sin (0.05f * (float) (b * blockSize + n)));
-        EXPECT_EQ (ferrox::test::countAllocations ([&] { proc.processAudio (block); }), 0);
-        EXPECT_EQ (proc.getNumStages(), 4);
-        if (block.getMagnitude (0, blockSize) == 0.0f)
-        {
-            EXPECT_TRUE (proc.isWarmingUp());
-            EXPECT_EQ (mutedBlocks++, b) << "muted blocks come first";
-        }
-    }
-    EXPECT_FALSE (proc.isWarmingUp());
-    EXPECT_EQ (proc.getNumWarmUps(), 2);
-    using Spread = ferrox::processors::SpreadWarmUp;
-    EXPECT_EQ (mutedBlocks, (BigMuffDrive::warmUpSamples + Spread::samplesPerCallback - 1) / Spread::samplesPerCallback - 1);
+        double rate;
+        int blockSize;
+    };
+    for (const auto [rate, rateBlockSize] : { Case { fs, blockSize }, Case { 8.0 * fs, 8 * blockSize } })
+    {
+        SCOPED_TRACE (rate);
+        BigMuffDrive proc;
+        proc.prepareProcessing (rate, rateBlockSize);
+        EXPECT_EQ (proc.getNumWarmUps(), 1);
+        EXPECT_EQ (proc.getNumStages(), 2);
 
-    // A block size of 0 still ends the warm-up in prepare.
-    setParameter (proc, "n_stages", 0.0f);
-    proc.prepareProcessing (fs, 0);
-    EXPECT_EQ (proc.getNumWarmUps(), 3);
-    EXPECT_EQ (proc.getNumStages(), 1);
-    EXPECT_FALSE (proc.isWarmingUp());
+        setParameter (proc, "n_stages", 3.0f);
+        juce::AudioBuffer<float> block (2, rateBlockSize);
+        int mutedBlocks = 0;
+        for (int b = 0; b < 12; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int n = 0; n < rateBlockSize; ++n)
+                    block.setSample (ch, n, 0.3f * std::sin (0.05f * (float) (b * rateBlockSize + n) * (float) (fs / rate)));
+            EXPECT_EQ (ferrox::test::countAllocations ([&] { proc.processAudio (block); }), 0);
+            EXPECT_EQ (proc.getNumStages(), 4);
+            if (block.getMagnitude (0, rateBlockSize) == 0.0f)
+            {
+                EXPECT_TRUE (proc.isWarmingUp());
+                EXPECT_EQ (mutedBlocks++, b) << "muted blocks come first";
+            }
+        }
+        EXPECT_FALSE (proc.isWarmingUp());
+        EXPECT_EQ (proc.getNumWarmUps(), 2);
+        using Spread = ferrox::processors::SpreadWarmUp;
+        const auto perCallback = Spread::samplesPerCallback * (rateBlockSize / ferrox::processors::warmUpBlockSize);
+        EXPECT_EQ (mutedBlocks, (BigMuffDrive::stageChangeWarmUpSamples (rate) + perCallback - 1) / perCallback - 1);
+        EXPECT_EQ (mutedBlocks, (BigMuffDrive::stageChangeWarmUpSamples (fs) + Spread::samplesPerCallback - 1) / Spread::samplesPerCallback - 1)
+            << "the same host time muted as at 48 kHz";
+
+        // A block size of 0 still ends the warm-up in prepare.
+        setParameter (proc, "n_stages", 0.0f);
+        proc.prepareProcessing (rate, 0);
+        EXPECT_EQ (proc.getNumWarmUps(), 3);
+        EXPECT_EQ (proc.getNumStages(), 1);
+        EXPECT_FALSE (proc.isWarmingUp());
+    }
 }
 
 /** "High Quality" changes the number of Newton steps only: the converged solutions agree. */

@@ -401,3 +401,89 @@ TEST (DriveControls, TubeScreamerRampsOverTenMilliseconds)
     EXPECT_NEAR (c.RCfb.wdf.R, 1.0f / (1.0f / 551000.0f + 2.0f * 51.0e-12f * 48000.0f), 1.0f);
 }
 } // namespace
+
+/** A component value moved from its default, by its netlist name. */
+struct NetlistEdit
+{
+    const char* name;
+    float value;
+};
+
+/**
+    Puts a circuit (channel 0 of a netlist's pair) at its operating point at
+    each rate, with and without edited component values, after it has played
+    a while, and plays it 10 ms of silence: at rest nothing moves by as much as a millivolt, neither a
+    capacitor's charge nor the output. A charge left empty, a wrong sign or a
+    wrong value moves them by volts at once.
+*/
+template <typename Circuit, typename Start, typename States>
+void expectRestAtOperatingPoint (const char* name, const std::vector<std::vector<NetlistEdit>>& editSets, Start&& start, States&& statesOf)
+{
+    SCOPED_TRACE (name);
+    for (const auto& edits : editSets)
+        for (const double rate : { 44100.0, 768000.0 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << edits.size() << " edits");
+            std::array<Circuit, 2> circuits;
+            auto list = Circuit::makeNetlist (circuits);
+            for (const auto& edit : edits)
+                for (auto& quantity : list.quantities)
+                    if (quantity.name == edit.name)
+                    {
+                        quantity.value = edit.value;
+                        quantity.setter (quantity);
+                    }
+
+            // Played first, so nothing of what came before may stay behind.
+            auto& circuit = circuits[0];
+            start (circuit, list, rate);
+            for (int n = 0; n < 2000; ++n)
+                circuit.process (0.5f * std::sin (0.01f * (float) n));
+            start (circuit, list, rate);
+            const std::vector<float> before = statesOf (circuit);
+            const auto firstOutput = circuit.process (0.0f);
+            auto outputDrift = 0.0f;
+            for (int n = 0; n < (int) (0.01 * rate); ++n)
+                outputDrift = std::max (outputDrift, std::abs (circuit.process (0.0f) - firstOutput));
+            const std::vector<float> after = statesOf (circuit);
+
+            EXPECT_LT (outputDrift, 1.0e-3f);
+            for (size_t i = 0; i < before.size(); ++i)
+                EXPECT_NEAR (after[i], before[i], 1.0e-3f) << "state " << i;
+        }
+}
+
+TEST (DriveCircuits, OpAmpStagesStartAtRestOnTheirBias)
+{
+    expectRestAtOperatingPoint<MXRDistWDF> (
+        "Distortion Plus",
+        { {}, { { "R2", 4.7e6f }, { "R4", 220.0e3f }, { "C2", 1.0e-6f }, { "C4", 10.0e-6f } } },
+        [] (MXRDistWDF& c, const netlist::CircuitQuantityList& values, double rate) {
+            c.prepare ((float) rate);
+            c.setDistortion (0.75f);
+            c.presetOperatingPoint (values);
+        },
+        [] (MXRDistWDF& c) { return std::vector<float> { c.C1.getState(), c.RC1.getState(), c.RC3.getState(), c.RC5.getState(), c.C5.getState() }; });
+
+    expectRestAtOperatingPoint<MouseDriveWDF> (
+        "Mouse Drive",
+        { {}, { { "R2", 2.0e6f }, { "R3", 100.0e3f }, { "C1", 1.0e-6f }, { "C7", 100.0e-6f } } },
+        [] (MouseDriveWDF& c, const netlist::CircuitQuantityList& values, double rate) {
+            const auto feedbackOhms = MouseDriveWDF::distortionResistance (1.0f);
+            c.prepare ((float) rate);
+            c.setDistortionResistance (feedbackOhms);
+            c.presetOperatingPoint (values, feedbackOhms);
+        },
+        [] (MouseDriveWDF& c) { return std::vector<float> { c.Vin.getState(), c.C2.getState(), c.RC4.getState(), c.RC5.getState(), c.RC6.getState() }; });
+
+    expectRestAtOperatingPoint<ZenDriveWDF> (
+        "Yen Drive",
+        { {}, { { "R4", 2.0e6f }, { "C3", 10.0e-6f }, { "C5", 1.0e-6f } } },
+        [] (ZenDriveWDF& c, const netlist::CircuitQuantityList& values, double rate) {
+            c.setParameters (0.25f, ZenDriveWDF::gainAmount (0.75f));
+            c.prepare (rate);
+            c.applyControlTargets();
+            c.presetOperatingPoint (values);
+        },
+        [] (ZenDriveWDF& c) { return std::vector<float> { c.Vin.getState(), c.Vvoice.getState(), c.RCgain.getState() }; });
+}

@@ -68,23 +68,21 @@ TEST (MuffClipper, LayoutIdentityAndOptions)
 }
 
 /**
-    The settling run in prepare charges the bias and the capacitor, so silence
-    plays as silence from the first block: no step, no ramp, only the steady
-    residue (below -80 dB) that the single-precision DC blocker leaves of the
-    stage's bias.
+    The stage and the DC blocker start at rest on the stage's bias and the
+    settling run in prepare does the rest, so silence plays as silence from
+    the first block at every rate: no step, no ramp, and no residue of the
+    bias (the DC blocker runs in double precision, whose rounding at a pole
+    within 1e-4 of 1 is still far below hearing).
 */
 TEST (MuffClipper, SilenceSettlesToSilenceAfterPrepare)
 {
-    for (const double rate : { 44100.0, 96000.0 })
+    for (const double rate : { 44100.0, 96000.0, 768000.0 })
     {
         MuffClipper proc;
         proc.prepareProcessing (rate, blockSize);
         const auto y = play (proc, 4, [] (int) { return 0.0f; });
         for (auto v : y)
-        {
-            ASSERT_LT (std::abs (v), 1.0e-4f) << rate;
-            ASSERT_NEAR (v, y.front(), 1.0e-7f) << rate;
-        }
+            ASSERT_LT (std::abs (v), 1.0e-6f) << rate;
     }
 }
 

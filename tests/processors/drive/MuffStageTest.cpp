@@ -100,3 +100,38 @@ TEST (MuffStage, HotAndNonFiniteInputsKeepTheStateFinite)
             }
 }
 } // namespace
+
+namespace
+{
+/**
+    A stage put at its rest point stays there on silence, as the first stage
+    (silence at its input) and as a later one (the rest output of the stage
+    before at its input), with the clip exponents apart or alike and at every
+    rate: the Newton solution, the capacitor's history and the coupling's
+    state do not move, and the output is the bias.
+*/
+TEST (MuffStage, RestPointIsAFixedPointOfTheSolve)
+{
+    for (const auto rate : { 44100.0f, 768000.0f })
+        for (const auto [expPos, expNeg] : { std::pair { defaultDiodeExponent, defaultDiodeExponent }, std::pair { 1.5f * defaultDiodeExponent, 0.5f * defaultDiodeExponent } })
+            for (const auto laterStage : { false, true })
+            {
+                SCOPED_TRACE (testing::Message() << rate << " Hz, exponents " << expPos << " / " << expNeg << (laterStage ? ", later stage" : ", first stage"));
+                const auto G = 2.0f * rate * 4.7e-10f;
+                const auto rest = ClippingStage::restOutput (expPos, expNeg);
+                const auto input = laterStage ? rest : 0.0f;
+
+                ClippingStage stage;
+                stage.prepare (rate);
+                stage.presetOperatingPoint (0, input, G, expPos, expNeg);
+                const auto s = stage.s[0];
+                const auto z = stage.coupling[0].z;
+                for (int n = 0; n < 480; ++n)
+                    ASSERT_NEAR (stage.processSample (0, input, G, expPos, expNeg, 8), rest, 1.0e-6f) << n;
+                EXPECT_NEAR (stage.s[0], s, 1.0e-6f * std::abs (s));
+                EXPECT_NEAR (stage.coupling[0].z, z, 1.0e-9);
+            }
+    // The drive's stage rests a little below the transistor's 0.7 V bias.
+    EXPECT_NEAR (ClippingStage::restOutput (defaultDiodeExponent, defaultDiodeExponent), 0.65f, 0.01f);
+}
+} // namespace

@@ -54,3 +54,38 @@ TEST (PandoraCircuit, DiodeSolveMeetsTheConvergedNodeEquationAfterAnyJump)
                 EXPECT_LT (std::abs (v), 0.8f) << "a silicon pair never holds more";
             }
 }
+
+/**
+    Started at its bias point, the circuit is at rest on silence at every rate
+    and for any component values: no capacitor's history moves beyond its
+    rounding and the diodes stay within microvolts of 0 V. From discharged
+    capacitors it moves by volts at once.
+*/
+TEST (PandoraCircuit, BiasPointIsARestPoint)
+{
+    struct Values
+    {
+        float R4, R8, C5, C8, C9, C10;
+    };
+    for (const auto values : { Values { 43000.0f, 1100.0f, 1.0e-9f, 4.7e-6f, 2.2e-6f, 4.7e-6f },
+                               Values { 2.0e6f, 100.0e3f, 1.0e-3f, 1.0e-3f, 1.0e-3f, 1.0e-3f } })
+        for (const auto rate : { 44100.0f, 768000.0f })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, R4 " << values.R4);
+            PandoraCircuit c;
+            c.R4 = values.R4;
+            c.R8 = values.R8;
+            c.C5 = values.C5;
+            c.C8 = values.C8;
+            c.C9 = values.C9;
+            c.C10 = values.C10;
+            c.prepare (rate);
+            c.presetBiasPoint();
+            const std::array<float, 6> before { c.s0, c.s1, c.s2, c.s3, c.s4, c.s5 };
+            for (int n = 0; n < 480; ++n)
+                ASSERT_LT (std::abs (c.processSample (0.0f, 0.0f, 3000.0f, false)), 1.0e-5f) << n;
+            const std::array<float, 6> after { c.s0, c.s1, c.s2, c.s3, c.s4, c.s5 };
+            for (size_t i = 0; i < before.size(); ++i)
+                EXPECT_NEAR (after[i], before[i], 1.0e-5f * std::max (1.0f, std::abs (before[i]))) << "history " << i;
+        }
+}

@@ -386,13 +386,16 @@ TEST (PandoraDrive, HostileStoredCircuitValuesRestoreClampedAndTheOutputStaysFin
         maxima[i] = quantities[i].maxValue;
     }
 
+    // At the largest values the input low-pass (R4 2 MOhm, C5 1 mF) has its corner at
+    // 80 uHz: the circuit rests at its bias point and no noise reaches the op-amp.
     struct Case
     {
         const char* text;
         std::array<float, 10> expected;
+        bool carriesSignal;
     };
-    for (const auto& c : { Case { "nan", valuesOf (defaults) }, Case { "-5", minima },
-                           Case { "0", minima }, Case { "1e30", maxima } })
+    for (const auto& c : { Case { "nan", valuesOf (defaults), true }, Case { "-5", minima, true },
+                           Case { "0", minima, true }, Case { "1e30", maxima, false } })
     {
         SCOPED_TRACE (c.text);
         auto xml = reference.toXML();
@@ -413,6 +416,7 @@ TEST (PandoraDrive, HostileStoredCircuitValuesRestoreClampedAndTheOutputStaysFin
         const auto outputs = bench.run ({ noise (20 * blockSize, 2, 1.0f) });
         EXPECT_TRUE (allFinite (outputs[0]));
         EXPECT_TRUE (allFinite (outputs[1]));
-        EXPECT_GT (outputs[0].getMagnitude (0, 20 * blockSize), 0.0f);
+        if (c.carriesSignal)
+            EXPECT_GT (outputs[0].getMagnitude (0, 20 * blockSize), 0.0f);
     }
 }

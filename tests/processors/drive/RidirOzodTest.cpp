@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thrum/processors/common/WarmUp.h>
 #include <thrum/processors/drive/RidirOzod.h>
 
 #include "NeuralDriveTestSupport.h"
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P (HostRates,
     The processor's chain rebuilt here from its parts, with the output trim
     written from its law 10^((-48 - g) / 200): input gain (same ramp), the
     network with the embedded weights, the trim, a DC blocker, all warmed up
-    on the same silent passes.
+    on the same silent passes, for the processor's settling time.
 */
 std::vector<float> referenceChain (float gainDB, const std::vector<float>& input, double sampleRate)
 {
@@ -101,7 +102,7 @@ std::vector<float> referenceChain (float gainDB, const std::vector<float>& input
     };
 
     std::vector<float> silence (blockSize);
-    for (int done = 0; done < 5000; done += blockSize)
+    for (int done = 0; done < ferrox::processors::samplesForSettling (RidirOzod::warmUpSeconds(), sampleRate); done += blockSize)
     {
         std::fill (silence.begin(), silence.end(), 0.0f);
         run (silence.data(), blockSize);

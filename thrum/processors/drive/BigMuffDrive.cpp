@@ -67,17 +67,28 @@ void BigMuffDrive::prepare (double sampleRate, int samplesPerBlock)
     frame.prepare (sampleRate, harmonicsParam->getCurrentValue());
 
     // The admittance 2 fs C of the feedback capacitor: 270 pF at -1, 670 pF at +1.
-    capacitance.setRampLengthSeconds (0.05);
+    capacitance.setRampLengthSeconds (capacitanceRampSeconds);
     capacitance.mapping = [fs2 = 2.0f * fs] (float x) { return (x * 2.0e-10f + 4.7e-10f) * fs2; };
     capacitance.prepare (sampleRate, juce::jmax (samplesPerBlock, ferrox::processors::warmUpBlockSize));
 
-    for (auto& stage : stages)
-        stage.prepare (fs);
+    // Every stage (the idle ones too, for a later change of the count) and the DC blocker
+    // start at rest on silence, each stage's coupling on the rest output of the one before;
+    // the warm-up carries the controls through their ramps, the same time at every rate.
+    const auto restOutput = ClippingStage::restOutput (defaultDiodeExponent, defaultDiodeExponent);
+    for (size_t i = 0; i < stages.size(); ++i)
+    {
+        stages[i].prepare (fs);
+        for (size_t ch = 0; ch < 2; ++ch)
+            stages[i].presetOperatingPoint (ch, i == 0 ? 0.0f : restOutput, capacitance.getCurrentValue(), defaultDiodeExponent, defaultDiodeExponent);
+    }
+    for (size_t ch = 0; ch < 2; ++ch)
+        frame.presetDCBlocker (ch, restOutput);
 
     numStages = juce::jlimit (1, maxNumStages, (int) numStagesParam->load() + 1);
+    stageChangeWarmUpLength = stageChangeWarmUpSamples (sampleRate);
     stageChangeWarmUp.cancel();
     ++numWarmUps;
-    ferrox::processors::warmUp (warmUpSamples, [this] (int numSamples) { processSilence (numSamples); });
+    ferrox::processors::warmUp (ferrox::processors::samplesForSettling (warmUpSeconds, sampleRate), [this] (int numSamples) { processSilence (numSamples); });
 }
 
 void BigMuffDrive::processSilence (int numSamples) noexcept
@@ -91,19 +102,28 @@ void BigMuffDrive::processAudio (juce::AudioBuffer<float>& buffer)
 {
     // A new stage count settles on silence first. The warm-up is spread over
     // the following callbacks, which stay muted, so no single callback runs
-    // ten thousand samples through four Newton stages.
+    // the whole settling time through four Newton stages. Each callback runs a
+    // share in proportion to its length, so the mute lasts the same host time
+    // at every rate.
     const auto newNumStages = juce::jlimit (1, maxNumStages, (int) numStagesParam->load() + 1);
     if (newNumStages != numStages)
     {
         numStages = newNumStages;
         ++numWarmUps;
-        stageChangeWarmUp.start (warmUpSamples);
+        stageChangeWarmUp.start (stageChangeWarmUpLength);
     }
 
-    if (stageChangeWarmUp.isPending() && stageChangeWarmUp.runSlice ([this] (int numSamples) { processSilence (numSamples); }))
+    if (stageChangeWarmUp.isPending())
     {
-        buffer.clear();
-        return;
+        const auto numSlices = (buffer.getNumSamples() + ferrox::processors::warmUpBlockSize - 1) / ferrox::processors::warmUpBlockSize;
+        for (int slice = 0; slice < numSlices && stageChangeWarmUp.isPending(); ++slice)
+            stageChangeWarmUp.runSlice ([this] (int numSamples) { processSilence (numSamples); });
+
+        if (stageChangeWarmUp.isPending())
+        {
+            buffer.clear();
+            return;
+        }
     }
 
     processStages (buffer);

@@ -28,8 +28,28 @@ public:
 
     static constexpr int maxNumStages = 4;
 
-    /** Silent samples a warm-up runs (at least): after prepare and after a change of the stage count. */
-    static constexpr int warmUpSamples = 10000;
+    /** Ramp time of the "Smoothing" capacitance. */
+    static constexpr double capacitanceRampSeconds = 0.05;
+
+    /**
+        Seconds of silence the warm-up after prepare runs (at least), at every
+        rate. The stages and the DC blocker start at rest, so it only has to
+        carry the controls through their ramps.
+    */
+    static constexpr double warmUpSeconds = capacitanceRampSeconds;
+
+    /**
+        Seconds of silence the warm-up after a change of the stage count runs
+        (at least), at every rate: the stages start from where the playing
+        left them, so it lasts as long as the slowest network takes to settle.
+    */
+    static constexpr double stageChangeWarmUpSeconds = std::max (ferrox::drive::muff::stageSettlingSeconds(), capacitanceRampSeconds);
+
+    /** The silent samples the warm-up after a change of the stage count runs at a rate. */
+    [[nodiscard]] static int stageChangeWarmUpSamples (double sampleRate) noexcept
+    {
+        return ferrox::processors::samplesForSettling (stageChangeWarmUpSeconds, sampleRate);
+    }
 
     /** Newton steps per sample the next block runs. */
     [[nodiscard]] int getNumIterations() const noexcept;
@@ -72,6 +92,7 @@ private:
     int numStages = 2;
 
     float fs = 48000.0f;
+    int stageChangeWarmUpLength = 0;
     int numWarmUps = 0;
 
     // Sized once with the processor: the warm-up after a stage change runs on the audio thread.

@@ -3,6 +3,8 @@
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/WarmUp.h>
 
+#include "CircuitSettling.h"
+
 namespace
 {
 ParameterList createParameterLayout()
@@ -14,13 +16,7 @@ ParameterList createParameterLayout()
 }
 
 constexpr float highPassCutoffHz = 15.0f;
-
-/**
-    Silence run through the amp by prepare: the networks settle at their rest
-    and the 15 Hz high-pass takes off the offset they rest at, in the same
-    time at every rate.
-*/
-constexpr double settlingSeconds = 0.1;
+constexpr double gainRampSeconds = 0.05;
 } // namespace
 
 ConditionedLstmAmp::Trainings ConditionedLstmAmp::Trainings::read (const char* text96k, int size96k, const char* text88k, int size88k)
@@ -36,7 +32,7 @@ ConditionedLstmAmp::ConditionedLstmAmp (const juce::String& storeName, const Tra
       trainings (builtInTrainings)
 {
     gainParam.attachParameter (dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter ("gain")));
-    gainParam.setRampLengthSeconds (0.05);
+    gainParam.setRampLengthSeconds (gainRampSeconds);
 }
 
 ConditionedLstmAmp::~ConditionedLstmAmp() = default;
@@ -67,14 +63,19 @@ void ConditionedLstmAmp::prepare (double sampleRate, int samplesPerBlock)
     for (auto& model : models)
         model.prepare (factor * sampleRate, factor * internalBlockSize);
 
-    gainParam.setRampLengthSeconds (0.05);
+    gainParam.setRampLengthSeconds (gainRampSeconds);
     gainParam.prepare (factor * sampleRate, factor * internalBlockSize);
     gainParam.reset();
 
     highPass.prepare ({ sampleRate, (juce::uint32) internalBlockSize, 2 });
     highPass.setCutoffFrequency (highPassCutoffHz);
 
-    ferrox::processors::warmUpOnSilence (warmUpBuffer, ferrox::processors::samplesForSettling (settlingSeconds, sampleRate),
+    // The networks' states and the high-pass settle on silence before the first real block
+    // (the network leaves a constant on silence, which the high-pass takes away): the same
+    // time at every rate.
+    using namespace ferrox::drive;
+    const auto seconds = std::max (settlingSeconds (butterworthTimeConstant (highPassCutoffHz)), gainRampSeconds);
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, ferrox::processors::samplesForSettling (seconds, sampleRate),
                                          [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 

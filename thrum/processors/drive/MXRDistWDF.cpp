@@ -1,5 +1,7 @@
 #include "MXRDistWDF.h"
 
+#include "CircuitSettling.h"
+
 #include <BinaryData.h>
 
 using namespace ferrox::processors;
@@ -20,5 +22,40 @@ netlist::CircuitQuantityList MXRDistWDF::makeNetlist (std::array<MXRDistWDF, 2>&
         { "C5", 1e-9f, 1e-12f, 0.5f, capacitance, [] (MXRDistWDF& c, float v) { c.C5.setCapacitance (v); } },
     } };
     return makeCircuitNetlist (circuits, entries, BinaryData::mxr_distortion_schematic_svg, BinaryData::mxr_distortion_schematic_svgSize);
+}
+
+void MXRDistWDF::presetOperatingPoint (const netlist::CircuitQuantityList& values) noexcept
+{
+    const auto& opAmpModel = ImpedanceCalc::network.opAmp;
+    const auto gain = opAmpModel.openLoopGain;
+    const auto inputOhms = opAmpModel.inputResistance;
+    const auto biasOhms = (double) quantityValue (values, "R2");
+    const auto feedbackOhms = (double) quantityValue (values, "R4");
+
+    // The bias current, from 4.5 V through R2, the op-amp's input and R4.
+    const auto current = biasVoltage / (biasOhms + (gain + 1.0) * inputOhms + feedbackOhms);
+    const auto nonInverting = biasVoltage - current * biasOhms;
+    const auto inverting = current * (gain * inputOhms + feedbackOhms);
+    const auto output = current * gain * inputOhms;
+
+    // The ports' orientations give these signs. The junction sends up the wave of its last
+    // scatter: at rest, with no current at its output port, that is the output's voltage.
+    C1.presetState (0.0f);
+    RC1.setState ((float) nonInverting);
+    RC3.setState ((float) -inverting);
+    RC5.setState ((float) output);
+    C5.presetState (0.0f);
+    opAmp.setUpState ((float) output);
+}
+
+double MXRDistWDF::slowestTimeConstant (const netlist::CircuitQuantityList& values, float dist)
+{
+    const auto value = [&values] (const char* name) { return (double) quantityValue (values, name); };
+    constexpr double loadOhms = 10.0e3;
+
+    const auto driveOhms = value ("R4") / (ImpedanceCalc::network.opAmp.openLoopGain + 1.0);
+    const auto groundLeg = ((double) distortionToResistance (dist) + driveOhms) * value ("C3");
+    const auto clippingNode = loadOhms * value ("C5");
+    return std::max (groundLeg, clippingNode);
 }
 } // namespace ferrox::drive

@@ -32,8 +32,32 @@ public:
         RC3.prepare (sampleRate);
         RC5.prepare (sampleRate);
         C5.prepare (sampleRate);
-        Vbias.setVoltage (4.5f);
+        Vbias.setVoltage ((float) biasVoltage);
     }
+
+    /** The supply's mid-point that biases the op-amp, volts. */
+    static constexpr double biasVoltage = 4.5;
+
+    /**
+        Puts the coupling capacitors at the charge the bias gives them on
+        silence, so the circuit starts at rest instead of charging from empty
+        (call it after prepare). The only DC path runs from the bias through
+        R2, the op-amp's input resistance and R4; the op-amp holds its output
+        at A / (A + 1) of its non-inverting input, the ground leg's capacitor
+        at the inverting input's level and the output coupling capacitor at
+        the output's, with no current in the diodes. From empty the output
+        coupling capacitor alone would take (R5 + 10 kOhm) C4, 20 ms, per
+        e-fold.
+    */
+    void presetOperatingPoint (const netlist::CircuitQuantityList& values) noexcept;
+
+    /**
+        The slowest time constant, in seconds, of what the warm-up settles
+        after presetOperatingPoint: the ground leg's capacitor, charged through
+        its resistance and the op-amp's output resistance seen through R4,
+        R4 / (A + 1), and the clipping node's capacitor across the load.
+    */
+    static double slowestTimeConstant (const netlist::CircuitQuantityList& values, float dist);
 
     /** The distortion control's ground-leg resistance: less resistance, more gain. */
     static float distortionToResistance (float dist)

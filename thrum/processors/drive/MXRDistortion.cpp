@@ -6,6 +6,8 @@
 
 #include <thrum/processors/common/WarmUp.h>
 
+#include "CircuitSettling.h"
+
 namespace
 {
 ParameterList createParameterLayout()
@@ -46,10 +48,18 @@ void MXRDistortion::prepare (double sampleRate, int samplesPerBlock)
     dcBlocker.prepare (sampleRate, maxBlockSize);
 
     gain.prepare ({ sampleRate, (juce::uint32) maxBlockSize, 2 });
-    gain.setRampDurationSeconds (0.01);
+    gain.setRampDurationSeconds (levelRampSeconds);
 
-    // Fixed-size passes: the bias supply charges the coupling capacitors even for a block size of 0.
-    ferrox::processors::warmUpOnSilence (warmUpBuffer, 15000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    // The circuits start at their bias point; the warm-up settles what is left (the ground
+    // leg, the DC blocker, the level ramp) in the same time at every rate. Fixed-size
+    // passes, so it ends for a block size of 0 too.
+    using namespace ferrox::drive;
+    for (auto& circuit : circuits)
+        circuit.presetOperatingPoint (*netlist);
+    const auto slowest = std::max (MXRDistWDF::slowestTimeConstant (*netlist, distParam->getCurrentValue()), memberDCBlockerTimeConstant());
+    const auto seconds = std::max (settlingSeconds (slowest), levelRampSeconds);
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, ferrox::processors::samplesForSettling (seconds, sampleRate),
+                                         [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void MXRDistortion::processAudio (juce::AudioBuffer<float>& buffer)

@@ -21,6 +21,8 @@ public:
     [[nodiscard]] const ferrox::drive::MXRDistWDF& getCircuit (int channel) const { return circuits[(size_t) channel]; }
 
 private:
+    static constexpr double levelRampSeconds = 0.01;
+
     ferrox::FloatParameter* distParam = nullptr;
     ferrox::FloatParameter* levelParam = nullptr;
 

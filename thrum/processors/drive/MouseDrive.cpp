@@ -6,6 +6,8 @@
 
 #include <thrum/processors/common/WarmUp.h>
 
+#include "CircuitSettling.h"
+
 namespace
 {
 ParameterList createParameterLayout()
@@ -46,12 +48,23 @@ void MouseDrive::prepare (double sampleRate, int samplesPerBlock)
     outputGain.gain = 0.0f;
     outputGain.smoothing.prepare (sampleRate, maxBlockSize);
     outputGain.smoothing.process (0.0f, 1);
-    outputGain.smoothing.setRampLengthSeconds (0.05);
+    outputGain.smoothing.setRampLengthSeconds (outputGainRampSeconds);
 
-    highPass.setCorner (15.0f, (float) sampleRate);
+    highPass.setCorner (highPassHz, (float) sampleRate);
 
-    // Charge the coupling capacitors to the 4.5 V bias before the first real block.
-    ferrox::processors::warmUpOnSilence (warmUpBuffer, 40000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    // The circuits start at their bias point; the warm-up settles what is left (the
+    // inverting leg, the high-pass, the output gain's ramp) in the same time at every rate.
+    using namespace ferrox::drive;
+    const auto feedbackOhms = distortionSmooth.getCurrentValue();
+    for (auto& circuit : circuits)
+    {
+        circuit.setDistortionResistance (feedbackOhms);
+        circuit.presetOperatingPoint (*netlist, feedbackOhms);
+    }
+    const auto slowest = std::max (MouseDriveWDF::slowestTimeConstant (*netlist, feedbackOhms), firstOrderTimeConstant (highPassHz));
+    const auto seconds = std::max (settlingSeconds (slowest), outputGainRampSeconds);
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, ferrox::processors::samplesForSettling (seconds, sampleRate),
+                                         [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void MouseDrive::processAudio (juce::AudioBuffer<float>& buffer)

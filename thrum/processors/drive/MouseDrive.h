@@ -24,6 +24,9 @@ public:
     [[nodiscard]] const ferrox::processors::FirstOrderHighPass& getHighPass() const noexcept { return highPass; }
 
 private:
+    static constexpr float highPassHz = 15.0f;
+    static constexpr double outputGainRampSeconds = 0.05;
+
     ferrox::SmoothedBufferValue<float, juce::ValueSmoothingTypes::Multiplicative> distortionSmooth;
     ferrox::FloatParameter* volumeParam = nullptr;
     std::array<ferrox::drive::MouseDriveWDF, 2> circuits;

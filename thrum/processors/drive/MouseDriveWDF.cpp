@@ -1,5 +1,7 @@
 #include "MouseDriveWDF.h"
 
+#include "CircuitSettling.h"
+
 #include <BinaryData.h>
 
 using namespace ferrox::processors;
@@ -22,5 +24,42 @@ netlist::CircuitQuantityList MouseDriveWDF::makeNetlist (std::array<MouseDriveWD
         { "C7", 4.7e-6f, 1e-10f, 1e-3f, capacitance, [] (MouseDriveWDF& c, float v) { c.RC6.setCapacitance (v); } },
     } };
     return makeCircuitNetlist (circuits, entries, BinaryData::proco_rat_schematic_svg, BinaryData::proco_rat_schematic_svgSize);
+}
+
+void MouseDriveWDF::presetOperatingPoint (const netlist::CircuitQuantityList& values, float feedbackOhms) noexcept
+{
+    const auto& opAmpModel = ImpedanceCalc::network.opAmp;
+    const auto gain = opAmpModel.openLoopGain;
+    const auto inputOhms = opAmpModel.inputResistance;
+    const auto biasOhms = (double) quantityValue (values, "R2");
+    const auto seriesOhms = (double) quantityValue (values, "R3");
+
+    // The bias current, from 4.5 V through R2, R3, the op-amp's input and the feedback resistor.
+    const auto current = biasVoltage / (biasOhms + seriesOhms + (gain + 1.0) * inputOhms + (double) feedbackOhms);
+    const auto inputNode = biasVoltage - current * biasOhms;
+    const auto nonInverting = inputNode - current * seriesOhms;
+    const auto inverting = current * (gain * inputOhms + (double) feedbackOhms);
+    const auto output = current * gain * inputOhms;
+
+    // The ports' orientations give these signs; the feedback capacitor holds the bias current's drop
+    // across the feedback resistor. The junction sends up the wave of its last scatter: at rest, with no current at its up port, the
+    // output's voltage (which the output capacitor holds off the diodes). The diodes rest at 0 V and 0 A.
+    Vin.setVoltage (0.0f); // at rest on silence: the last sample played is gone
+    Vin.presetState ((float) inputNode);
+    C2.presetState ((float) -nonInverting);
+    RC4.setState ((float) inverting);
+    RC5.setState ((float) inverting);
+    RCfb.setState ((float) (inverting - output));
+    RC6.setState ((float) output);
+    opAmp.setUpState ((float) output);
+    dp.wdf.a = 0.0f;
+    dp.wdf.b = 0.0f;
+}
+
+double MouseDriveWDF::slowestTimeConstant (const netlist::CircuitQuantityList& values, float feedbackOhms)
+{
+    const auto driveOhms = (double) feedbackOhms / (ImpedanceCalc::network.opAmp.openLoopGain + 1.0);
+    const auto legOhms = std::max (quantityValue (values, "R4"), quantityValue (values, "R5"));
+    return (driveOhms + legOhms) * (double) (quantityValue (values, "C5") + quantityValue (values, "C6"));
 }
 } // namespace ferrox::drive

@@ -32,6 +32,9 @@ public:
         };
     };
 
+    /** The supply's mid-point that biases the op-amp, volts. */
+    static constexpr double biasVoltage = 4.5;
+
     void prepare (float sampleRate)
     {
         Vin.prepare (sampleRate);
@@ -40,10 +43,33 @@ public:
         RC5.prepare (sampleRate);
         RCfb.prepare (sampleRate);
         RC6.prepare (sampleRate);
-        Vbias.setVoltage (4.5f);
+        Vbias.setVoltage ((float) biasVoltage);
     }
 
     void setDistortionResistance (float ohms) { RCfb.setResistance (ohms); }
+
+    /**
+        Puts every capacitor at the charge the bias gives it on silence, so the
+        circuit starts at rest instead of charging from empty (call it after
+        prepare). The only DC path runs from the bias through R2, R3 and the
+        op-amp's input resistance into the feedback resistor; the op-amp holds
+        its output at A / (A + 1) of its non-inverting input, the inverting
+        leg's capacitors at the inverting input's level and the output
+        capacitor at the output's, with no current in the diodes. From empty
+        the input capacitor would charge through R2 (22 ms) and drive the
+        output capacitor into the diodes, whose resistance near 0 V is
+        megohms: the diode voltage would creep for seconds, a drift the
+        high-pass turns into a pop at every start.
+    */
+    void presetOperatingPoint (const netlist::CircuitQuantityList& values, float feedbackOhms) noexcept;
+
+    /**
+        The slowest time constant, in seconds, of what the warm-up settles
+        after presetOperatingPoint: the inverting leg's capacitors, charged
+        through their resistors and the op-amp's output resistance seen through
+        the feedback resistor, R_fb / (A + 1).
+    */
+    static double slowestTimeConstant (const netlist::CircuitQuantityList& values, float feedbackOhms);
 
     /** Distortion control (0..1) to feedback resistance: 1 Ohm to 100001 Ohm, steep at the top. */
     static float distortionResistance (float distortion) { return 100000.0f * std::pow (distortion, 5.0f) + 1.0f; }

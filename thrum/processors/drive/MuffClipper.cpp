@@ -74,13 +74,21 @@ void MuffClipper::prepare (double sampleRate, int samplesPerBlock)
     const auto bufferSize = juce::jmax (samplesPerBlock, ferrox::processors::warmUpBlockSize);
     for (auto* value : { &clip1Value, &clip2Value, &smoothingValue })
     {
-        value->setRampLengthSeconds (0.05);
+        value->setRampLengthSeconds (controlRampSeconds);
         value->prepare (sampleRate, bufferSize);
     }
 
+    // The stage and the DC blocker start at rest on silence; the warm-up carries the controls
+    // through their ramps, the same time at every rate.
     stage.prepare (fs);
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        stage.presetOperatingPoint (ch, 0.0f, smoothingValue.getCurrentValue(), clip1Value.getCurrentValue(), clip2Value.getCurrentValue());
+        frame.presetDCBlocker (ch, stage.v[ch]);
+    }
 
-    ferrox::processors::warmUpOnSilence (warmUpBuffer, warmUpSamples, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, ferrox::processors::samplesForSettling (warmUpSeconds, sampleRate),
+                                         [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void MuffClipper::processAudio (juce::AudioBuffer<float>& buffer)

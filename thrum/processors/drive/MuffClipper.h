@@ -23,8 +23,15 @@ public:
     void prepare (double sampleRate, int samplesPerBlock) override;
     void processAudio (juce::AudioBuffer<float>& buffer) override;
 
-    /** Silent samples the settling run at the end of prepare processes (at least). */
-    static constexpr int warmUpSamples = 10000;
+    /** Ramp time of the clip and smoothing controls. */
+    static constexpr double controlRampSeconds = 0.05;
+
+    /**
+        Seconds of silence the settling run at the end of prepare processes
+        (at least), at every rate. The stage and the DC blocker start at rest,
+        so it only has to carry the controls through their ramps.
+    */
+    static constexpr double warmUpSeconds = controlRampSeconds;
 
     [[nodiscard]] int getNumIterations() const noexcept;
 

@@ -7,19 +7,26 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "CircuitSettling.h"
+
 namespace ferrox::drive::muff
 {
-/** A first-order section in transposed direct form II: y = b0 x + z; z = b1 x - a1 y. */
+/**
+    A first-order section in transposed direct form II: y = b0 x + z; z = b1 x - a1 y.
+    Runs in double precision: the high-passes sit on the stages' bias of about
+    0.65 V with a pole within 1e-4 of 1 at the highest rates, where the rounding
+    of a single-precision state would add up to a lasting offset of millivolts.
+*/
 struct FirstOrderSection
 {
-    float a1 = 0.0f, b0 = 1.0f, b1 = 0.0f;
-    float z = 0.0f;
+    double a1 = 0.0, b0 = 1.0, b1 = 0.0;
+    double z = 0.0;
 
     inline float processSample (float x) noexcept
     {
-        const auto y = b0 * x + z;
-        z = b1 * x - a1 * y;
-        return y;
+        const auto y = b0 * (double) x + z;
+        z = b1 * (double) x - a1 * y;
+        return (float) y;
     }
 
     void process (float* x, int numSamples) noexcept
@@ -28,36 +35,45 @@ struct FirstOrderSection
             x[n] = processSample (x[n]);
     }
 
-    void clear() noexcept { z = 0.0f; }
+    void clear() noexcept { z = 0.0; }
+
+    /** Puts the section at rest with a constant input: the state its steady output asks for. */
+    void settleAt (double input) noexcept { z = input * (b0 + b1) / (1.0 + a1) - b0 * input; }
 
     /** H(s) = 1 / (1 + s / wc), bilinear, pre-warped at the corner. */
     void setLowPass (float cutoffHz, float fs) noexcept
     {
-        const auto d = std::tan (6.2831855f * cutoffHz / (2.0f * fs));
-        const auto e = 1.0f / (1.0f / d + 1.0f);
-        a1 = (1.0f - 1.0f / d) * e;
+        const auto d = std::tan (juce::MathConstants<double>::twoPi * (double) cutoffHz / (2.0 * (double) fs));
+        const auto e = 1.0 / (1.0 / d + 1.0);
+        a1 = (1.0 - 1.0 / d) * e;
         b0 = e;
         b1 = e;
     }
 
+    /** Time constant of the stage's input coupling, in seconds. */
+    static constexpr double couplingTimeConstant = 0.011;
+
     /** The stage's input coupling, H(s) = 0.01 s / (0.011 s + 1), bilinear without pre-warping. */
     void setCouplingHighPass (float fs) noexcept
     {
-        const auto K = 2.0f * fs;
-        const auto m = 1.0f / (0.011f * K + 1.0f);
-        a1 = (1.0f - 0.011f * K) * m;
-        b0 = 0.01f * K * m;
+        const auto K = 2.0 * (double) fs;
+        const auto m = 1.0 / (couplingTimeConstant * K + 1.0);
+        a1 = (1.0 - couplingTimeConstant * K) * m;
+        b0 = 0.01 * K * m;
         b1 = -b0;
     }
+
+    /** Corner of the output DC blocker, Hz. */
+    static constexpr double dcBlockerHz = 16.0;
 
     /** The 16 Hz output DC blocker, H(s) = (s / wc) / (1 + s / wc), bilinear, pre-warped. */
     void setDCBlocker (float fs) noexcept
     {
-        constexpr auto wc = 100.53097f;
-        const auto K = wc / std::tan (wc / (2.0f * fs));
+        constexpr auto wc = juce::MathConstants<double>::twoPi * dcBlockerHz;
+        const auto K = wc / std::tan (wc / (2.0 * (double) fs));
         const auto h = K / wc;
-        const auto i = 1.0f / (1.0f + h);
-        a1 = (1.0f - h) * i;
+        const auto i = 1.0 / (1.0 + h);
+        a1 = (1.0 - h) * i;
         b0 = h * i;
         b1 = -h * i;
     }
@@ -105,6 +121,44 @@ struct ClippingStage
         }
         v = {};
         s = {};
+    }
+
+    /**
+        The stage's output at rest on silence, where the capacitor carries no
+        current and the coupling passes nothing: the transistor's bias against
+        the resistor and the diodes alone, solved to convergence.
+    */
+    static float restOutput (float expPos, float expNeg) noexcept
+    {
+        auto y = 0.7;
+        for (int k = 0; k < 100; ++k)
+        {
+            const auto a = y - 0.7;
+            const auto ep = std::exp ((double) expPos * a);
+            const auto en = std::exp (-(double) expNeg * a);
+            const auto F = -66.666664 * 100000.0 * (a * 2.1276596e-6 + 5.04e-9 * (0.5 * ep - 0.5 * en)) - y;
+            const auto dF = -66.666664 * 100000.0 * (2.1276596e-6 + 5.04e-9 * (0.5 * (double) expPos * ep + 0.5 * (double) expNeg * en)) - 1.0;
+            const auto step = F / dF;
+            y -= step;
+            if (std::abs (step) < 1.0e-12)
+                break;
+        }
+        return (float) y;
+    }
+
+    /**
+        Puts a channel of the stage at rest on silence: the output at its bias,
+        the capacitor charged to it, and the coupling settled on the constant
+        input it sees (0 for the first stage, the previous stage's rest output
+        after it). Charging from empty, the coupling's 11 ms and the feedback
+        gain of 66 take a hundred milliseconds and more per stage to settle.
+    */
+    void presetOperatingPoint (size_t ch, float restInput, float G, float expPos, float expNeg) noexcept
+    {
+        const auto y = restOutput (expPos, expNeg);
+        v[ch] = y;
+        s[ch] = G * (y - 0.7f);
+        coupling[ch].settleAt ((double) restInput);
     }
 
     /**
@@ -218,6 +272,9 @@ public:
         applyGain (outputGain, buffer, numChannels);
     }
 
+    /** Puts a channel's DC blocker at rest on the constant that the last stage gives it on silence. */
+    void presetDCBlocker (size_t ch, float restInput) noexcept { dcBlocker[ch].settleAt ((double) restInput); }
+
     [[nodiscard]] float getCutoffHz() const noexcept { return cutoff.getCurrentValue(); }
     [[nodiscard]] float getSampleRate() const noexcept { return fs; }
     [[nodiscard]] const FirstOrderSection& getLowPass (int ch) const noexcept { return lowPass[(size_t) ch]; }
@@ -236,4 +293,13 @@ private:
     std::array<FirstOrderSection, 2> dcBlocker;
     juce::dsp::Gain<float> outputGain;
 };
+/**
+    How long the fuzz's stages take to settle from a playing state, in
+    seconds: the settling time of its slowest network (the stages' input
+    coupling or the DC blocker). The same at every rate.
+*/
+constexpr double stageSettlingSeconds() noexcept
+{
+    return settlingSeconds (std::max (FirstOrderSection::couplingTimeConstant, firstOrderTimeConstant (FirstOrderSection::dcBlockerHz)));
+}
 } // namespace ferrox::drive::muff

@@ -8,6 +8,8 @@
 #include <thrum/processors/common/PortBuffers.h>
 #include <thrum/processors/common/WarmUp.h>
 
+#include "CircuitSettling.h"
+
 #include <utility>
 
 namespace
@@ -62,6 +64,13 @@ OP_Scream::OP_Scream (juce::UndoManager* undoManager)
 
 OP_Scream::~OP_Scream() = default;
 
+double OP_Scream::warmUpSeconds() noexcept
+{
+    using namespace ferrox::drive;
+    const auto slowest = std::max (firstOrderTimeConstant (highPassHz), OpScreamStage::voiceLegTimeConstant);
+    return std::max (settlingSeconds (slowest), smoothingSeconds);
+}
+
 juce::LookAndFeel* OP_Scream::getCustomLookAndFeel() const
 {
     return OptoLNF::getShared();
@@ -83,15 +92,21 @@ void OP_Scream::prepare (double sampleRate, int samplesPerBlock)
     distortionSmoother.prepare (sampleRate, capacity);
     voiceSmoother.prepare (sampleRate, capacity);
 
+    // The stages start at their bias point: charged from empty, the 47 nF capacitor would
+    // drive the diodes hard and the high-pass would ring out the pulse for tens of ms.
     for (auto& stage : stages)
+    {
         stage.prepare ((float) sampleRate);
+        stage.resetToBias();
+    }
 
     highPass.setCorner (highPassHz, (float) sampleRate);
 
-    // Damped Newton steps while the bias charges the capacitors from empty;
+    // Damped Newton steps while whatever is left settles, for the same time at every rate;
     // fixed-size passes, so the warm-up ends for a block size of 0 too.
     const auto wasWarmingUp = std::exchange (warmingUp, true);
-    ferrox::processors::warmUpOnSilence (warmUpBuffer, warmUpSamples, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, ferrox::processors::samplesForSettling (warmUpSeconds(), sampleRate),
+                                         [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
     warmingUp = wasWarmingUp;
 }
 

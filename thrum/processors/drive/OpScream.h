@@ -36,8 +36,13 @@ public:
     void processAudio (juce::AudioBuffer<float>& buffer) override;
     void processAudioBypassed (juce::AudioBuffer<float>& buffer) override;
 
-    /** Silent samples the warm-up in prepare runs, so the bias charges the capacitors. */
-    static constexpr int warmUpSamples = 4000;
+    /**
+        Seconds of silence the warm-up in prepare runs, at every rate. The
+        stages start at their bias point, so it settles what is left, the
+        high-pass and the voice leg, and carries the controls through their
+        ramps.
+    */
+    static double warmUpSeconds() noexcept;
 
     /** The output high-pass's corner. */
     static constexpr float highPassHz = 35.0f;

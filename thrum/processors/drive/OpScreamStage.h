@@ -42,7 +42,10 @@ struct OpScreamStage
     double s3 = 0.0;
     double Vd = 0.0; // the diode voltage of the previous sample
 
-    /** Sets the capacitors' conductances for the rate and empties them (the warm-up charges them). */
+    /** The longest time constant of the voice leg, in seconds: the 47 nF capacitor through the largest voice resistor. */
+    static constexpr double voiceLegTimeConstant = 11000.0 * 4.7e-8;
+
+    /** Sets the capacitors' conductances for the rate and empties them (resetToBias charges them). */
     void prepare (float sampleRate) noexcept
     {
         fs = (double) sampleRate;

@@ -66,12 +66,33 @@ struct PandoraCircuit
         h8 = 1.0f / (g10 * R8 + 1.0f);
     }
 
+    /** The op-amp's bias, volts: the input rides on it, between rails at 0 V and 9 V. */
+    static constexpr float biasVoltage = 4.5f;
+
     /** Sets the rate, recomputes the derived terms and discharges every capacitor. */
     void prepare (float sampleRate) noexcept
     {
         fs = sampleRate;
         updateDerivedTerms();
         s0 = s1 = s2 = s3 = s4 = s5 = 0.0f;
+    }
+
+    /**
+        Puts the capacitors at the charge the bias gives them on silence: C5 and
+        the inverting leg's C8 and C9 at the bias, C10 holding the op-amp's
+        output (the bias) against 0 V across the diodes, no current anywhere.
+        Charging C10 from empty, the diodes' current falls off as their
+        voltage does, and near 0 V their resistance is megohms: the diode
+        voltage would creep towards 0 for seconds.
+    */
+    void presetBiasPoint() noexcept
+    {
+        s0 = g5 * biasVoltage;
+        s1 = 0.0f;
+        s2 = g8 * biasVoltage;
+        s3 = g9 * biasVoltage;
+        s4 = g10 * biasVoltage;
+        s5 = 0.0f;
     }
 
     /**
@@ -160,7 +181,7 @@ struct PandoraCircuit
         const auto rFixed = R5 + driveOhms;
         const auto rx = forbidden ? rCell : rFixed * rCell / (rFixed + rCell);
 
-        const auto vc = std::clamp (x + 4.5f, 0.0f, 9.0f);
+        const auto vc = std::clamp (x + biasVoltage, 0.0f, 9.0f);
         const auto vA = h4 * (R4 * s0 + vc);
 
         const auto i8 = h7 * (g8 * vA - s2);

@@ -10,6 +10,8 @@
 #include <thrum/processors/common/PortBuffers.h>
 #include <thrum/processors/common/WarmUp.h>
 
+#include "CircuitSettling.h"
+
 #include <BinaryData.h>
 
 #include <cmath>
@@ -213,18 +215,27 @@ void Pandora_Drive::prepare (double rate, int samplesPerBlock)
     driveSmoother.prepare (rate, maxBlockSize);
 
     for (auto& circuit : circuits)
+    {
         circuit.prepare (sampleRate);
+        circuit.presetBiasPoint();
+    }
 
     lowCutSmoother.setRampLengthSeconds (smoothingSeconds);
     lowCutSmoother.prepare (rate, maxBlockSize);
     lowCut.reset();
     lowCut.setCorner (lowCutSmoother.getCurrentValue(), sampleRate);
 
-    // Silence charges the coupling capacitors to the 4.5 V bias before real audio arrives.
+    // Silence settles what the bias point leaves before real audio arrives, the same time at every rate.
     const auto wasWarmingUp = std::exchange (warmingUp, true);
-    ferrox::processors::warmUpOnSilenceInBlocks (warmUpBuffer, samplesPerBlock, warmUpSamples,
+    ferrox::processors::warmUpOnSilenceInBlocks (warmUpBuffer, samplesPerBlock, ferrox::processors::samplesForSettling (getWarmUpSeconds(), rate),
                                                  [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
     warmingUp = wasWarmingUp;
+}
+
+double Pandora_Drive::getWarmUpSeconds() const noexcept
+{
+    using namespace ferrox::drive;
+    return std::max (settlingSeconds (firstOrderTimeConstant (lowCutSmoother.getCurrentValue())), smoothingSeconds);
 }
 
 void Pandora_Drive::fillLevelFromCable (int numSamples, bool clip)

@@ -43,8 +43,12 @@ public:
     static constexpr int audioPort = 0;
     static constexpr int levelPort = 1;
 
-    /** Silent samples the prepare runs, so the coupling capacitors sit at the 4.5 V bias. */
-    static constexpr int warmUpSamples = 4000;
+    /**
+        Seconds of silence the prepare runs, at every rate. The circuits start
+        at their bias point, so it settles what is left (the low cut at its
+        corner) and carries the controls through their ramps.
+    */
+    [[nodiscard]] double getWarmUpSeconds() const noexcept;
 
     /** The drive pot's resistance at the knob's full turn. */
     static constexpr float drivePotOhms = 4000.0f;

@@ -7,6 +7,8 @@
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/WarmUp.h>
 
+#include "CircuitSettling.h"
+
 namespace
 {
 ParameterList createParameterLayout()
@@ -67,9 +69,19 @@ void RangeBooster::prepare (double sampleRate, int samplesPerBlock)
     outputGain.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, samplesPerBlock), 2 });
     outputGain.setRampDurationSeconds (rampSeconds);
 
-    // Fixed-size passes on a scratch buffer made with the processor, so the
-    // warm-up ends for any block size and allocates nothing here.
-    ferrox::processors::warmUpOnSilence (warmUpBuffer, warmUpSamples, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    // On silence the transistor stage rests at an offset of about -1, which the DC blocker
+    // takes away while the output gain (up to +66 dB) amplifies what is left of it: the
+    // warm-up lasts as long as the blocker takes to bring that below hearing, the same time
+    // at every rate. Fixed-size passes on a scratch buffer made with the processor, so it
+    // ends for any block size and allocates nothing here.
+    using namespace ferrox::drive;
+    auto probe = stage[0];
+    const auto restOffset = std::abs (probe.processSample (0.0, getNumIterations()));
+    const auto maxOutputGain = juce::Decibels::decibelsToGain ((double) boostParam->getNormalisableRange().end + (double) fixedGainDB);
+    const auto disturbance = juce::MathConstants<double>::sqrt2 * restOffset * maxOutputGain; // a Butterworth's step response stays within sqrt 2 of its envelope
+    const auto seconds = std::max (settlingSeconds (memberDCBlockerTimeConstant(), disturbance), rampSeconds);
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, ferrox::processors::samplesForSettling (seconds, sampleRate),
+                                         [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void RangeBooster::processRangeFilter (float* x, int numSamples, int channel) noexcept

@@ -31,9 +31,6 @@ public:
     /** The "range" corner the channel's high-pass used last, in Hz (it ramps geometrically per channel). */
     [[nodiscard]] float getRangeCutoffHz (int channel) const noexcept { return cutoffSmooth[(size_t) channel].getCurrentValue(); }
 
-    /** Samples of silence the end of prepare runs to settle the transistor and filter states. */
-    static constexpr int warmUpSamples = 10000;
-
     /** Ramp time of the "range" corner (geometric) and of the output gain (linear). */
     static constexpr double rampSeconds = 0.02;
 

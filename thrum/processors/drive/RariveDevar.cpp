@@ -7,6 +7,8 @@
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/WarmUp.h>
 
+#include "CircuitSettling.h"
+
 namespace
 {
 constexpr float bellDamping = 2.2222223f; // 1 / Q
@@ -14,6 +16,7 @@ constexpr float bellRangeDB = 12.0f;
 constexpr float inputGain = 4.0f;
 constexpr float outputGain = 0.7071f;
 constexpr float dcCornerHz = 30.0f;
+constexpr double smoothingSeconds = 0.05; // the ramp of the drive and bias values
 
 ParameterList createParameterLayout()
 {
@@ -45,6 +48,8 @@ RariveDevar::RariveDevar (juce::UndoManager* undoManager)
     feedbackAmount.mapping = [] (double x) { return (double) (1.0f - (float) x); };
     bias.attachParameter (biasParam);
     bias.mapping = [] (float x) { return 0.5f * x; };
+    feedbackAmount.setRampLengthSeconds (smoothingSeconds);
+    bias.setRampLengthSeconds (smoothingSeconds);
 
     bell.cutoffFrequency = bellFrequencyHz;
     bell.resonance = bellQ;
@@ -57,6 +62,12 @@ RariveDevar::RariveDevar (juce::UndoManager* undoManager)
 }
 
 RariveDevar::~RariveDevar() = default;
+
+double RariveDevar::warmUpSeconds() noexcept
+{
+    using namespace ferrox::drive;
+    return std::max (settlingSeconds (firstOrderTimeConstant (dcCornerHz)), smoothingSeconds);
+}
 
 int RariveDevar::getNumIterations() const noexcept
 {
@@ -83,7 +94,8 @@ void RariveDevar::prepare (double sampleRate, int samplesPerBlock)
     // them.
     dcBlocker.setCorner (dcCornerHz, (float) sampleRate);
 
-    ferrox::processors::warmUpOnSilence (warmUpBuffer, warmUpSamples, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, ferrox::processors::samplesForSettling (warmUpSeconds(), sampleRate),
+                                         [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void RariveDevar::processBell (juce::AudioBuffer<float>& buffer) noexcept

@@ -31,7 +31,12 @@ public:
     /** The amplifier's states, one per lane: the previous sample's solutions. */
     [[nodiscard]] double getAmpState (int lane) const noexcept { return ampState[(size_t) lane]; }
 
-    static constexpr int warmUpSamples = 2000;
+    /**
+        Seconds of silence the end of prepare runs, at every rate: the settling
+        time of the 30 Hz DC blocker, which takes away the amplifier's offset
+        on silence (and keeps its state across a prepare).
+    */
+    static double warmUpSeconds() noexcept;
     static constexpr float bellFrequencyHz = 685.0f;
     static constexpr float bellQ = 0.45f;
 

@@ -7,6 +7,8 @@
 #include <thrum/core/ParamUtils.h>
 #include <thrum/processors/common/WarmUp.h>
 
+#include "CircuitSettling.h"
+
 namespace
 {
 ParameterList createParameterLayout()
@@ -37,20 +39,29 @@ RidirOzod::RidirOzod (juce::UndoManager* undoManager)
         rnn.loadWeights (weights, modelSampleRate);
 }
 
+double RidirOzod::warmUpSeconds() noexcept
+{
+    using namespace ferrox::drive;
+    return std::max (settlingSeconds (memberDCBlockerTimeConstant()), inputGainRampSeconds);
+}
+
 void RidirOzod::prepare (double sampleRate, int samplesPerBlock)
 {
     // The warm-up runs fixed passes, which may be longer than the host's blocks.
     const auto internalBlockSize = juce::jmax (samplesPerBlock, ferrox::processors::warmUpBlockSize);
 
     inputGain.prepare ({ sampleRate, (juce::uint32) internalBlockSize, 2 });
-    inputGain.setRampDurationSeconds (0.1);
+    inputGain.setRampDurationSeconds (inputGainRampSeconds);
 
     for (auto& rnn : rnns)
         rnn.prepare (sampleRate, internalBlockSize);
 
     dcBlocker.prepare (sampleRate, internalBlockSize);
 
-    ferrox::processors::warmUpOnSilence (warmUpBuffer, 5000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    // The network's state and the DC blocker settle on silence, and the input gain's ramp
+    // ends, before the first real block: the same time at every rate.
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, ferrox::processors::samplesForSettling (warmUpSeconds(), sampleRate),
+                                         [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void RidirOzod::processAudio (juce::AudioBuffer<float>& buffer)

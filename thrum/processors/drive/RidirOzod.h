@@ -31,10 +31,19 @@ public:
     /** Output trim for an input gain of gainDB: (-48 - gainDB) / 10 dB, so 0 dB at the bottom of the range. */
     static float outputGainDB (float gainDB) noexcept { return (-48.0f - gainDB) / 10.0f; }
 
+    /**
+        Seconds of silence the end of prepare runs, at every rate: the DC
+        blocker's settling time (it takes away what the network leaves on
+        silence), and at least the input gain's ramp.
+    */
+    static double warmUpSeconds() noexcept;
+
     /** A channel's network, for inspection. */
     [[nodiscard]] ferrox::neural::ResampledLstm1x28& getNetwork (int channel) { return rnns[(size_t) channel]; }
 
 private:
+    static constexpr double inputGainRampSeconds = 0.1;
+
     ferrox::FloatParameter* gainDBParam = nullptr;
     juce::dsp::Gain<float> inputGain;
     std::array<ferrox::neural::ResampledLstm1x28, 2> rnns;

@@ -6,6 +6,7 @@
 
 #include <thrum/processors/common/WarmUp.h>
 
+#include "CircuitSettling.h"
 #include "DiodeCircuitPair.h"
 
 namespace
@@ -21,6 +22,22 @@ ParameterList createParameterLayout()
     createNumDiodesParameter (params, "num_diodes", juce::NormalisableRange<float> { 0.3f, 3.0f, 0.0f, 0.5134702f }, 1.0f,
                               &ferrox::ParamUtils::formatTwoDecimals, &ferrox::ParamUtils::parseFloatText);
     return params;
+}
+
+/**
+    The circuit's slowest time constant, in seconds: the input capacitor with
+    R5, and the ground leg's capacitor charged through R4 and the op-amp's
+    output resistance seen through the feedback resistor, R_fb / (A + 1).
+*/
+double slowestTimeConstant (const netlist::CircuitQuantityList& values, float gainTaper)
+{
+    using ferrox::drive::quantityValue;
+    using Circuit = ferrox::drive::TubeScreamerWDF;
+    const auto feedbackOhms = 500000.0 * (double) gainTaper + (double) Circuit::minFeedbackResistance;
+    const auto driveOhms = feedbackOhms / (Circuit::ImpedanceCalc::network.opAmp.openLoopGain + 1.0);
+    const auto input = (double) quantityValue (values, "R5") * (double) quantityValue (values, "C2");
+    const auto groundLeg = ((double) quantityValue (values, "R4") + driveOhms) * (double) quantityValue (values, "C3");
+    return std::max (input, groundLeg);
 }
 } // namespace
 
@@ -52,8 +69,11 @@ void TubeScreamer::prepare (double sampleRate, int samplesPerBlock)
 
     dcBlocker.prepare (sampleRate, juce::jmax (samplesPerBlock, ferrox::processors::warmUpBlockSize));
 
-    // Fixed-size passes, so the coupling capacitors and the DC blocker settle even for a block size of 0.
-    ferrox::processors::warmUpOnSilence (warmUpBuffer, 10000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    // The warm-up settles the coupling capacitors and the DC blocker in the same time at
+    // every rate; fixed-size passes, so it ends for a block size of 0 too.
+    using namespace ferrox::drive;
+    const auto slowest = std::max (slowestTimeConstant (*netlist, taper), memberDCBlockerTimeConstant());
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, settlingSamples (slowest, sampleRate), [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
 }
 
 void TubeScreamer::processAudio (juce::AudioBuffer<float>& buffer)

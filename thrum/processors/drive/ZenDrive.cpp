@@ -6,6 +6,8 @@
 
 #include <thrum/processors/common/WarmUp.h>
 
+#include "CircuitSettling.h"
+
 #include "DiodeCircuitPair.h"
 
 namespace
@@ -50,8 +52,19 @@ void ZenDrive::prepare (double sampleRate, int samplesPerBlock)
 
     dcBlocker.prepare (sampleRate, juce::jmax (samplesPerBlock, ferrox::processors::warmUpBlockSize));
 
-    // Fixed-size passes, so the bias reaches the coupling capacitors even for a block size of 0.
-    ferrox::processors::warmUpOnSilence (warmUpBuffer, 20000, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    // The circuits start at their bias point; the warm-up settles what is left (the voice
+    // leg, the DC blocker) and the controls' ramps, in the same time at every rate.
+    // Fixed-size passes, so it ends for a block size of 0 too.
+    using namespace ferrox::drive;
+    auto slowest = memberDCBlockerTimeConstant();
+    for (auto& circuit : circuits)
+    {
+        circuit.presetOperatingPoint (*netlist);
+        slowest = std::max (slowest, circuit.slowestTimeConstant (*netlist));
+    }
+    const auto seconds = std::max (settlingSeconds (slowest), ZenDriveWDF::rampSeconds);
+    ferrox::processors::warmUpOnSilence (warmUpBuffer, ferrox::processors::samplesForSettling (seconds, sampleRate),
+                                         [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
     warmUpBuffer.setSize (0, 0);
 }
 

@@ -24,16 +24,44 @@ public:
     {
         for (auto* smoother : { &voiceSmooth, &gainSmooth })
         {
-            smoother->reset ((int) (0.02 * sampleRate));
+            smoother->reset ((int) (rampSeconds * sampleRate));
             smoother->setCurrentAndTargetValue (smoother->getTargetValue());
         }
 
-        Vbias.setVoltage (4.5f);
-        Vvoice.setVoltage (4.5f);
+        Vbias.setVoltage ((float) biasVoltage);
+        Vvoice.setVoltage ((float) biasVoltage);
         Vin.prepare ((float) sampleRate);
         RCgain.prepare ((float) sampleRate);
         Vvoice.prepare ((float) sampleRate);
     }
+
+    /**
+        Puts the capacitors at the charge the bias gives them on silence, for
+        the controls' targets, so the circuit starts at rest instead of
+        charging from empty (call it after prepare and setParameters). The
+        only DC path runs from the bias through R4 and the op-amp's input
+        resistance into the gain network; the op-amp holds its output at
+        A / (A + 1) of its non-inverting input. From empty the input capacitor
+        charges through R4 in R4 C3, 0.22 s: settling it by running the
+        circuit would take seconds, and in single precision its last
+        millivolts would never arrive (the per-sample change falls below the
+        state's resolution, sooner the higher the rate).
+    */
+    void presetOperatingPoint (const netlist::CircuitQuantityList& values) noexcept;
+
+    /**
+        The slowest time constant, in seconds, of what the warm-up settles
+        after presetOperatingPoint: the voice leg's capacitor, charged through
+        the voice resistance and the op-amp's output resistance seen through
+        the gain network, R_gain / (A + 1).
+    */
+    double slowestTimeConstant (const netlist::CircuitQuantityList& values) const noexcept;
+
+    /** The supply's mid-point that biases the op-amp, volts. */
+    static constexpr double biasVoltage = 4.5;
+
+    /** Ramp time of the voice and gain controls. */
+    static constexpr double rampSeconds = 0.02;
 
     /** New targets: voiceAmount = 1 - voice, gainAmount = the tapered gain (floored at 0.001). */
     void setParameters (float voiceAmount, float gainAmount)
@@ -49,9 +77,12 @@ public:
 
     void updateElements (float voiceAmount, float gainAmount)
     {
-        Vvoice.setResistance (10000.0f * voiceAmount + 1000.0f);
-        RCgain.setResistance (500000.0f * gainAmount);
+        Vvoice.setResistance (voiceResistance (voiceAmount));
+        RCgain.setResistance (gainResistance (gainAmount));
     }
+
+    static float voiceResistance (float voiceAmount) noexcept { return 10000.0f * voiceAmount + 1000.0f; }
+    static float gainResistance (float gainAmount) noexcept { return 500000.0f * gainAmount; }
 
     /**
         Runs a block in place, updating the elements per sample only while a control ramps;
