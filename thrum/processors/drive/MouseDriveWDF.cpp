@@ -41,10 +41,12 @@ void MouseDriveWDF::presetOperatingPoint (const netlist::CircuitQuantityList& va
     const auto inverting = current * (gain * inputOhms + (double) feedbackOhms);
     const auto output = current * gain * inputOhms;
 
-    // The ports' orientations give these signs; the feedback capacitor holds the bias current's drop
-    // across the feedback resistor. The junction sends up the wave of its last scatter: at rest, with no current at its up port, the
-    // output's voltage (which the output capacitor holds off the diodes). The diodes rest at 0 V and 0 A.
-    Vin.setVoltage (0.0f); // at rest on silence: the last sample played is gone
+    // The ports' orientations give these signs; the feedback capacitor holds the bias current's
+    // drop across the feedback resistor. The junction sends up the wave of its last scatter: at
+    // rest, with no current at its up port, the output's voltage (which the output capacitor
+    // holds off the diodes). The diodes rest at 0 V and 0 A, the input at silence (the source
+    // takes its next wave against the last voltage it played).
+    Vin.setVoltage (0.0f);
     Vin.presetState ((float) inputNode);
     C2.presetState ((float) -nonInverting);
     RC4.setState ((float) inverting);

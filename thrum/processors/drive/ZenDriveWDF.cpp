@@ -37,7 +37,7 @@ void ZenDriveWDF::presetOperatingPoint (const netlist::CircuitQuantityList& valu
     // gain network (microvolts); the junction sends up the wave of its last scatter, at rest that
     // same voltage.
     const auto output = current * gain * inputOhms;
-    Vin.setVoltage (0.0f); // at rest on silence: the last sample played is gone
+    Vin.setVoltage (0.0f); // silence: the source takes its next wave against the last voltage it played
     Vin.presetState ((float) nonInverting);
     Vvoice.setState ((float) -(inverting + biasVoltage));
     RCgain.setState ((float) (output - inverting));
