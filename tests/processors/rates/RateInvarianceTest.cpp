@@ -241,7 +241,6 @@ const RateException exceptions[] = {
     { "Opto Detector", everyCheck, "no audio output: its output is a level that drives other processors" },
     { "DC Bias", startUpCheck, "it adds a constant on purpose: silence in comes out as its bias" },
 
-    { "Amp IRs", responseCheck, notYetMended },
     { "Baxandall EQ", responseCheck, notYetMended },
     { "DM Amp", levelCheck | startUpCheck, notYetMended },
     { "Dediri D", levelCheck | startUpCheck, notYetMended },
@@ -253,7 +252,6 @@ const RateException exceptions[] = {
     { "Frequency Splitter", levelCheck, notYetMended },
     { "Hollis", startUpCheck, notYetMended },
     { "Laser Trem", levelCheck, notYetMended },
-    { "LoFi IRs", responseCheck, notYetMended },
     { "Mouse Drive", startUpCheck, notYetMended },
     { "Muff Clipper", startUpCheck, notYetMended },
     { "Muff Drive", startUpCheck, notYetMended },

@@ -116,13 +116,9 @@ void AmpIRs::parameterChanged (const juce::String& parameterID, float newValue)
         return;
     }
 
-    // Possibly the audio thread: hand over the embedded response (lock- and
-    // allocation-free) and leave the bookkeeping to the message thread.
-    const auto ir = irData.find (getIRNames().getReference (index));
-    if (ir == irData.end())
-        return;
-
-    irPath.loadEmbeddedIR (ir->second);
+    // Possibly the audio thread: note the choice (lock- and allocation-free)
+    // and leave the load, which builds the response, and the bookkeeping to
+    // the message thread.
     pendingIndex.store (index);
 
     // When the queue is full, the actions already in it read the newest index.
@@ -132,20 +128,17 @@ void AmpIRs::parameterChanged (const juce::String& parameterID, float newValue)
 void AmpIRs::applyPendingSelection()
 {
     const auto index = pendingIndex.exchange (-1);
-    if (index < 0)
-        return;
-
-    {
-        const juce::ScopedLock lock (loadLock);
-        currentName = getIRNames()[index];
-        currentFile = juce::File {};
-        customData.reset();
-        currentIndex = index;
-    }
-    irChanged();
+    if (index >= 0)
+        loadBuiltInIR (index);
 }
 
 void AmpIRs::selectBuiltInIR (int index)
+{
+    pendingIndex.store (-1); // older than this choice
+    loadBuiltInIR (index);
+}
+
+void AmpIRs::loadBuiltInIR (int index)
 {
     const auto ir = irData.find (getIRNames()[index]);
     if (ir == irData.end())
@@ -153,7 +146,6 @@ void AmpIRs::selectBuiltInIR (int index)
 
     {
         const juce::ScopedLock lock (loadLock);
-        pendingIndex.store (-1); // older than this choice
         currentName = getIRNames()[index];
         currentFile = juce::File {};
         customData.reset();
@@ -260,10 +252,9 @@ int AmpIRs::getCurrentIRIndex() const
 //==============================================================================
 void AmpIRs::prepare (double sampleRate, int samplesPerBlock)
 {
-    // The convolution rebuilds the response it holds (built-in or custom) at
-    // the new rate in its own prepare; only the level correction depends on
-    // the rate here. So nothing is decoded, copied or logged, whichever
-    // thread prepares.
+    // The path rebuilds the response it holds (built-in or custom) for the
+    // new rate from what it keeps at the response's own rate; nothing is
+    // decoded again or logged, whichever thread prepares.
     irPath.prepare (sampleRate, samplesPerBlock);
 }
 

@@ -27,9 +27,10 @@ LofiIrs::LofiIrs (juce::UndoManager* undoManager)
 
     getVTS().addParameterListener (irTag, this);
 
-    // Queued now, so that the first prepare (which runs the loader's queue)
-    // starts with the chosen response instead of fading over to it.
-    parameterChanged (irTag, getVTS().getRawParameterValue (irTag)->load());
+    // Loaded now, whichever thread constructs (nobody else sees the processor
+    // yet), so that the first prepare starts with the chosen response instead
+    // of fading over to it.
+    loadIR ((int) getVTS().getRawParameterValue (irTag)->load());
 
     uiOptions.backgroundColour = juce::Colours::darkgrey.brighter (0.15f);
     uiOptions.powerColour = juce::Colours::red.darker (0.1f);
@@ -47,14 +48,37 @@ void LofiIrs::parameterChanged (const juce::String& parameterID, float newValue)
     if (parameterID != irTag)
         return;
 
-    const auto& names = getIRNames();
     const auto index = (int) newValue;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        pendingIndex.store (-1); // older than this choice
+        loadIR (index);
+        return;
+    }
+
+    // When the queue is full, the actions already in it read the newest index.
+    pendingIndex.store (index);
+    messageThreadAction.call ([this] { loadPendingIR(); }, true);
+}
+
+void LofiIrs::loadPendingIR()
+{
+    const auto index = pendingIndex.exchange (-1);
+    if (index >= 0)
+        loadIR (index);
+}
+
+void LofiIrs::loadIR (int index)
+{
+    const auto& names = getIRNames();
     if (index < 0 || index >= names.size())
         return;
 
     const auto ir = irData.find (names.getReference (index));
-    if (ir != irData.end())
-        irPath.loadEmbeddedIR (ir->second);
+    if (ir == irData.end())
+        return;
+
+    irPath.loadEmbeddedIR (ir->second);
 }
 
 void LofiIrs::prepare (double sampleRate, int samplesPerBlock)
