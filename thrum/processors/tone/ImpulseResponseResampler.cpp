@@ -32,8 +32,12 @@ constexpr double fitBottomHz = 20.0;
 constexpr double fitStepHz = 250.0;
 constexpr double fitMaxPoints = 2048.0;
 
-/** The band the response is kept in, as a fraction of the lower rate's Nyquist frequency (the kernel's -6 dB point). */
-constexpr double fitTopFraction = 0.9;
+/**
+    The band the fit keeps the response in, as a fraction of the lower rate's
+    Nyquist frequency: well inside the kernel's passband (to 0.9), so that
+    the fit does not chase the ringing of its transition.
+*/
+constexpr double fitTopFraction = 0.75;
 
 /**
     In the band the fit weighs errors relative to the response, which keeps

@@ -25,8 +25,9 @@ namespace ferrox::tone
       set the response at low frequencies, where a small speaker's lies 60
       to 80 dB below its peak. A correction that must start abruptly too
       leaves some of the response above the band when raising the rate: for
-      the most abrupt of the built-in responses at 768 kHz, up to a quarter
-      of its energy, 20 dB and more below its peak.
+      the most abrupt of the built-in responses at 768 kHz, up to a fifth of
+      its energy, 20 dB and more below its peak; the band keeps within
+      0.25 dB.
 */
 juce::AudioBuffer<float> resampleImpulseResponse (const juce::AudioBuffer<float>& ir, double irRate, double targetRate);
 } // namespace ferrox::tone
