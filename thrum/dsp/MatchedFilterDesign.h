@@ -93,7 +93,7 @@ inline FirstOrder lowpass (double cutoffHz, double sampleRate) noexcept
     const auto dcSum = 1.0 - pole; // b0 + b1: unity at DC
 
     const auto f3 = matchFraction * 0.5 * sampleRate;
-    const auto basis = basisAt (twoPi * f3 / sampleRate);
+    static const auto basis = basisAt (matchFraction * 0.5 * twoPi); // the same at every rate
     const auto ratio = f3 / cutoffHz;
     const auto target = 1.0 / (1.0 + ratio * ratio);
     const auto denominator = dcSum * dcSum * basis.p0 + (1.0 + pole) * (1.0 + pole) * basis.p1;
@@ -127,9 +127,10 @@ inline SecondOrder design (const AnalogSecondOrder& prototype, double f0, double
     const auto nyquist = 0.5 * sampleRate;
     const auto f3 = f0 < 0.5 * nyquist ? matchFraction * nyquist : 0.3 * nyquist;
     const auto at0 = basisAt (w0);
-    const auto at3 = basisAt (twoPi * f3 / sampleRate);
+    static const auto atHigh = basisAt (matchFraction * 0.5 * twoPi), atLow = basisAt (0.3 * 0.5 * twoPi); // the same at every rate
+    const auto& at3 = f0 < 0.5 * nyquist ? atHigh : atLow;
 
-    const auto B0 = prototype.magnitudeSquared (0.0) * denominatorAt (basisAt (0.0));
+    const auto B0 = prototype.magnitudeSquared (0.0) * denominatorAt ({ 1.0, 0.0, 0.0 });
     const auto r0 = prototype.magnitudeSquared (1.0) * denominatorAt (at0) - B0 * at0.p0;
     const auto r3 = prototype.magnitudeSquared (f3 / f0) * denominatorAt (at3) - B0 * at3.p0;
     const auto det = at0.p1 * at3.p2 - at0.p2 * at3.p1;
