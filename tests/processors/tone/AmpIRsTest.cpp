@@ -112,12 +112,7 @@ TEST (AmpIRs, BuiltInResponsesKeepTheirLevelAndToneAtEveryRate)
             EXPECT_NEAR (proc->getLevelCorrectionDB(), 10.0 * std::log10 (builtInRate / irRate), 1.0e-4) << "a constant of the response";
             EXPECT_NEAR (impulseResponseEnergy (*proc, rate, 0.9) / (normalisedIREnergy * builtInRate / rate), 1.0, 0.01);
 
-            std::vector<double> gains;
-            for (const auto freq : { 100.0, 1000.0, 5000.0 })
-            {
-                settle (*proc, rate, blockSize);
-                gains.push_back (sineGainDB (*proc, rate, freq, 0.9));
-            }
+            const auto gains = settledSineGainsDB (*proc, rate, blockSize, { 100.0, 1000.0, 5000.0 }, 0.9);
             if (rate == 96000.0)
                 gainsAt96k = gains;
             else

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <vector>
 
 namespace ferrox::test
 {
@@ -127,6 +129,19 @@ inline double sineGainDB (BaseProcessor& proc, double sampleRate, double frequen
         energy += juce::square ((double) signal.getSample (0, n));
     const auto rms = std::sqrt (energy / measured);
     return juce::Decibels::gainToDecibels (rms * std::sqrt (2.0), -200.0);
+}
+
+/** The gains in dB of steady sines at each frequency, the processor settled before each. */
+inline std::vector<double> settledSineGainsDB (BaseProcessor& proc, double sampleRate, int blockSize, std::initializer_list<double> frequencies,
+                                               double fillSeconds)
+{
+    std::vector<double> gains;
+    for (const auto frequency : frequencies)
+    {
+        settle (proc, sampleRate, blockSize);
+        gains.push_back (sineGainDB (proc, sampleRate, frequency, fillSeconds));
+    }
+    return gains;
 }
 
 /** Every loaded response is scaled to this energy at its own rate (before the level correction and resampling). */

@@ -70,12 +70,7 @@ TEST (LofiIrs, EveryRateKeepsTheLevelAndToneOfTheResponsesOwnRate)
             EXPECT_NEAR (impulseResponseEnergy (*proc, rate, 0.2) / (normalisedIREnergy * 96000.0 / rate), 1.0, 0.001);
         }
 
-        std::vector<double> gains;
-        for (const auto freq : { 150.0, 1000.0, 5000.0 })
-        {
-            settle (*proc, rate, blockSize);
-            gains.push_back (sineGainDB (*proc, rate, freq, 0.1));
-        }
+        const auto gains = settledSineGainsDB (*proc, rate, blockSize, { 150.0, 1000.0, 5000.0 }, 0.1);
         if (rate == 44100.0)
             gainsAtOwnRate = gains;
         else

@@ -72,7 +72,8 @@ int AmpIRs::getCustomIRIndex()
 AmpIRs::AmpIRs (juce::UndoManager* undoManager)
     : BaseProcessor ("Amp IRs", ferrox::tone::createIRProcessorLayout (getIRNames()), undoManager),
       irData (ferrox::tone::findEmbeddedIRs (juce::StringArray (getIRNames().begin(), getIRNames().size() - 1))), // all but "Custom"
-      irPath (getConvolutionMessageQueue())
+      irPath (getConvolutionMessageQueue()),
+      irChoice ([this] (int index) { loadBuiltInIR (index); })
 {
     formatManager.registerBasicFormats();
 
@@ -110,31 +111,14 @@ void AmpIRs::parameterChanged (const juce::String& parameterID, float newValue)
     if (index < 0 || index >= getIRNames().size() - 1)
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        selectBuiltInIR (index);
-        return;
-    }
-
-    // Possibly the audio thread: note the choice (lock- and allocation-free)
-    // and leave the load, which builds the response, and the bookkeeping to
-    // the message thread.
-    pendingIndex.store (index);
-
-    // When the queue is full, the actions already in it read the newest index.
-    messageThreadAction.call ([this] { applyPendingSelection(); }, true);
-}
-
-void AmpIRs::applyPendingSelection()
-{
-    const auto index = pendingIndex.exchange (-1);
-    if (index >= 0)
-        loadBuiltInIR (index);
+    // Possibly the audio thread: then the choice is only noted, and the load,
+    // which builds the response, and the bookkeeping follow on the message thread.
+    irChoice.choose (index);
 }
 
 void AmpIRs::selectBuiltInIR (int index)
 {
-    pendingIndex.store (-1); // older than this choice
+    irChoice.forget(); // older than this choice
     loadBuiltInIR (index);
 }
 
@@ -209,7 +193,7 @@ void AmpIRs::loadIRFromStream (std::unique_ptr<juce::InputStream> stream, const 
     const auto irRate = reader->sampleRate;
     {
         const juce::ScopedLock lock (loadLock);
-        pendingIndex.store (-1);
+        irChoice.forget();
         currentIndex = getCustomIRIndex();
         customData = std::move (bytes);
         const auto hasFile = file.getFullPathName().isNotEmpty();

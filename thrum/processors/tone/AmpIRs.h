@@ -1,6 +1,5 @@
 #pragma once
 
-#include <thrum/core/DeferredAction.h>
 #include <thrum/core/FloatParameter.h>
 #include <thrum/core/Rocket.h>
 #include <thrum/graph/BaseProcessor.h>
@@ -90,7 +89,6 @@ public:
 private:
     void selectBuiltInIR (int index);
     void loadBuiltInIR (int index);
-    void applyPendingSelection();
     void reportLoadFailure (const juce::String& message, juce::Component* parentComponent);
     void restoreCustomIR (const juce::XmlElement& xml);
     void restoreLegacyIRFile (const juce::XmlElement& xml);
@@ -112,11 +110,8 @@ private:
     /** Serialises the loads into the convolution that happen on the message thread. */
     juce::CriticalSection loadLock;
 
-    /** A built-in choice made off the message thread whose load and bookkeeping are still to come, or -1. */
-    std::atomic<int> pendingIndex { -1 };
-
-    // Last, so that it goes first: its queued actions refer to the members above.
-    ferrox::DeferredAction messageThreadAction { 16 };
+    // Last, so that it goes first: its deferred loads refer to the members above.
+    ferrox::tone::MessageThreadChoice irChoice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpIRs)
 };

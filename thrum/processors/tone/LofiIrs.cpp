@@ -19,7 +19,8 @@ const juce::StringArray& LofiIrs::getIRNames()
 LofiIrs::LofiIrs (juce::UndoManager* undoManager)
     : BaseProcessor ("LoFi IRs", ferrox::tone::createIRProcessorLayout (getIRNames()), undoManager),
       irData (ferrox::tone::findEmbeddedIRs (getIRNames())),
-      irPath (getConvolutionMessageQueue())
+      irPath (getConvolutionMessageQueue()),
+      irChoice ([this] (int index) { loadIR (index); })
 {
     mixParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter (mixTag));
     gainParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter (gainTag));
@@ -48,24 +49,7 @@ void LofiIrs::parameterChanged (const juce::String& parameterID, float newValue)
     if (parameterID != irTag)
         return;
 
-    const auto index = (int) newValue;
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        pendingIndex.store (-1); // older than this choice
-        loadIR (index);
-        return;
-    }
-
-    // When the queue is full, the actions already in it read the newest index.
-    pendingIndex.store (index);
-    messageThreadAction.call ([this] { loadPendingIR(); }, true);
-}
-
-void LofiIrs::loadPendingIR()
-{
-    const auto index = pendingIndex.exchange (-1);
-    if (index >= 0)
-        loadIR (index);
+    irChoice.choose ((int) newValue);
 }
 
 void LofiIrs::loadIR (int index)

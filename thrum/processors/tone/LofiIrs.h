@@ -1,6 +1,5 @@
 #pragma once
 
-#include <thrum/core/DeferredAction.h>
 #include <thrum/core/FloatParameter.h>
 #include <thrum/graph/BaseProcessor.h>
 
@@ -40,18 +39,14 @@ public:
 
 private:
     void loadIR (int index);
-    void loadPendingIR();
 
     ferrox::FloatParameter* mixParam = nullptr;
     ferrox::FloatParameter* gainParam = nullptr;
     ferrox::tone::EmbeddedIRMap irData;
     ferrox::tone::ImpulseResponsePath irPath;
 
-    /** A choice made off the message thread whose load is still to come, or -1. */
-    std::atomic<int> pendingIndex { -1 };
-
-    // Last, so that it goes first: its queued actions refer to the members above.
-    ferrox::DeferredAction messageThreadAction { 16 };
+    // Last, so that it goes first: its deferred loads refer to the members above.
+    ferrox::tone::MessageThreadChoice irChoice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LofiIrs)
 };
