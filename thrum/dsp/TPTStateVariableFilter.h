@@ -83,6 +83,20 @@ public:
         computeCoefficients (k / kScale);
     }
 
+    /**
+        Sets the integrator gain g and the damping of the poles directly, for
+        the users that place the poles by a design of their own (see
+        matched::toStateVariableForm); cutoffFrequency and k are left alone.
+    */
+    void setPoles (SampleType newG, SampleType damping) noexcept
+    {
+        g = newG;
+        a1 = SampleType (1.0f) / (SampleType (1.0f) + g * (g + damping));
+        a2 = g * a1;
+        a3 = g * a2;
+        ak = (g + damping) * a1;
+    }
+
     /** One step of the bell form (see setBellGain): x + k (A^2 - 1) times the band-pass, written as hp + lp + k A bp. */
     inline SampleType processBellSample (int channel, SampleType x) noexcept
     {
@@ -145,11 +159,7 @@ private:
         using xsimd::tan;
 
         constexpr auto pi = 3.1415927f;
-        g = tan (SampleType (pi) * cutoffFrequency / SampleType ((float) sampleRate));
-        a1 = SampleType (1.0f) / (SampleType (1.0f) + g * (g + kPrime));
-        a2 = g * a1;
-        a3 = g * a2;
-        ak = (g + kPrime) * a1;
+        setPoles (tan (SampleType (pi) * cutoffFrequency / SampleType ((float) sampleRate)), kPrime);
     }
 };
 } // namespace ferrox

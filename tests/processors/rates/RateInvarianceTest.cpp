@@ -245,17 +245,11 @@ const RateException exceptions[] = {
       "80 dB below the input, which the bilinear transform lowers by 2.7 dB at 44.1 kHz; that transform keeps the crossovers "
       "exact and the bands summing to an all-pass at every rate" },
 
-    { "Amp IRs", responseCheck, notYetMended },
-    { "Blonde Tone", responseCheck, notYetMended },
     { "DM Amp", levelCheck | startUpCheck, notYetMended },
     { "Dediri D", levelCheck | startUpCheck, notYetMended },
     { "Derivuv Ovud", levelCheck | startUpCheck, notYetMended },
-    { "Graphic EQ", responseCheck, notYetMended },
-    { "High Cut", responseCheck, notYetMended },
-    { "LoFi IRs", responseCheck, notYetMended },
     { "Reroriz Uva", levelCheck | startUpCheck, notYetMended },
     { "Rirovuzur Izuvi", levelCheck | startUpCheck, notYetMended },
-    { "TS-Tone", responseCheck, notYetMended },
     { "Trainer Rev.", levelCheck | startUpCheck, notYetMended },
     { "Tweed", levelCheck | startUpCheck, notYetMended },
     { "Vezuvoze Rude", levelCheck,

@@ -91,15 +91,17 @@ TEST (AmpIRs, NewInstanceHasFenderAndTheBuiltInList)
 }
 
 /**
-    JUCE normalises every response to the energy 1/64 at the processing
-    rate; the level correction adds irRate / rate to that energy, which keeps
-    the loudness of a tone the same at every rate.
+    A response is normalised to the energy 1/64 at its own rate and counts as
+    sampled at 96 kHz for its level, whatever its file says (+3.01 dB for the
+    48 kHz "Bass"); resampled with its gain kept, it then has the energy
+    1/64 x 96000 / rate at every processing rate, and a tone gets the same
+    gain at every rate.
 */
-TEST (AmpIRs, LevelCorrectionKeepsBuiltInResponsesEquallyLoudAtEveryRate)
+TEST (AmpIRs, BuiltInResponsesKeepTheirLevelAndToneAtEveryRate)
 {
-    for (const auto* name : { "Fender", "Bass" })
+    for (const auto& [name, irRate] : { std::pair { "Fender", 96000.0 }, { "Bass", 48000.0 } })
     {
-        double gainAt96k = 0.0;
+        std::vector<double> gainsAt96k;
         for (const auto rate : { 96000.0, 44100.0, 48000.0, 192000.0 })
         {
             SCOPED_TRACE (juce::String (name) + " at " + juce::String (rate));
@@ -107,22 +109,23 @@ TEST (AmpIRs, LevelCorrectionKeepsBuiltInResponsesEquallyLoudAtEveryRate)
             setPlainValue (*proc, "ir", (float) AmpIRs::getIRNames().indexOf (name));
             settle (*proc, rate, blockSize);
 
-            EXPECT_NEAR (proc->getLevelCorrectionDB(), 10.0 * std::log10 (builtInRate / rate), 1.0e-4);
+            EXPECT_NEAR (proc->getLevelCorrectionDB(), 10.0 * std::log10 (builtInRate / irRate), 1.0e-4) << "a constant of the response";
             EXPECT_NEAR (impulseResponseEnergy (*proc, rate, 0.9) / (normalisedIREnergy * builtInRate / rate), 1.0, 0.01);
 
-            settle (*proc, rate, blockSize);
-            const auto gain = sineGainDB (*proc, rate, 1000.0, 0.9);
+            const auto gains = settledSineGainsDB (*proc, rate, blockSize, { 100.0, 1000.0, 5000.0 }, 0.9);
             if (rate == 96000.0)
-                gainAt96k = gain;
+                gainsAt96k = gains;
             else
-                EXPECT_NEAR (gain, gainAt96k, 0.3);
+                for (size_t i = 0; i < gains.size(); ++i)
+                    EXPECT_NEAR (gains[i], gainsAt96k[i], 0.05) << "point " << i;
         }
     }
-    EXPECT_NEAR (ferrox::tone::ImpulseResponsePath::getLevelCorrectionDB (44100.0, 48000.0), -0.368, 0.001);
+    EXPECT_NEAR (ferrox::tone::ImpulseResponsePath::getLevelCorrectionDB (96000.0, 44100.0), 3.378, 0.001);
+    EXPECT_EQ (ferrox::tone::ImpulseResponsePath::getLevelCorrectionDB (44100.0, 44100.0), 0.0f);
 }
 
-/** A custom file is corrected by its own rate, and a 1 kHz tone gets the gain its normalised response has at its own rate. */
-TEST (AmpIRs, LevelCorrectionOfCustomResponsesFollowsTheirOwnRate)
+/** A custom file counts as sampled at its own rate: no correction, and at every rate a 1 kHz tone gets the gain its normalised response has at its own rate. */
+TEST (AmpIRs, CustomResponsesPlayAtTheirOwnLevelAtEveryRate)
 {
     for (const auto irRate : { 44100.0, 192000.0 })
     {
@@ -137,10 +140,10 @@ TEST (AmpIRs, LevelCorrectionOfCustomResponsesFollowsTheirOwnRate)
             proc->loadIRFromStream (streamOf (bytes), "Test", {}, nullptr);
             settle (*proc, rate, blockSize);
 
-            EXPECT_NEAR (proc->getLevelCorrectionDB(), 10.0 * std::log10 (irRate / rate), 1.0e-4);
+            EXPECT_EQ (proc->getLevelCorrectionDB(), 0.0f);
             EXPECT_NEAR (impulseResponseEnergy (*proc, rate, 0.3) / (normalisedIREnergy * irRate / rate), 1.0, 0.01);
             settle (*proc, rate, blockSize);
-            EXPECT_NEAR (sineGainDB (*proc, rate, 1000.0, 0.25), expectedGainDB, 0.3);
+            EXPECT_NEAR (sineGainDB (*proc, rate, 1000.0, 0.25), expectedGainDB, 0.05);
         }
     }
 }
@@ -274,7 +277,7 @@ TEST (AmpIRs, ThreeChannelFilesGiveTheirFirstTwoChannels)
     signal.setSample (1, 0, 1.0f);
     render (*proc, signal, blockSize);
 
-    // JUCE normalises by the louder channel, so the left keeps the full energy and the right a quarter.
+    // A response is normalised by its louder channel, so the left keeps the full energy and the right a quarter.
     double left = 0.0, right = 0.0;
     for (int n = 0; n < signal.getNumSamples(); ++n)
     {

@@ -17,38 +17,31 @@ struct Knobs
     float bass = 0.0f, mid = 0.0f, treble = 0.0f;
 };
 
-/** A bell of the given gain (dB) and Q at f0, as the transform with cutoff
- * pre-warping maps it. */
+/** The analog bell of the given gain (dB) and Q at f0. */
 std::complex<double> bell (double f0, double q, double gainDB, double f)
 {
     const auto A = std::sqrt (juce::Decibels::decibelsToGain (gainDB));
-    const std::complex<double> s { 0.0, std::tan (pi * f / fs) / std::tan (pi * f0 / fs) };
+    const std::complex<double> s { 0.0, f / f0 };
     const auto k = 1.0 / q;
     return (s * s + k * A * s + 1.0) / (s * s + (k / A) * s + 1.0);
 }
 
-/** The whole chain's magnitude at f: low-passes warped at their corners and the
- * three bells. */
+/** The analog chain's magnitude at f: the two low-passes and the three bells. */
 double chainMagnitude (const Knobs& knobs, double f)
 {
-    const auto warped = [f] (double fc) {
-        const auto wc = 2.0 * pi * fc;
-        return bilinearPoint (wc / std::tan (wc / (2.0 * fs)), f, fs) / wc;
-    };
-    const auto s0 = warped (2650.0);
-    const auto s4 = warped (8000.0);
+    const std::complex<double> s0 { 0.0, f / 2650.0 }, s4 { 0.0, f / 8000.0 };
     const auto H = 1.0 / (s0 * s0 + s0 / 0.5 + 1.0) * bell (685.0, 0.3, 12.0 * knobs.mid, f) * bell (87.0, 0.45, 9.0 * knobs.bass, f)
                    * bell (2800.0, 0.45, 10.0 * knobs.treble, f) / (s4 + 1.0);
     return std::abs (H);
 }
 
-std::unique_ptr<BlondeTone> makeTone (const Knobs& knobs)
+std::unique_ptr<BlondeTone> makeTone (const Knobs& knobs, double rate = fs)
 {
     auto proc = std::make_unique<BlondeTone>();
     setParameter (*proc, "bass", knobs.bass);
     setParameter (*proc, "mid", knobs.mid);
     setParameter (*proc, "treble", knobs.treble);
-    proc->prepareProcessing (fs, 480);
+    proc->prepareProcessing (rate, 480);
     return proc;
 }
 } // namespace
@@ -62,18 +55,22 @@ TEST (BlondeTone, Identity)
     EXPECT_EQ (proc.getNetlist(), nullptr);
 }
 
-TEST (BlondeTone, SinesFollowTheChainsClosedForm)
+/** The analog chain at every rate, up to near Nyquist: the tone does not depend on the processing rate. */
+TEST (BlondeTone, SinesFollowTheAnalogChainAtEveryRate)
 {
     const Knobs settings[] { {}, { 1.0f, -1.0f, 1.0f }, { -0.5f, 0.7f, -1.0f } };
-    for (const auto& knobs : settings)
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
     {
-        auto proc = makeTone (knobs);
-        for (const auto freq : { 40.0, 87.0, 300.0, 685.0, 2800.0, 6000.0, 15000.0 })
+        for (const auto& knobs : settings)
         {
-            SCOPED_TRACE (juce::String (knobs.bass) + " " + juce::String (knobs.mid) + " " + juce::String (knobs.treble) + " at "
-                          + juce::String (freq) + " Hz");
-            const auto expected = chainMagnitude (knobs, freq);
-            EXPECT_NEAR (settledSineGain (*proc, freq, fs), expected, 0.01 * expected);
+            auto proc = makeTone (knobs, rate);
+            for (const auto freq : { 40.0, 87.0, 300.0, 685.0, 2800.0, 6000.0, 8000.0, 15000.0 })
+            {
+                SCOPED_TRACE (juce::String (knobs.bass) + " " + juce::String (knobs.mid) + " " + juce::String (knobs.treble) + " at "
+                              + juce::String (freq) + " Hz, " + juce::String (rate) + " Hz");
+                const auto expected = chainMagnitude (knobs, freq);
+                EXPECT_NEAR (juce::Decibels::gainToDecibels (settledSineGain (*proc, freq, rate) / expected), 0.0, 0.15);
+            }
         }
     }
 }

@@ -24,16 +24,12 @@ double referenceQ (double g)
     return sum;
 }
 
-/**
-    Magnitude in dB of the analog peaking prototype, mapped through the
-    bilinear transform prewarped at the band frequency, at frequency f.
-*/
-double referenceResponseDB (double gainDB, double bandHz, double f, double fs)
+/** Magnitude in dB of the analog peaking prototype at frequency f. */
+double referenceResponseDB (double gainDB, double bandHz, double f)
 {
     const auto G = std::pow (10.0, gainDB / 20.0);
     const auto Q = referenceQ (gainDB);
-    const auto omega = std::tan (juce::MathConstants<double>::pi * f / fs) / std::tan (juce::MathConstants<double>::pi * bandHz / fs);
-    const std::complex<double> s { 0.0, omega }; // s / wc
+    const std::complex<double> s { 0.0, f / bandHz }; // s / wc
     const auto H = (s * s + s * std::max (G, 1.0) / Q + 1.0) / (s * s + s / (Q * std::min (G, 1.0)) + 1.0);
     return 20.0 * std::log10 (std::abs (H));
 }
@@ -83,16 +79,20 @@ TEST (GraphicEQTest, QLawAtItsKnownPoints)
     }
 }
 
-/** Each band, at several gains and rates, at its own frequency and half an octave above. */
-TEST (GraphicEQTest, BandsFollowTheClosedFormPeakingResponse)
+/**
+    Each band, at several gains and rates, at its own frequency, half an
+    octave and an octave and a half above it: the analog prototype, so that
+    a band sounds the same at every processing rate.
+*/
+TEST (GraphicEQTest, BandsFollowTheAnalogPeakingResponseAtEveryRate)
 {
-    for (const auto fs : { 44100.0, 96000.0 })
+    for (const auto fs : { 44100.0, 48000.0, 96000.0 })
     {
         for (int band = 0; band < GraphicEQ::numBands; ++band)
         {
             for (const auto gain : { -12.0f, -7.5f, 3.0f, 12.0f })
             {
-                for (const auto ratio : { 1.0, std::sqrt (2.0) })
+                for (const auto ratio : { 1.0, std::sqrt (2.0), 2.0 * std::sqrt (2.0) })
                 {
                     GraphicEQ eq;
                     setGain (eq, band, gain);
@@ -100,7 +100,7 @@ TEST (GraphicEQTest, BandsFollowTheClosedFormPeakingResponse)
 
                     const auto bandHz = (double) GraphicEQ::bandFrequenciesHz[(size_t) band];
                     const auto f = bandHz * ratio;
-                    EXPECT_NEAR (measuredResponseDB (eq, f, fs), referenceResponseDB (gain, bandHz, f, fs), 0.02)
+                    EXPECT_NEAR (measuredResponseDB (eq, f, fs), referenceResponseDB (gain, bandHz, f), ratio == 1.0 ? 0.02 : 0.2)
                         << "fs " << fs << ", band " << band << ", gain " << gain << " dB, at " << f << " Hz";
                 }
             }

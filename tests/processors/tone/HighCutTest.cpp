@@ -12,21 +12,17 @@ namespace
 {
 constexpr double fs = 48000.0;
 
-/** The RC prototype 1 / (tau s + 1) through the bilinear transform with K = x /
- * tanh (x / 2 fs), x the corner in Hz. */
+/** The RC network's low-pass 1 / (tau s + 1), tau = 1 / (2 pi cutoff). */
 double prototypeMagnitude (double cutoffHz, double freqHz)
 {
-    const auto tau = 1.0 / (2.0 * juce::MathConstants<double>::pi * cutoffHz);
-    const auto x = 1.0 / (2.0 * juce::MathConstants<double>::pi * tau);
-    const auto K = x / std::tanh (x / (2.0 * fs));
-    return std::abs (1.0 / (tau * bilinearPoint (K, freqHz, fs) + 1.0));
+    return 1.0 / std::sqrt (1.0 + juce::square (freqHz / cutoffHz));
 }
 
-std::unique_ptr<HighCut> makeHighCut (float cutoff)
+std::unique_ptr<HighCut> makeHighCut (float cutoff, double rate = fs)
 {
     auto proc = std::make_unique<HighCut>();
     setParameter (*proc, "cutoff", cutoff);
-    proc->prepareProcessing (fs, 480);
+    proc->prepareProcessing (rate, 480);
     return proc;
 }
 
@@ -52,33 +48,41 @@ TEST (HighCut, Identity)
     EXPECT_EQ (proc.getUIOptions().powerColour.getARGB(), 0xff0000ffu);
 }
 
-TEST (HighCut, CoefficientsAndMinusThreeDecibelPoints)
+/** The pole is the network's, e^(-T / tau); DC passes at unity and the cutoff is the -3 dB point at every rate. */
+TEST (HighCut, PoleOfTheNetworkAndMinusThreeDecibelsAtTheCutoff)
 {
     EXPECT_NEAR (HighCut::resistanceForCutoff (5000.0f), 1683.1f, 0.1f);
     EXPECT_NEAR (HighCut::resistanceForCutoff (20000.0f), -704.2f, 0.1f);
-    const auto f = HighCut::designFilter (HighCut::resistanceForCutoff (5000.0f), (float) fs);
-    EXPECT_NEAR (f.b0, 0.24639f, 1.0e-5f);
-    EXPECT_NEAR (f.a1, -0.50721f, 1.0e-5f);
 
-    const std::pair<float, double> minus3dB[] { { 5000.0f, 4828.0 }, { 20000.0f, 13927.0 }, { 1000.0f, 998.5 } };
-    for (const auto& [cutoff, point] : minus3dB)
+    for (const auto rate : { 44100.0, 96000.0 })
     {
-        SCOPED_TRACE (cutoff);
-        EXPECT_NEAR (settledSineGain (*makeHighCut (cutoff), point, fs), std::sqrt (0.5), 2.0e-3);
-        EXPECT_NEAR (settledDCGain (*makeHighCut (cutoff), fs), 1.0, 1.0e-5);
+        for (const auto cutoff : { 1000.0f, 5000.0f, 12000.0f })
+        {
+            SCOPED_TRACE (juce::String (cutoff) + " Hz at " + juce::String (rate));
+            const auto f = HighCut::designFilter (HighCut::resistanceForCutoff (cutoff), (float) rate);
+            EXPECT_NEAR (f.a1, -std::exp (-juce::MathConstants<double>::twoPi * cutoff / rate), 1.0e-5);
+            EXPECT_NEAR ((f.b0 + f.b1) / (1.0 + f.a1), 1.0, 1.0e-5);
+
+            EXPECT_NEAR (juce::Decibels::gainToDecibels (settledSineGain (*makeHighCut (cutoff, rate), cutoff, rate)), -3.0103, 0.1);
+            EXPECT_NEAR (settledDCGain (*makeHighCut (cutoff, rate), rate), 1.0, 1.0e-5);
+        }
     }
 }
 
-TEST (HighCut, SinesFollowThePrototype)
+/** The network's response up to near Nyquist, the same at 44.1 kHz as at a high rate. */
+TEST (HighCut, SinesFollowTheNetworkAtEveryRate)
 {
-    for (const auto cutoff : { 200.0f, 2000.0f, 8000.0f, 20000.0f })
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
     {
-        auto proc = makeHighCut (cutoff);
-        for (const auto freq : { 100.0, 1000.0, 5000.0, 15000.0 })
+        for (const auto cutoff : { 200.0f, 2000.0f, 8000.0f, 20000.0f })
         {
-            SCOPED_TRACE (juce::String (cutoff) + " at " + juce::String (freq) + " Hz");
-            const auto expected = prototypeMagnitude (cutoff, freq);
-            EXPECT_NEAR (settledSineGain (*proc, freq, fs), expected, 0.01 * expected);
+            auto proc = makeHighCut (cutoff, rate);
+            for (const auto freq : { 100.0, 1000.0, 5000.0, 8000.0, 15000.0 })
+            {
+                SCOPED_TRACE (juce::String (cutoff) + " at " + juce::String (freq) + " Hz, " + juce::String (rate));
+                const auto expected = prototypeMagnitude (cutoff, freq);
+                EXPECT_NEAR (juce::Decibels::gainToDecibels (settledSineGain (*proc, freq, rate) / expected), 0.0, 0.15);
+            }
         }
     }
 }

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <vector>
 
 namespace ferrox::test
 {
@@ -129,7 +131,20 @@ inline double sineGainDB (BaseProcessor& proc, double sampleRate, double frequen
     return juce::Decibels::gainToDecibels (rms * std::sqrt (2.0), -200.0);
 }
 
-/** JUCE scales every loaded response to this energy (after resampling it to the processing rate). */
+/** The gains in dB of steady sines at each frequency, the processor settled before each. */
+inline std::vector<double> settledSineGainsDB (BaseProcessor& proc, double sampleRate, int blockSize, std::initializer_list<double> frequencies,
+                                               double fillSeconds)
+{
+    std::vector<double> gains;
+    for (const auto frequency : frequencies)
+    {
+        settle (proc, sampleRate, blockSize);
+        gains.push_back (sineGainDB (proc, sampleRate, frequency, fillSeconds));
+    }
+    return gains;
+}
+
+/** Every loaded response is scaled to this energy at its own rate (before the level correction and resampling). */
 constexpr double normalisedIREnergy = 0.125 * 0.125;
 
 /** A band-limited cabinet-like response: two damped resonances, the same on every channel. */
@@ -167,7 +182,7 @@ inline juce::MemoryBlock makeWavBytes (const juce::AudioBuffer<float>& audio, do
     return bytes;
 }
 
-/** The gain in dB at the frequency of a response sampled at irRate, after JUCE's normalisation. */
+/** The gain in dB at the frequency of a response sampled at irRate, once normalised. */
 inline double normalisedGainDB (const juce::AudioBuffer<float>& ir, double irRate, double frequency)
 {
     double energy = 0.0, re = 0.0, im = 0.0;

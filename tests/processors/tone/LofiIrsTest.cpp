@@ -4,6 +4,9 @@
 
 #include "ImpulseResponseTestSupport.h"
 
+#include <support/AllocationCounter.h>
+#include <support/MessageLoop.h>
+
 #include <thread>
 
 using namespace ferrox::test;
@@ -47,17 +50,32 @@ TEST (LofiIrs, NewInstanceHasCasio1AndOnlyTheParametersInItsState)
         EXPECT_FALSE (xml->getAttributeName (i).startsWith ("ir")) << xml->getAttributeName (i);
 }
 
-/** Every response counts as 96 kHz, although these are at 44.1 kHz: +3.3783 dB at 44.1 kHz on top of the normalised response. */
-TEST (LofiIrs, LevelCorrectionUsesTheCabinetRateAtEveryProcessingRate)
+/**
+    Every response counts as 96 kHz for its level, although these are at 44.1
+    kHz: +3.3783 dB on top of the response normalised at its own rate, at
+    every processing rate. At 44.1 kHz the response plays as its file has it;
+    at the other rates a tone gets the gain it gets there.
+*/
+TEST (LofiIrs, EveryRateKeepsTheLevelAndToneOfTheResponsesOwnRate)
 {
-    const std::vector<std::pair<double, double>> table { { 44100.0, 3.3783 }, { 48000.0, 3.0103 }, { 96000.0, 0.0 }, { 192000.0, -3.0103 } };
-    for (const auto& [rate, correctionDB] : table)
+    std::vector<double> gainsAtOwnRate;
+    for (const auto rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         SCOPED_TRACE (rate);
         auto proc = makePrepared (rate);
         settle (*proc, rate, blockSize);
-        EXPECT_NEAR (proc->getLevelCorrectionDB(), correctionDB, 1.0e-3);
-        EXPECT_NEAR (impulseResponseEnergy (*proc, rate, 0.2) / (normalisedIREnergy * 96000.0 / rate), 1.0, 0.01);
+        EXPECT_NEAR (proc->getLevelCorrectionDB(), 3.3783, 1.0e-3);
+        if (rate == 44100.0)
+        {
+            EXPECT_NEAR (impulseResponseEnergy (*proc, rate, 0.2) / (normalisedIREnergy * 96000.0 / rate), 1.0, 0.001);
+        }
+
+        const auto gains = settledSineGainsDB (*proc, rate, blockSize, { 150.0, 1000.0, 5000.0 }, 0.1);
+        if (rate == 44100.0)
+            gainsAtOwnRate = gains;
+        else
+            for (size_t i = 0; i < gains.size(); ++i)
+                EXPECT_NEAR (gains[i], gainsAtOwnRate[i], 0.05) << "point " << i;
     }
 }
 
@@ -79,26 +97,56 @@ TEST (LofiIrs, MixZeroPassesTheDrySignalAndMonoStaysMono)
         ASSERT_EQ (signal.getSample (0, n), dry.getSample (0, n)) << "sample " << n;
 }
 
-/** A change on another thread (automation) switches the response and leaves the correction alone. */
-TEST (LofiIrs, AutomationSwitchesTheResponse)
+/**
+    A change on another thread (automation, perhaps the audio thread) is
+    noted there without allocating; the message thread loads it, and the
+    response switches with the correction left alone.
+*/
+TEST (LofiIrs, AutomationSwitchesTheResponseThroughTheMessageThread)
 {
     auto proc = makePrepared (48000.0);
     settle (*proc, 48000.0, blockSize);
     const auto before = impulseResponse (*proc, 4096);
     const auto correction = proc->getLevelCorrectionDB();
 
-    std::thread audioThread ([&] { setPlainValue (*proc, "ir", 4.0f); }); // "Toy Mic"
+    auto* irParam = proc->getVTS().getParameter ("ir");
+    int allocations = -1;
+    std::thread audioThread ([&]
+    {
+        // The deferred queue makes this thread's producer record on its first post.
+        irParam->setValueNotifyingHost (irParam->convertTo0to1 (2.0f));
+        allocations = countAllocations ([&] { irParam->setValueNotifyingHost (irParam->convertTo0to1 (4.0f)); }); // "Toy Mic"
+    });
     audioThread.join();
-    settle (*proc, 48000.0, blockSize);
-    const auto after = impulseResponse (*proc, 4096);
+    EXPECT_EQ (allocations, 0);
+
+    const auto differs = [&before] (const juce::AudioBuffer<float>& after)
+    {
+        double difference = 0.0, energy = 0.0;
+        for (int n = 0; n < after.getNumSamples(); ++n)
+        {
+            difference += juce::square ((double) after.getSample (0, n) - before.getSample (0, n));
+            energy += juce::square ((double) after.getSample (0, n));
+        }
+        return difference > 0.1 * energy;
+    };
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        settle (*proc, 48000.0, blockSize);
+        return differs (impulseResponse (*proc, 4096));
+    })) << "another response plays";
 
     EXPECT_EQ (proc->getLevelCorrectionDB(), correction);
-    double difference = 0.0, energy = 0.0;
-    for (int n = 0; n < after.getNumSamples(); ++n)
-    {
-        difference += juce::square ((double) after.getSample (0, n) - before.getSample (0, n));
-        energy += juce::square ((double) after.getSample (0, n));
-    }
-    EXPECT_NEAR (energy / (normalisedIREnergy * 96000.0 / 48000.0), 1.0, 0.01);
-    EXPECT_GT (difference, 0.1 * energy) << "another response plays";
+    settle (*proc, 48000.0, blockSize);
+    EXPECT_NEAR (impulseResponseEnergy (*proc, 48000.0, 0.2) / (normalisedIREnergy * 96000.0 / 48000.0), 1.0, 0.01);
+
+    // The newest choice is the one that plays: "Toy Mic", as a fresh processor has it.
+    auto toyMic = std::make_unique<LofiIrs>();
+    setPlainValue (*toyMic, "ir", 4.0f);
+    toyMic->prepareProcessing (48000.0, blockSize);
+    settle (*toyMic, 48000.0, blockSize);
+    const auto expected = impulseResponse (*toyMic, 4096);
+    const auto heard = impulseResponse (*proc, 4096);
+    for (int n = 0; n < heard.getNumSamples(); ++n)
+        ASSERT_NEAR (heard.getSample (0, n), expected.getSample (0, n), 1.0e-6f) << "sample " << n;
 }

@@ -4,6 +4,8 @@
 
 #include <support/AllocationCounter.h>
 
+#include "ToneFilterTestSupport.h"
+
 namespace
 {
 struct TubeScreamerToneTest : ::testing::Test
@@ -63,5 +65,38 @@ TEST_F (TubeScreamerToneTest, NetlistEditReachesBothCircuitsAtTheNextBlock)
     proc.processAudioBlock (buffer);
     EXPECT_FLOAT_EQ (proc.getCircuit (0).Vin.wdf.R, 4700.0f);
     EXPECT_FLOAT_EQ (proc.getCircuit (1).Vin.wdf.R, 4700.0f);
+}
+
+/**
+    Below 80 kHz the circuit runs at twice the rate, so that its treble is
+    not pulled down by the discretisation: at 44.1 and 48 kHz the response
+    (and the level below the treble) is that of the circuit at 384 kHz.
+*/
+TEST (TubeScreamerToneRates, LowRatesSoundLikeAHighRate)
+{
+    const auto gainsAt = [] (double rate, double expectedCircuitRate, float tone)
+    {
+        TubeScreamerTone proc;
+        auto* param = proc.getVTS().getParameter ("tone");
+        param->setValueNotifyingHost (param->convertTo0to1 (tone));
+        proc.prepareProcessing (rate, 480);
+        EXPECT_EQ (proc.getCircuitRate(), expectedCircuitRate);
+        std::vector<double> gainsDB;
+        for (const auto freq : { 100.0, 1000.0, 3000.0, 6400.0, 8000.0 })
+            gainsDB.push_back (juce::Decibels::gainToDecibels (ferrox::test::tone::settledSineGain (proc, freq, rate)));
+        return gainsDB;
+    };
+
+    for (const auto tone : { 0.0f, 0.5f, 1.0f })
+    {
+        const auto reference = gainsAt (384000.0, 384000.0, tone);
+        for (const auto& [rate, circuitRate] : { std::pair { 44100.0, 88200.0 }, { 48000.0, 96000.0 }, { 96000.0, 96000.0 } })
+        {
+            const auto gains = gainsAt (rate, circuitRate, tone);
+            for (size_t i = 0; i < gains.size(); ++i)
+                EXPECT_NEAR (gains[i], reference[i], 0.25) << "point " << i << " at " << rate << " Hz, tone " << tone;
+            EXPECT_NEAR (gains[0], reference[0], 0.01) << "the level at 100 Hz, " << rate << " Hz, tone " << tone;
+        }
+    }
 }
 } // namespace

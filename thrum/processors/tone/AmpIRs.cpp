@@ -72,7 +72,8 @@ int AmpIRs::getCustomIRIndex()
 AmpIRs::AmpIRs (juce::UndoManager* undoManager)
     : BaseProcessor ("Amp IRs", ferrox::tone::createIRProcessorLayout (getIRNames()), undoManager),
       irData (ferrox::tone::findEmbeddedIRs (juce::StringArray (getIRNames().begin(), getIRNames().size() - 1))), // all but "Custom"
-      irPath (getConvolutionMessageQueue())
+      irPath (getConvolutionMessageQueue()),
+      irChoice ([this] (int index) { loadBuiltInIR (index); })
 {
     formatManager.registerBasicFormats();
 
@@ -110,42 +111,18 @@ void AmpIRs::parameterChanged (const juce::String& parameterID, float newValue)
     if (index < 0 || index >= getIRNames().size() - 1)
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        selectBuiltInIR (index);
-        return;
-    }
-
-    // Possibly the audio thread: hand over the embedded response (lock- and
-    // allocation-free) and leave the bookkeeping to the message thread.
-    const auto ir = irData.find (getIRNames().getReference (index));
-    if (ir == irData.end())
-        return;
-
-    irPath.loadEmbeddedIR (ir->second);
-    pendingIndex.store (index);
-
-    // When the queue is full, the actions already in it read the newest index.
-    messageThreadAction.call ([this] { applyPendingSelection(); }, true);
-}
-
-void AmpIRs::applyPendingSelection()
-{
-    const auto index = pendingIndex.exchange (-1);
-    if (index < 0)
-        return;
-
-    {
-        const juce::ScopedLock lock (loadLock);
-        currentName = getIRNames()[index];
-        currentFile = juce::File {};
-        customData.reset();
-        currentIndex = index;
-    }
-    irChanged();
+    // Possibly the audio thread: then the choice is only noted, and the load,
+    // which builds the response, and the bookkeeping follow on the message thread.
+    irChoice.choose (index);
 }
 
 void AmpIRs::selectBuiltInIR (int index)
+{
+    irChoice.forget(); // older than this choice
+    loadBuiltInIR (index);
+}
+
+void AmpIRs::loadBuiltInIR (int index)
 {
     const auto ir = irData.find (getIRNames()[index]);
     if (ir == irData.end())
@@ -153,7 +130,6 @@ void AmpIRs::selectBuiltInIR (int index)
 
     {
         const juce::ScopedLock lock (loadLock);
-        pendingIndex.store (-1); // older than this choice
         currentName = getIRNames()[index];
         currentFile = juce::File {};
         customData.reset();
@@ -217,7 +193,7 @@ void AmpIRs::loadIRFromStream (std::unique_ptr<juce::InputStream> stream, const 
     const auto irRate = reader->sampleRate;
     {
         const juce::ScopedLock lock (loadLock);
-        pendingIndex.store (-1);
+        irChoice.forget();
         currentIndex = getCustomIRIndex();
         customData = std::move (bytes);
         const auto hasFile = file.getFullPathName().isNotEmpty();
@@ -260,10 +236,9 @@ int AmpIRs::getCurrentIRIndex() const
 //==============================================================================
 void AmpIRs::prepare (double sampleRate, int samplesPerBlock)
 {
-    // The convolution rebuilds the response it holds (built-in or custom) at
-    // the new rate in its own prepare; only the level correction depends on
-    // the rate here. So nothing is decoded, copied or logged, whichever
-    // thread prepares.
+    // The path rebuilds the response it holds (built-in or custom) for the
+    // new rate from what it keeps at the response's own rate; nothing is
+    // decoded again or logged, whichever thread prepares.
     irPath.prepare (sampleRate, samplesPerBlock);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <thrum/core/DeferredAction.h>
 #include <thrum/core/FloatParameter.h>
 #include <thrum/core/Rocket.h>
 #include <thrum/graph/BaseProcessor.h>
@@ -23,12 +22,12 @@
 
     Threads: "ir" may change on any thread. On the message thread a change is
     handled at once; elsewhere (host automation, forwarding parameters on the
-    audio thread) only the embedded response is asked for, which neither
-    locks nor allocates, and the rest of the change (current name, file,
-    dropping the custom data, irChanged) follows on the message thread.
-    Custom loads and state restores run on the message thread. Every
-    response reaches the convolution with the next block (see
-    ImpulseResponsePath).
+    audio thread) the choice is only noted, which neither locks nor
+    allocates, and the change (the load, which builds the response for the
+    processing rate, the current name and file, dropping the custom data,
+    irChanged) follows on the message thread. Custom loads and state
+    restores run on the message thread. Every response reaches the
+    convolution with the next block after its load (see ImpulseResponsePath).
 */
 class AmpIRs : public BaseProcessor,
                public juce::AudioProcessorValueTreeState::Listener
@@ -78,7 +77,7 @@ public:
     [[nodiscard]] juce::File getCurrentIRFile() const;
     [[nodiscard]] int getCurrentIRIndex() const;
 
-    /** The correction the wet path gets now, in dB. */
+    /** The level correction the current response has, in dB (see ImpulseResponsePath). */
     [[nodiscard]] float getLevelCorrectionDB() const noexcept { return irPath.getLevelCorrectionDB(); }
 
     /** Emitted on the message thread whenever the current response changes. */
@@ -89,7 +88,7 @@ public:
 
 private:
     void selectBuiltInIR (int index);
-    void applyPendingSelection();
+    void loadBuiltInIR (int index);
     void reportLoadFailure (const juce::String& message, juce::Component* parentComponent);
     void restoreCustomIR (const juce::XmlElement& xml);
     void restoreLegacyIRFile (const juce::XmlElement& xml);
@@ -111,11 +110,8 @@ private:
     /** Serialises the loads into the convolution that happen on the message thread. */
     juce::CriticalSection loadLock;
 
-    /** A built-in choice made off the message thread whose bookkeeping is still to come, or -1. */
-    std::atomic<int> pendingIndex { -1 };
-
-    // Last, so that it goes first: its queued actions refer to the members above.
-    ferrox::DeferredAction messageThreadAction { 16 };
+    // Last, so that it goes first: its deferred loads refer to the members above.
+    ferrox::tone::MessageThreadChoice irChoice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpIRs)
 };

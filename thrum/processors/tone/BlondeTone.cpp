@@ -18,6 +18,14 @@ ParameterList createParameterLayout()
 }
 
 constexpr double rampSeconds = 0.05;
+
+/** The knobs' spans: "Mids" +-12 dB, "Bass" +-9 dB, "Treble" +-10 dB. */
+constexpr float midRangeDB = 12.0f;
+constexpr float bassRangeDB = 9.0f;
+constexpr float trebleRangeDB = 10.0f;
+
+/** The spacing of the tabulated bell designs the gain ramps read. */
+constexpr double rampTableStepDB = 0.25;
 } // namespace
 
 BlondeTone::BlondeTone (juce::UndoManager* undoManager)
@@ -39,9 +47,9 @@ void BlondeTone::prepare (double sampleRate, int /*samplesPerBlock*/)
 {
     const auto fs = (float) sampleRate;
     stages[0].prepare (ToneStage::SecondOrderLowpass, 2650.0f, 0.5f, fs);
-    stages[1].prepare (ToneStage::Bell, 685.0f, 0.3f, fs);
-    stages[2].prepare (ToneStage::Bell, 87.0f, 0.45f, fs);
-    stages[3].prepare (ToneStage::Bell, 2800.0f, 0.45f, fs);
+    stages[1].prepare (ToneStage::Bell, 685.0f, 0.3f, fs, midRangeDB);
+    stages[2].prepare (ToneStage::Bell, 87.0f, 0.45f, fs, bassRangeDB);
+    stages[3].prepare (ToneStage::Bell, 2800.0f, 0.45f, fs, trebleRangeDB);
     stages[4].prepare (ToneStage::FirstOrderLowpass, 8000.0f, 0.7071f, fs);
 }
 
@@ -50,16 +58,16 @@ void BlondeTone::processAudio (juce::AudioBuffer<float>& buffer)
     jassert (buffer.getNumChannels() <= 2);
     const auto numChannels = juce::jmin (2, buffer.getNumChannels());
 
-    stages[1].gainTarget = juce::Decibels::decibelsToGain (12.0f * midParam->getCurrentValue());
-    stages[2].gainTarget = juce::Decibels::decibelsToGain (9.0f * bassParam->getCurrentValue());
-    stages[3].gainTarget = juce::Decibels::decibelsToGain (10.0f * trebleParam->getCurrentValue());
+    stages[1].gainTarget = juce::Decibels::decibelsToGain (midRangeDB * midParam->getCurrentValue());
+    stages[2].gainTarget = juce::Decibels::decibelsToGain (bassRangeDB * bassParam->getCurrentValue());
+    stages[3].gainTarget = juce::Decibels::decibelsToGain (trebleRangeDB * trebleParam->getCurrentValue());
 
     for (auto& stage : stages)
         stage.process (buffer, numChannels);
 }
 
 //==============================================================================
-void BlondeTone::ToneStage::prepare (Shape newShape, float freqHz, float q, float sampleRate)
+void BlondeTone::ToneStage::prepare (Shape newShape, float freqHz, float q, float sampleRate, float maxGainDB)
 {
     shape = newShape;
     freqTarget = freqHz;
@@ -70,11 +78,7 @@ void BlondeTone::ToneStage::prepare (Shape newShape, float freqHz, float q, floa
     z1 = {};
     z2 = {};
 
-    bell.cutoffFrequency = freqTarget;
-    bell.resonance = qTarget;
-    bell.k = 1.0f / qTarget;
     bell.prepare ({ (double) sampleRate, 512u, 2u });
-    bell.setBellGain (gainTarget);
 
     for (auto* smoother : { &freqSmooth, &qSmooth, &gainSmooth })
         smoother->reset ((int) (rampSeconds * sampleRate));
@@ -82,42 +86,67 @@ void BlondeTone::ToneStage::prepare (Shape newShape, float freqHz, float q, floa
     qSmooth.setCurrentAndTargetValue (qTarget);
     gainSmooth.setCurrentAndTargetValue (gainTarget);
 
+    if (shape == Bell && maxGainDB > 0.0f)
+    {
+        bellRampDesigns.build (-maxGainDB, maxGainDB, rampTableStepDB, [this] (double gainDB)
+        {
+            const auto form = designBell (freqTarget, qTarget, juce::Decibels::decibelsToGain ((float) gainDB), (double) fs);
+            return ferrox::matched::CoefficientTable<5>::Row { form.g, form.k, form.highpass, form.bandpass, form.lowpass };
+        });
+    }
+
     updateCoefficients (freqTarget, qTarget, gainTarget);
 }
 
 void BlondeTone::ToneStage::updateCoefficients (float freqHz, float q, float gain) noexcept
 {
-    const auto wc = juce::MathConstants<float>::twoPi * freqHz;
+    // Every shape is its analog prototype with the poles mapped exactly and
+    // the magnitude matched up to near Nyquist, so the tone is the same at
+    // every processing rate.
+    using namespace ferrox::matched;
+    const auto rate = (double) fs;
     switch (shape)
     {
         case SecondOrderLowpass:
         {
-            const auto K = wc / std::tan (wc / (2.0f * fs));
-            const auto E0 = K * K / (wc * wc);
-            const auto E1 = K / (q * wc);
-            const auto n = E0 + E1 + 1.0f;
-            b0 = 1.0f / n;
-            b1 = 2.0f / n;
-            b2 = 1.0f / n;
-            a1 = 2.0f * (1.0f - E0) / n;
-            a2 = (E0 - E1 + 1.0f) / n;
+            const auto c = design ({ 0.0, 0.0, 1.0, (double) q }, (double) freqHz, rate);
+            b0 = (float) c.b0;
+            b1 = (float) c.b1;
+            b2 = (float) c.b2;
+            a1 = (float) c.a1;
+            a2 = (float) c.a2;
             break;
         }
         case Bell:
-            bell.cutoffFrequency = freqHz;
-            bell.resonance = q;
-            bell.k = 1.0f / q;
-            bell.setBellGain (gain);
+            setBell (designBell (freqHz, q, gain, rate));
             break;
         case FirstOrderLowpass:
         default:
         {
-            const auto w = std::tan (wc / (2.0f * fs));
-            b0 = b1 = w / (1.0f + w);
-            a1 = (w - 1.0f) / (w + 1.0f);
+            const auto c = lowpass ((double) freqHz, rate);
+            b0 = (float) c.b0;
+            b1 = (float) c.b1;
+            a1 = (float) c.a1;
             break;
         }
     }
+}
+
+ferrox::matched::StateVariableForm BlondeTone::ToneStage::designBell (float freqHz, float q, float gain, double sampleRate) noexcept
+{
+    // (s^2 + s k A + 1) / (s^2 + s k / A + 1) with k = 1 / Q and A = sqrt (gain): the
+    // gain at the centre, the bandwidth narrowing for a boost and widening for a cut.
+    using namespace ferrox::matched;
+    const auto A = std::sqrt ((double) gain);
+    return toStateVariableForm (design ({ 1.0, A / q, 1.0, A * q }, (double) freqHz, sampleRate));
+}
+
+void BlondeTone::ToneStage::setBell (const ferrox::matched::StateVariableForm& form) noexcept
+{
+    bell.setPoles ((float) form.g, (float) form.k);
+    bell.highpassWeight = (float) form.highpass;
+    bell.bandpassWeight = (float) form.bandpass;
+    bell.lowpassWeight = (float) form.lowpass;
 }
 
 float BlondeTone::ToneStage::processSample (int channel, float x) noexcept
@@ -134,7 +163,10 @@ float BlondeTone::ToneStage::processSample (int channel, float x) noexcept
             return y;
         }
         case Bell:
-            return bell.processBellSample (channel, x);
+        {
+            const auto out = bell.processSample (channel, x);
+            return bell.highpassWeight * out.highpass + bell.bandpassWeight * out.bandpass + bell.lowpassWeight * out.lowpass;
+        }
         case FirstOrderLowpass:
         default:
         {
@@ -154,9 +186,22 @@ void BlondeTone::ToneStage::process (juce::AudioBuffer<float>& buffer, int numCh
     const auto numSamples = buffer.getNumSamples();
     if (freqSmooth.isSmoothing() || qSmooth.isSmoothing() || gainSmooth.isSmoothing())
     {
+        // A bell whose gain alone ramps reads its tabulated designs.
+        const auto gainOnly = shape == Bell && bellRampDesigns.isBuilt() && ! freqSmooth.isSmoothing() && ! qSmooth.isSmoothing();
         for (int n = 0; n < numSamples; ++n)
         {
-            updateCoefficients (freqSmooth.getNextValue(), qSmooth.getNextValue(), gainSmooth.getNextValue());
+            const auto freq = freqSmooth.getNextValue();
+            const auto q = qSmooth.getNextValue();
+            const auto gain = gainSmooth.getNextValue();
+            if (gainOnly)
+            {
+                const auto r = bellRampDesigns.at (juce::Decibels::gainToDecibels ((double) gain, -100.0));
+                setBell ({ r[0], r[1], r[2], r[3], r[4] });
+            }
+            else
+            {
+                updateCoefficients (freq, q, gain);
+            }
             for (int ch = 0; ch < numChannels; ++ch)
             {
                 auto* x = buffer.getWritePointer (ch);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <thrum/core/FloatParameter.h>
+#include <thrum/dsp/MatchedFilterDesign.h>
 #include <thrum/dsp/TPTStateVariableFilter.h>
 #include <thrum/graph/BaseProcessor.h>
 
@@ -29,7 +30,8 @@ public:
             FirstOrderLowpass = 2,
         };
 
-        void prepare (Shape newShape, float freqHz, float q, float sampleRate);
+        /** maxGainDB: the span of a bell's gain, over which its designs are tabulated for the ramps. */
+        void prepare (Shape newShape, float freqHz, float q, float sampleRate, float maxGainDB = 0.0f);
         void process (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 
         int shape = SecondOrderLowpass;
@@ -38,6 +40,8 @@ public:
     private:
         using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
         void updateCoefficients (float freqHz, float q, float gain) noexcept;
+        static ferrox::matched::StateVariableForm designBell (float freqHz, float q, float gain, double sampleRate) noexcept;
+        void setBell (const ferrox::matched::StateVariableForm& form) noexcept;
         float processSample (int channel, float x) noexcept;
 
         Smoother freqSmooth { 1000.0f }, qSmooth { 0.7071f }, gainSmooth { 1.0f };
@@ -46,6 +50,7 @@ public:
         float a1 = 0.0f, a2 = 0.0f, b0 = 1.0f, b1 = 0.0f, b2 = 0.0f;
         std::array<float, 2> z1 {}, z2 {};
         ferrox::TPTStateVariableFilter<float> bell;
+        ferrox::matched::CoefficientTable<5> bellRampDesigns;
     };
 
     static constexpr int numStages = 5;

@@ -11,6 +11,9 @@ constexpr std::array<const char*, GraphicEQ::numBands> bandNames { "100", "220",
 
 constexpr float maxGainDB = 12.0f;
 
+/** The spacing of the tabulated designs the gain ramps read. */
+constexpr double rampTableStepDB = 0.25;
+
 juce::String gainParamID (int band) { return "gain_" + juce::String (band); }
 
 ParameterList createParameterLayout()
@@ -60,32 +63,29 @@ float GraphicEQ::adaptiveQ (float g) noexcept
     return (q1 * g + q0) + g2 * (q3 * g + q2) + g4 * ((q5 * g + q4) + g2 * (q7 * g + q6)) + g8 * q8;
 }
 
-void GraphicEQ::Section::setPeakingCoefficients (float gainDB, float frequencyHz, float sampleRate) noexcept
+ferrox::matched::SecondOrder GraphicEQ::Section::designPeaking (float gainDB, float frequencyHz, float sampleRate) noexcept
 {
     // Analog prototype H(s) = (s^2/wc^2 + s max(G, 1) / (Q wc) + 1) / (s^2/wc^2 + s / (Q wc min(G, 1)) + 1),
-    // whose gain at wc is G, mapped with the bilinear transform prewarped at wc.
-    const auto G = juce::Decibels::decibelsToGain (gainDB, -100.0f);
-    const auto Q = adaptiveQ (gainDB);
-    const auto wc = juce::MathConstants<float>::twoPi * frequencyHz;
-    const auto K = wc / std::tan (wc / (2.0f * sampleRate));
-
-    const auto E0 = K * K / (wc * wc);
-    const auto Eb = K * juce::jmax (G, 1.0f) / (Q * wc);
-    const auto Ea = K / (Q * wc * juce::jmin (G, 1.0f));
-    const auto n = E0 + Ea + 1.0f;
-
-    a0 = 1.0f;
-    b0 = (E0 + Eb + 1.0f) / n;
-    b1 = 2.0f * (1.0f - E0) / n;
-    b2 = (E0 - Eb + 1.0f) / n;
-    a1 = 2.0f * (1.0f - E0) / n;
-    a2 = (E0 - Ea + 1.0f) / n;
+    // whose gain at wc is G, with its poles mapped exactly and its magnitude matched up to near
+    // Nyquist, so that a band sounds the same at every processing rate.
+    const auto G = (double) juce::Decibels::decibelsToGain (gainDB, -100.0f);
+    const auto Q = (double) adaptiveQ (gainDB);
+    return ferrox::matched::design ({ 1.0, std::max (G, 1.0) / Q, 1.0, Q * std::min (G, 1.0) }, (double) frequencyHz, (double) sampleRate);
 }
 
 void GraphicEQ::prepare (double sampleRate, int /*samplesPerBlock*/)
 {
     fs = (float) sampleRate;
     const auto rampLength = (int) std::floor (0.05 * sampleRate);
+
+    for (size_t band = 0; band < (size_t) numBands; ++band)
+    {
+        rampDesigns[band].build (-maxGainDB, maxGainDB, rampTableStepDB, [this, band] (double gainDB)
+        {
+            const auto c = Section::designPeaking ((float) gainDB, bandFrequenciesHz[band], fs);
+            return ferrox::matched::CoefficientTable<5>::Row { c.b0, c.b1, c.b2, c.a1, c.a2 };
+        });
+    }
 
     for (size_t ch = 0; ch < filters.size(); ++ch)
     {
@@ -114,9 +114,11 @@ void GraphicEQ::processAudio (juce::AudioBuffer<float>& buffer)
             ferrox::processors::setSmootherTarget (smoother, gainParams[band]->getCurrentValue());
             if (smoother.isSmoothing())
             {
+                const auto& designs = rampDesigns[band];
                 for (int n = 0; n < numSamples; ++n)
                 {
-                    section.setPeakingCoefficients (smoother.getNextValue(), frequency, fs);
+                    const auto c = designs.at (smoother.getNextValue());
+                    section.setCoefficients ({ c[0], c[1], c[2], c[3], c[4] });
                     x[n] = section.process (x[n]);
                 }
                 continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <thrum/core/FloatParameter.h>
+#include <thrum/dsp/MatchedFilterDesign.h>
 #include <thrum/graph/BaseProcessor.h>
 
 /**
@@ -33,8 +34,23 @@ public:
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f;
         float z1 = 0.0f, z2 = 0.0f;
 
-        /** The peaking response of a band at frequencyHz for a gain in dB, through the bilinear transform. */
-        void setPeakingCoefficients (float gainDB, float frequencyHz, float sampleRate) noexcept;
+        /** The peaking response of a band at frequencyHz for a gain in dB, matched to its analog prototype up to near Nyquist. */
+        static ferrox::matched::SecondOrder designPeaking (float gainDB, float frequencyHz, float sampleRate) noexcept;
+
+        void setPeakingCoefficients (float gainDB, float frequencyHz, float sampleRate) noexcept
+        {
+            setCoefficients (designPeaking (gainDB, frequencyHz, sampleRate));
+        }
+
+        void setCoefficients (const ferrox::matched::SecondOrder& c) noexcept
+        {
+            a0 = 1.0f;
+            b0 = (float) c.b0;
+            b1 = (float) c.b1;
+            b2 = (float) c.b2;
+            a1 = (float) c.a1;
+            a2 = (float) c.a2;
+        }
 
         inline float process (float x) noexcept
         {
@@ -65,6 +81,9 @@ private:
     std::array<ferrox::FloatParameter*, numBands> gainParams {};
     std::array<BandFilterArray, 2> filters;
     std::array<std::array<GainSmoother, numBands>, 2> gainSmoothers;
+
+    /** Each band's designs over its gain range, for the ramps, which change the coefficients every sample. */
+    std::array<ferrox::matched::CoefficientTable<5>, numBands> rampDesigns;
     float fs = 48000.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphicEQ)

@@ -4,6 +4,7 @@
 
 #include <thrum/core/ParamUtils.h>
 #include <thrum/core/ProjectLinks.h>
+#include <thrum/dsp/MatchedFilterDesign.h>
 
 namespace
 {
@@ -46,16 +47,17 @@ float HighCut::resistanceForCutoff (float cutoffHz) noexcept
 
 HighCut::Filter HighCut::designFilter (float R, float sampleRate) noexcept
 {
-    const auto tau = (R + fixedResistance) * capacitance;
-    const auto x = 1.0f / (juce::MathConstants<float>::twoPi * tau);
-
-    // The transform's constant is taken with tanh of the cutoff in Hz; the
-    // response of this processor (its -3 dB points) is defined by this form.
-    const auto K = x / std::tanh (x / (2.0f * sampleRate));
+    // The RC network's low-pass 1 / (tau s + 1), discretised with its pole
+    // where the network has it and its magnitude matched up to near Nyquist,
+    // so the cutoff sounds the same at every processing rate (the bilinear
+    // transform would pull everything above a few kHz down at 44.1 kHz).
+    const auto tau = (double) (R + fixedResistance) * (double) capacitance;
+    const auto design = ferrox::matched::lowpass (1.0 / (juce::MathConstants<double>::twoPi * tau), (double) sampleRate);
 
     Filter f;
-    f.b0 = f.b1 = 1.0f / (tau * K + 1.0f);
-    f.a1 = (1.0f - tau * K) / (tau * K + 1.0f);
+    f.b0 = (float) design.b0;
+    f.b1 = (float) design.b1;
+    f.a1 = (float) design.a1;
     return f;
 }
 

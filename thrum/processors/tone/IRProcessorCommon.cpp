@@ -29,4 +29,29 @@ EmbeddedIRMap findEmbeddedIRs (const juce::StringArray& irNames)
     }
     return irs;
 }
+MessageThreadChoice::MessageThreadChoice (std::function<void (int)> actOnChoice)
+    : act (std::move (actOnChoice))
+{
+}
+
+void MessageThreadChoice::choose (int index)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        forget(); // older than this choice
+        act (index);
+        return;
+    }
+
+    // When the queue is full, the calls already in it read the newest choice.
+    pending.store (index);
+    deferred.call ([this] { actOnPending(); }, true);
+}
+
+void MessageThreadChoice::actOnPending()
+{
+    const auto index = pending.exchange (-1);
+    if (index >= 0)
+        act (index);
+}
 } // namespace ferrox::tone

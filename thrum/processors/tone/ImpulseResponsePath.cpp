@@ -1,5 +1,9 @@
 #include "ImpulseResponsePath.h"
 
+#include "ImpulseResponseResampler.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <cmath>
 
 namespace ferrox::tone
@@ -9,29 +13,83 @@ namespace
 constexpr double gainRampSeconds = 0.01;
 
 using Convolution = juce::dsp::Convolution;
+
+/** At most two channels, as the convolution plays them; an empty response becomes a unit impulse. */
+juce::AudioBuffer<float> withPlayedChannels (juce::AudioBuffer<float>&& ir)
+{
+    if (ir.getNumSamples() == 0 || ir.getNumChannels() == 0)
+    {
+        juce::AudioBuffer<float> impulse (1, 1);
+        impulse.setSample (0, 0, 1.0f);
+        return impulse;
+    }
+    if (ir.getNumChannels() > 2)
+        ir.setSize (2, ir.getNumSamples(), true);
+    return std::move (ir);
+}
+
+/** Leading and trailing samples below -80 dBFS on every channel are cut; a response with none above keeps one silent sample. */
+juce::AudioBuffer<float> trimmed (const juce::AudioBuffer<float>& ir)
+{
+    const auto threshold = juce::Decibels::decibelsToGain (-80.0f);
+    const auto numSamples = ir.getNumSamples();
+    auto begin = numSamples, end = 0;
+    for (int ch = 0; ch < ir.getNumChannels(); ++ch)
+    {
+        const auto* x = ir.getReadPointer (ch);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            if (std::abs (x[n]) >= threshold)
+            {
+                begin = std::min (begin, n);
+                end = std::max (end, n + 1);
+            }
+        }
+    }
+
+    juce::AudioBuffer<float> result (ir.getNumChannels(), std::max (1, end - begin));
+    result.clear();
+    for (int ch = 0; begin < end && ch < ir.getNumChannels(); ++ch)
+        result.copyFrom (ch, 0, ir, ch, begin, end - begin);
+    return result;
+}
+
+/** The factor that brings the louder channel's energy to 1/64 (none for a silent response). */
+float normalisation (const juce::AudioBuffer<float>& ir)
+{
+    auto energy = 0.0;
+    for (int ch = 0; ch < ir.getNumChannels(); ++ch)
+    {
+        auto channelEnergy = 0.0;
+        for (int n = 0; n < ir.getNumSamples(); ++n)
+            channelEnergy += juce::square ((double) ir.getSample (ch, n));
+        energy = std::max (energy, channelEnergy);
+    }
+    return energy < 1.0e-8 ? 1.0f : (float) (0.125 / std::sqrt (energy));
+}
 } // namespace
 
 ImpulseResponsePath::ImpulseResponsePath (juce::dsp::ConvolutionMessageQueue& loaderQueue)
     : convolution (Convolution::Latency { 0 }, loaderQueue)
 {
-    levelCorrectionDB.store (getLevelCorrectionDB (currentIRRate.load(), currentRate.load()));
 }
 
-float ImpulseResponsePath::getLevelCorrectionDB (double irRate, double processingRate) noexcept
+float ImpulseResponsePath::getLevelCorrectionDB (double countedRate, double irRate) noexcept
 {
-    return juce::Decibels::gainToDecibels ((float) std::sqrt (irRate / processingRate));
-}
-
-void ImpulseResponsePath::setIRRate (double irRate) noexcept
-{
-    currentIRRate.store (irRate);
-    levelCorrectionDB.store (getLevelCorrectionDB (irRate, currentRate.load()));
+    return juce::Decibels::gainToDecibels ((float) std::sqrt (countedRate / irRate));
 }
 
 void ImpulseResponsePath::prepare (double sampleRate, int samplesPerBlock)
 {
-    currentRate.store (sampleRate);
-    levelCorrectionDB.store (getLevelCorrectionDB (currentIRRate.load(), sampleRate));
+    {
+        const juce::ScopedLock lock (responseLock);
+        currentRate.store (sampleRate);
+        prepared = true;
+
+        // Prepared again at the same rate (a new block size, say), the convolution keeps what it has.
+        if (builtRate != sampleRate)
+            buildForCurrentRate();
+    }
 
     // The convolution's prepare builds what was asked for before it.
     handOverPendingIR();
@@ -51,7 +109,7 @@ void ImpulseResponsePath::process (juce::AudioBuffer<float>& buffer, float mix, 
 
     auto& mixer = buffer.getNumChannels() == 1 ? monoMixer : stereoMixer;
     mixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, mix));
-    gain.setGainDecibels (gainDB + levelCorrectionDB.load());
+    gain.setGainDecibels (gainDB);
 
     handOverPendingIR();
 
@@ -61,54 +119,75 @@ void ImpulseResponsePath::process (juce::AudioBuffer<float>& buffer, float mix, 
     mixer.mixWetSamples (block);
 }
 
-void ImpulseResponsePath::loadEmbeddedIR (const EmbeddedIR& ir) noexcept
+void ImpulseResponsePath::loadEmbeddedIR (const EmbeddedIR& ir)
 {
-    setIRRate (builtInIRRate);
-    pendingEmbeddedTicket.store (++nextTicket);
-    pendingEmbedded.store (&ir);
+    juce::WavAudioFormat wav;
+    const std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::MemoryInputStream (ir.data, ir.numBytes, false), true));
+    jassert (reader != nullptr && reader->sampleRate > 0.0);
+    if (reader == nullptr || reader->sampleRate <= 0.0)
+        return;
+
+    juce::AudioBuffer<float> samples (juce::jlimit (1, 2, (int) reader->numChannels), (int) reader->lengthInSamples);
+    reader->read (samples.getArrayOfWritePointers(), samples.getNumChannels(), 0, samples.getNumSamples());
+    setResponse (std::move (samples), reader->sampleRate, builtInIRRate);
 }
 
 void ImpulseResponsePath::loadIRBuffer (juce::AudioBuffer<float>&& ir, double irRate)
 {
     jassert (irRate > 0.0);
-    setIRRate (irRate);
+    setResponse (std::move (ir), irRate, irRate);
+}
 
-    // A request not yet taken is freed here, outside the lock.
+void ImpulseResponsePath::setResponse (juce::AudioBuffer<float>&& ir, double irRate, double countedRate)
+{
+    auto kept = trimmed (withPlayedChannels (std::move (ir)));
+    const auto correctionDB = getLevelCorrectionDB (countedRate, irRate);
+    kept.applyGain (normalisation (kept) * juce::Decibels::decibelsToGain (correctionDB));
+
+    const juce::ScopedLock lock (responseLock);
+    std::swap (response, kept);
+    responseRate = irRate;
+    builtRate = 0.0;
+    levelCorrectionDB.store (correctionDB);
+
+    // Before the first prepare the rate is not known: that prepare builds it.
+    if (prepared)
+        buildForCurrentRate();
+}
+
+void ImpulseResponsePath::buildForCurrentRate()
+{
+    if (responseRate <= 0.0)
+        return;
+
+    const auto rate = currentRate.load();
+    auto built = resampleImpulseResponse (response, responseRate, rate);
+    builtRate = rate;
+
+    // A response not yet taken is freed here, outside the lock.
     juce::AudioBuffer<float> replaced;
     {
-        const juce::SpinLock::ScopedLockType lock (pendingBufferLock);
+        const juce::SpinLock::ScopedLockType lock (pendingLock);
         std::swap (replaced, pendingBuffer);
-        pendingBuffer = std::move (ir);
-        pendingBufferRate = irRate;
-        pendingBufferTicket = ++nextTicket;
+        pendingBuffer = std::move (built);
+        pendingRate = rate;
+        hasPending = true;
     }
 }
 
 void ImpulseResponsePath::handOverPendingIR() noexcept
 {
-    const juce::SpinLock::ScopedTryLockType lock (pendingBufferLock);
-    if (! lock.isLocked())
-        return; // a buffer is being put in: next block
+    const juce::SpinLock::ScopedTryLockType lock (pendingLock);
+    if (! lock.isLocked() || ! hasPending)
+        return; // a response is being put in: next block
 
-    const auto embeddedTicket = pendingEmbeddedTicket.load();
-    const auto* embedded = pendingEmbedded.exchange (nullptr);
-
-    if (pendingBufferTicket != 0 && (embedded == nullptr || pendingBufferTicket > embeddedTicket))
-    {
-        // Moved into JUCE's inline command: nothing is allocated or freed here.
-        convolution.loadImpulseResponse (std::move (pendingBuffer), pendingBufferRate, Convolution::Stereo::yes,
-                                         Convolution::Trim::yes, Convolution::Normalise::yes);
-        pendingBuffer = juce::AudioBuffer<float>();
-        pendingBufferTicket = 0;
-        return;
-    }
-
-    if (embedded != nullptr)
-    {
-        pendingBufferTicket = 0; // older than the embedded choice; freed by the next buffer request or the path
-        convolution.loadImpulseResponse (embedded->data, embedded->numBytes, Convolution::Stereo::yes, Convolution::Trim::yes, 0,
-                                         Convolution::Normalise::yes);
-    }
+    // Moved into JUCE's inline command: nothing is allocated or freed here. It is already
+    // at the processing rate, trimmed and normalised: the convolution takes it as it is.
+    convolution.loadImpulseResponse (std::move (pendingBuffer), pendingRate, Convolution::Stereo::yes, Convolution::Trim::no,
+                                     Convolution::Normalise::no);
+    pendingBuffer = juce::AudioBuffer<float>();
+    hasPending = false;
 }
 
 } // namespace ferrox::tone

@@ -18,19 +18,23 @@ struct EmbeddedIR
     convolution on the process-wide loader queue, an output gain with a 10 ms
     ramp and a dry/wet mix (one mixer for mono blocks, one for stereo).
 
-    Every response is loaded normalised by JUCE, which scales it to a fixed
-    energy after resampling it to the processing rate. The level correction
-    sqrt (irRate / processingRate) then keeps the loudness of a response the
-    same at every processing rate: the normalised response's gain grows with
-    the square root of the rate at which it is sampled. Built-in responses
-    count as sampled at builtInIRRate whatever their files say.
+    A response keeps the sound it has at its own rate at every processing
+    rate. It is kept at its own rate as loaded: trimmed of what lies below
+    -80 dBFS at either end and normalised there to the energy 1/64 (JUCE's
+    rules for a loaded response), then scaled by the level correction
+    sqrt (countedRate / irRate). For every processing rate it is resampled
+    with its gain and phase kept (resampleImpulseResponse) and handed to the
+    convolution as it is, so the convolution neither resamples nor
+    normalises it again. Built-in responses count as sampled at builtInIRRate
+    whatever their files say, custom ones at their own rate, so that a
+    response plays as loud at every processing rate as it does at its own.
 
     Loading: JUCE's convolution must not be loaded while another thread runs
-    its process, so a request (from any thread for an embedded file, from the
-    message thread for a decoded buffer) waits in a mailbox that the
-    processing thread empties at the start of the next block, or the next
-    prepare. Handing a request over neither locks nor allocates; the response
-    is then built on JUCE's loader thread. The newest request wins.
+    its process, so a response built for the processing rate waits in a
+    mailbox that the processing thread empties at the start of the next
+    block, or the next prepare. Handing it over neither locks nor allocates;
+    building it does both, so loads happen on the message thread (or while
+    preparing), never on the audio thread. The newest response wins.
 */
 class ImpulseResponsePath
 {
@@ -40,35 +44,34 @@ public:
 
     explicit ImpulseResponsePath (juce::dsp::ConvolutionMessageQueue& loaderQueue);
 
-    /**
-        Prepares for the rate and block size. JUCE's convolution rebuilds the
-        response it holds at the new rate inside its own prepare, so nothing is
-        decoded or reloaded here: only the level correction is derived again.
-    */
+    /** Prepares for the rate and block size and builds the response held for the rate. Not on the audio thread. */
     void prepare (double sampleRate, int samplesPerBlock);
 
     /** One block in place: dry kept, convolved, gain applied, mixed back. mix is clamped to 0..1. */
     void process (juce::AudioBuffer<float>& buffer, float mix, float gainDB) noexcept;
 
-    /** Asks for an embedded audio file (which must outlive the path); any thread, real-time safe. */
-    void loadEmbeddedIR (const EmbeddedIR& ir) noexcept;
+    /** Decodes an embedded audio file (which must outlive the path) and loads it; message thread, never the audio thread. */
+    void loadEmbeddedIR (const EmbeddedIR& ir);
 
-    /** Asks for a decoded response sampled at irRate (which must be positive); message thread. */
+    /** Loads a decoded response sampled at irRate (which must be positive); message thread. */
     void loadIRBuffer (juce::AudioBuffer<float>&& ir, double irRate);
 
-    /** The correction in dB for a response sampled at irRate played at processingRate. */
-    static float getLevelCorrectionDB (double irRate, double processingRate) noexcept;
+    /** The correction in dB for a response sampled at irRate whose level counts as sampled at countedRate. */
+    static float getLevelCorrectionDB (double countedRate, double irRate) noexcept;
 
-    /** The correction applied now, in dB. */
+    /** The correction the current response has, in dB; it does not depend on the processing rate. */
     [[nodiscard]] float getLevelCorrectionDB() const noexcept { return levelCorrectionDB.load(); }
 
     /** The rate the path was last prepared for (48000 before the first prepare). */
     [[nodiscard]] double getSampleRate() const noexcept { return currentRate.load(); }
 
 private:
-    void setIRRate (double irRate) noexcept;
+    void setResponse (juce::AudioBuffer<float>&& ir, double irRate, double countedRate);
 
-    /** Hands the newest waiting request to the convolution; the processing thread only. */
+    /** Builds the response for the processing rate and puts it into the mailbox; under responseLock. */
+    void buildForCurrentRate();
+
+    /** Hands the waiting response to the convolution; the processing thread only. */
     void handOverPendingIR() noexcept;
 
     juce::dsp::Convolution convolution;
@@ -77,17 +80,20 @@ private:
     juce::dsp::DryWetMixer<float> monoMixer;
 
     std::atomic<double> currentRate { 48000.0 };
-    std::atomic<double> currentIRRate { builtInIRRate };
     std::atomic<float> levelCorrectionDB { 0.0f };
 
-    // The mailbox. Tickets order the two kinds of request.
-    std::atomic<juce::uint64> nextTicket { 0 };
-    std::atomic<const EmbeddedIR*> pendingEmbedded { nullptr };
-    std::atomic<juce::uint64> pendingEmbeddedTicket { 0 };
-    juce::SpinLock pendingBufferLock;
+    /** Serialises loads and prepares, which build responses; never taken on the audio thread. */
+    juce::CriticalSection responseLock;
+    juce::AudioBuffer<float> response; ///< at its own rate, trimmed, normalised and corrected
+    double responseRate = 0.0;         ///< 0 until a response is loaded
+    double builtRate = 0.0;            ///< the rate the current response was last built for, 0 for none
+    bool prepared = false;
+
+    // The mailbox.
+    juce::SpinLock pendingLock;
     juce::AudioBuffer<float> pendingBuffer;
-    double pendingBufferRate = 0.0;
-    juce::uint64 pendingBufferTicket = 0; // 0: none waiting
+    double pendingRate = 0.0;
+    bool hasPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImpulseResponsePath)
 };

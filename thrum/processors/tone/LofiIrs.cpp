@@ -19,7 +19,8 @@ const juce::StringArray& LofiIrs::getIRNames()
 LofiIrs::LofiIrs (juce::UndoManager* undoManager)
     : BaseProcessor ("LoFi IRs", ferrox::tone::createIRProcessorLayout (getIRNames()), undoManager),
       irData (ferrox::tone::findEmbeddedIRs (getIRNames())),
-      irPath (getConvolutionMessageQueue())
+      irPath (getConvolutionMessageQueue()),
+      irChoice ([this] (int index) { loadIR (index); })
 {
     mixParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter (mixTag));
     gainParam = dynamic_cast<ferrox::FloatParameter*> (getVTS().getParameter (gainTag));
@@ -27,9 +28,10 @@ LofiIrs::LofiIrs (juce::UndoManager* undoManager)
 
     getVTS().addParameterListener (irTag, this);
 
-    // Queued now, so that the first prepare (which runs the loader's queue)
-    // starts with the chosen response instead of fading over to it.
-    parameterChanged (irTag, getVTS().getRawParameterValue (irTag)->load());
+    // Loaded now, whichever thread constructs (nobody else sees the processor
+    // yet), so that the first prepare starts with the chosen response instead
+    // of fading over to it.
+    loadIR ((int) getVTS().getRawParameterValue (irTag)->load());
 
     uiOptions.backgroundColour = juce::Colours::darkgrey.brighter (0.15f);
     uiOptions.powerColour = juce::Colours::red.darker (0.1f);
@@ -47,14 +49,20 @@ void LofiIrs::parameterChanged (const juce::String& parameterID, float newValue)
     if (parameterID != irTag)
         return;
 
+    irChoice.choose ((int) newValue);
+}
+
+void LofiIrs::loadIR (int index)
+{
     const auto& names = getIRNames();
-    const auto index = (int) newValue;
     if (index < 0 || index >= names.size())
         return;
 
     const auto ir = irData.find (names.getReference (index));
-    if (ir != irData.end())
-        irPath.loadEmbeddedIR (ir->second);
+    if (ir == irData.end())
+        return;
+
+    irPath.loadEmbeddedIR (ir->second);
 }
 
 void LofiIrs::prepare (double sampleRate, int samplesPerBlock)

@@ -24,20 +24,29 @@ public:
     void prepare (double sampleRate, int samplesPerBlock) override;
     void processAudio (juce::AudioBuffer<float>& buffer) override;
 
-    /** Loads the chosen response; real-time safe, so automation may call it on the audio thread. */
+    /**
+        Loads the chosen response: at once on the message thread; from any
+        other thread (automation, possibly on the audio thread) the choice is
+        noted without locking or allocating and loaded on the message thread.
+    */
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     /** The choices of "ir", in order. */
     static const juce::StringArray& getIRNames();
 
-    /** The correction the wet path gets now, in dB. */
+    /** The level correction the current response has, in dB (see ImpulseResponsePath). */
     [[nodiscard]] float getLevelCorrectionDB() const noexcept { return irPath.getLevelCorrectionDB(); }
 
 private:
+    void loadIR (int index);
+
     ferrox::FloatParameter* mixParam = nullptr;
     ferrox::FloatParameter* gainParam = nullptr;
     ferrox::tone::EmbeddedIRMap irData;
     ferrox::tone::ImpulseResponsePath irPath;
+
+    // Last, so that it goes first: its deferred loads refer to the members above.
+    ferrox::tone::MessageThreadChoice irChoice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LofiIrs)
 };

@@ -6,6 +6,13 @@
 
 namespace
 {
+/**
+    The two elliptic filters of the oversampling each have their passband
+    ripple's trough at DC: undone, so that the level below the ripple's
+    first peak is what the circuit gives without oversampling.
+*/
+const auto resamplingLossCompensation = juce::Decibels::decibelsToGain ((float) (2.0 * ferrox::EllipticDesign::passbandRippleDB));
+
 ParameterList createParameterLayout()
 {
     ParameterList params;
@@ -29,27 +36,52 @@ TubeScreamerTone::TubeScreamerTone (juce::UndoManager* undoManager)
     netlist = std::make_unique<netlist::CircuitQuantityList> (ferrox::tone::TubeScreamerToneWDF::makeNetlist (circuits));
 }
 
-void TubeScreamerTone::prepare (double sampleRate, int /*samplesPerBlock*/)
+void TubeScreamerTone::prepare (double sampleRate, int samplesPerBlock)
 {
+    oversampling = sampleRate < oversampleBelowRate;
+    circuitRate = oversampling ? 2.0 * sampleRate : sampleRate;
+    if (oversampling)
+    {
+        upsampler.prepare ({ sampleRate, (juce::uint32) samplesPerBlock, 2 }, 2);
+        downsampler.prepare ({ circuitRate, (juce::uint32) (2 * samplesPerBlock), 2 }, 2);
+    }
+
     for (auto& circuit : circuits)
-        circuit.prepare ((float) sampleRate);
+        circuit.prepare ((float) circuitRate);
 
     // The parameter is not read here: the first block ramps from the smoothers' present value.
     for (auto& smoother : toneSmooth)
     {
-        smoother.reset ((int) (0.02 * sampleRate));
+        smoother.reset ((int) (0.02 * circuitRate));
         smoother.setCurrentAndTargetValue (smoother.getTargetValue());
     }
 }
 
 void TubeScreamerTone::processAudio (juce::AudioBuffer<float>& buffer)
 {
-    const auto numSamples = buffer.getNumSamples();
-    for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+    const auto numChannels = juce::jmin (2, buffer.getNumChannels());
+    if (! oversampling)
+    {
+        processCircuits (buffer.getArrayOfWritePointers(), numChannels, buffer.getNumSamples());
+        return;
+    }
+
+    const auto up = upsampler.process (ferrox::BlockView { buffer.getArrayOfWritePointers(), numChannels, buffer.getNumSamples() });
+    processCircuits (up.getArrayOfWritePointers(), numChannels, up.numSamples);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        downsampler.process (up.getReadPointer (ch), buffer.getWritePointer (ch), ch, up.numSamples);
+        buffer.applyGain (ch, 0, buffer.getNumSamples(), resamplingLossCompensation);
+    }
+}
+
+void TubeScreamerTone::processCircuits (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
     {
         auto& smoother = toneSmooth[(size_t) ch];
         auto& circuit = circuits[(size_t) ch];
-        auto* x = buffer.getWritePointer (ch);
+        auto* x = channels[ch];
 
         smoother.setTargetValue (toneParam->getCurrentValue());
         if (! smoother.isSmoothing())
