@@ -327,10 +327,9 @@ TEST (TriodeWDF, SmallSignalGainMatchesTheLinearisedCircuit)
 
         EXPECT_NEAR (std::abs (gain), std::abs (expectedGain), 0.01 * std::abs (expectedGain)) << cycles;
 
-        // The plate solve reads the grid port's previous solve and the junction sends its
-        // up wave one scatter late, so the stage trails the circuit by a little over a sample.
+        // The ports are solved together with the tree in the same sample: the stage is the
+        // bilinear image of the circuit, in phase as in gain, with no sample of delay in its loops.
         const auto lagInSamples = std::arg (expectedGain / gain) / w;
-        EXPECT_GT (lagInSamples, 1.0) << cycles;
-        EXPECT_LT (lagInSamples, 1.5) << cycles;
+        EXPECT_NEAR (lagInSamples, 0.0, 0.02) << cycles;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 #include "WDFAdaptors.h"
 #include "WDFOnePorts.h"
@@ -21,7 +22,16 @@
         4  Cgp                   grid    -> plate
         5  up: plate-cathode || Cpk, plate -> cathode
 
-    N bounds each Newton solve to N + 2 steps.
+    The two tube ports are solved together, as one two-dimensional Newton
+    problem, in the sample whose waves they answer: the tree around them is
+    linear, so the wave each port receives is an affine function of the two
+    waves they reflect, and the grid current reaches the plate law and the
+    grid the junction in the same sample. A stage that solved one port after
+    the other, with the grid's answer a sample late, would put a one-sample
+    delay in the tube's feedback loops (through Cgp, the cathode and the
+    plate load): its gain and stability would then depend on the rate.
+
+    N bounds the joint solve to N + 2 Newton steps.
 
     The caller sets its input source (inside the grid network) before process()
     and reads its output from the plate network after it. Before audio, set the
@@ -114,14 +124,100 @@ public:
     /** One sample through the stage. */
     inline void process() noexcept
     {
-        pkParallel.reflected();
-        pk.template incident<N> (pkParallel.wdf.b);
-        pkParallel.incident (pk.reflected());
+        using ferrox::wdft::IncidentPort;
+        using ferrox::wdft::OutgoingPort;
+
+        // The waves up the tree with the grid port answering its last solve: the start of this one.
+        const auto startGrid = gk.wdf.b;
+        const auto upAtStart = pkParallel.reflected();
+
+        // How the waves the ports receive follow the grid's and the plate's reflections (bg, bp):
+        //     plate: ap = plate0 + plateFromGrid bg
+        //     grid:  ag = grid0 + gridFromGrid bg + gridFromPlate bp
+        // through the grid's parallel adaptor (rhoG), the junction and the plate's parallel adaptor (rhoP).
+        const auto rhoG = gk.wdf.G * gkParallel.wdf.R;
+        const auto rhoP = rtype.wdf.G * pkParallel.wdf.R;
+        const auto sUpGrid = rtype.S.get (OutgoingPort { 5 }, IncidentPort { 1 });
+        const auto sGridGrid = rtype.S.get (OutgoingPort { 1 }, IncidentPort { 1 });
+        const auto sGridUp = rtype.S.get (OutgoingPort { 1 }, IncidentPort { 5 });
+
+        const auto plateFromGrid = rhoP * sUpGrid * rhoG;
+        const auto plate0 = upAtStart - plateFromGrid * startGrid;
+        const auto gridLoop = rhoG * (sGridGrid - sGridUp * ((T) 1 - rhoP) * sUpGrid + (T) 1);
+        const auto gridFromGrid = gridLoop - (T) 1;
+        const auto gridFromPlate = sGridUp;
+        const auto grid0 = rtype.gatheredRow (OutgoingPort { 1 }) + sGridUp * ((T) 1 - rhoP) * (cpk.wdf.b - rtype.wdf.b)
+                           + gkParallel.wdf.b - gridLoop * startGrid;
+
+        // The grid law (as the grid port states it) and the plate law (as the plate port does), solved together.
+        const auto kG = gk.scaledConductance;
+        const auto halfCg = gk.halfGridSlope;
+        const auto Gg = gk.wdf.G;
+        const auto pc = pk.plateCoefficient;
+        const auto gc = pk.gridCoefficient;
+        const auto Kk = pk.cathodeCurrentScale;
+        const auto halfG = (T) 1 / ((T) 2 * pk.wdf.R);
+
+        auto bg = startGrid;
+        auto bp = pk.wdf.b;
+        for (int iteration = 0; iteration < N + 2; ++iteration)
+        {
+            const auto ag = grid0 + gridFromGrid * bg + gridFromPlate * bp;
+            const auto ap = plate0 + plateFromGrid * bg;
+            const auto vg = (ag + bg) / (T) 2;
+            const auto ig = (ag - bg) * Gg / (T) 2;
+
+            const auto [g0, g1] = ferrox::wdft::expApproxPair (kG * (ag - bg) - gk.gridOffset, halfCg * (ag + bg));
+            const auto [p0, p1] = ferrox::wdft::expApproxPair (pc * (ap + bp) + gc * vg, Kk * ((ap - bp) * halfG + ig));
+
+            const auto gridResidual = g0 - g1 - (T) 1;
+            const auto plateResidual = p1 - p0 - (T) 1;
+
+            const auto dGridDbg = kG * g0 * (gridFromGrid - (T) 1) - halfCg * g1 * (gridFromGrid + (T) 1);
+            const auto dGridDbp = (kG * g0 - halfCg * g1) * gridFromPlate;
+            const auto dPlateDbg = p1 * Kk * (plateFromGrid * halfG + Gg * (gridFromGrid - (T) 1) / (T) 2)
+                                   - p0 * (pc * plateFromGrid + gc * (gridFromGrid + (T) 1) / (T) 2);
+            const auto dPlateDbp = p1 * Kk * (Gg * gridFromPlate / (T) 2 - halfG) - p0 * (pc + gc * gridFromPlate / (T) 2);
+
+            const auto invDet = (T) 1 / (dGridDbg * dPlateDbp - dGridDbp * dPlateDbg);
+            const auto stepG = (gridResidual * dPlateDbp - dGridDbp * plateResidual) * invDet;
+            const auto stepP = (dGridDbg * plateResidual - dPlateDbg * gridResidual) * invDet;
+            bg -= stepG;
+            bp -= stepP;
+            if (std::abs (stepG) <= (T) 1.0e-4 && std::abs (stepP) <= (T) 1.0e-4)
+                break;
+        }
+
+        if (! (std::isfinite (bg) && std::isfinite (bp)))
+        {
+            // Waves far beyond any playing (the exponentials clamped, the Jacobian flat) can throw the joint
+            // step off. The ports are then solved one after the other, each by its own Newton solve from a
+            // safe start: the grid first, in the wave its own last answer and the plate's bring it, then the
+            // plate with the grid's answer.
+            const auto ag = grid0 + gridFromGrid * startGrid + gridFromPlate * pk.wdf.b;
+            bg = ferrox::wdft::solveNewton<N + 2> (-std::abs (ag), [&] (T b) {
+                const auto [g0, g1] = ferrox::wdft::expApproxPair (kG * (ag - b) - gk.gridOffset, halfCg * (ag + b));
+                return std::pair<T, T> { g0 - g1 - (T) 1, -kG * g0 - halfCg * g1 };
+            });
+            const auto vg = (ag + bg) / (T) 2;
+            const auto ig = (ag - bg) * Gg / (T) 2;
+            const auto ap = plate0 + plateFromGrid * bg;
+            bp = ferrox::wdft::solveNewton<N + 2> (-std::abs (ap), [&] (T b) {
+                const auto [p0, p1] = ferrox::wdft::expApproxPair (pc * (ap + b) + gc * vg, Kk * ((ap - b) * halfG + ig));
+                return std::pair<T, T> { p1 - p0 - (T) 1, -pc * p0 - Kk * halfG * p1 };
+            });
+        }
+
+        // The tree's waves again with the grid's answer, then both answers down.
+        gk.wdf.b = bg;
+        pk.wdf.a = pkParallel.reflected();
+        pk.wdf.b = bp;
+        pkParallel.incident (bp);
     }
 
-    using GridPort = ferrox::wdft::GridCathodePort<T, N>;
+    using GridPort = ferrox::wdft::GridCathodePort<T, N, false>;
     using GridParallel = ferrox::wdft::WDFParallelT<T, GridPort, ferrox::wdft::CapacitorT<T>>;
-    using Junction = ferrox::wdft::RtypeAdaptor<T, 5, ImpedanceCalc, GridNetworkType, GridParallel, CathodeNetworkType, PlateNetworkType, ferrox::wdft::CapacitorT<T>>;
+    using Junction = ferrox::wdft::LinearRtypeAdaptor<T, 5, ImpedanceCalc, GridNetworkType, GridParallel, CathodeNetworkType, PlateNetworkType, ferrox::wdft::CapacitorT<T>>;
     using PlateParallel = ferrox::wdft::WDFParallelT<T, Junction, ferrox::wdft::CapacitorT<T>>;
 
     GridPort gk;

@@ -213,6 +213,13 @@ public:
         return wdf.b;
     }
 
+    /**
+        Row `row` of S over the waves the last reflected() gathered, without
+        the up port's column: what the next incident() sends to that port,
+        less S(row, up) times the wave it brings.
+    */
+    T gatheredRow (OutgoingPort row) const noexcept { return S.rowWithout (row, IncidentPort { UpPortIndex }, incoming); }
+
     /** The wave the adaptor sends up in the next sample, formed in this sample's scatter. */
     T getUpState() const noexcept
     {

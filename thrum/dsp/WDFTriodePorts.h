@@ -49,9 +49,11 @@ inline std::pair<T, T> expApproxPair (T first, T second) noexcept
     Grid-cathode junction of a triode: i = (ln (1 + exp (Cg v)) + offset) / (2 Kh).
     Its port resistance is matched to the slope of that law at the operating
     voltage V0, which keeps the Newton solve short around the bias point.
-    Solves at most N + 2 Newton steps per sample.
+    Solves at most N + 2 Newton steps per sample. With SolvesOnIncident false
+    the port only takes its incident wave: a stage that solves the grid
+    together with the plate sets the reflected wave itself.
 */
-template <typename T, int N>
+template <typename T, int N, bool SolvesOnIncident = true>
 class GridCathodePort final : public BaseWDF
 {
 public:
@@ -68,6 +70,8 @@ public:
     inline void incident (T x) noexcept
     {
         wdf.a = x;
+        if constexpr (! SolvesOnIncident)
+            return;
         const auto a = x;
 
         wdf.b = solveNewton<N + 2> (-std::abs (a), [this, a] (T b) {
