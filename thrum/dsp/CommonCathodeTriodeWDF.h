@@ -158,42 +158,43 @@ public:
         const auto Kk = pk.cathodeCurrentScale;
         const auto halfG = (T) 1 / ((T) 2 * pk.wdf.R);
 
-        auto bg = startGrid;
-        auto bp = pk.wdf.b;
-        for (int iteration = 0; iteration < N + 2; ++iteration)
+        // Newton's method on both laws from (bg, bp); true when its last step was below 1e-4 in both.
+        const auto solveJointly = [&] (T& bg, T& bp) noexcept
         {
-            const auto ag = grid0 + gridFromGrid * bg + gridFromPlate * bp;
-            const auto ap = plate0 + plateFromGrid * bg;
-            const auto vg = (ag + bg) / (T) 2;
-            const auto ig = (ag - bg) * Gg / (T) 2;
+            for (int iteration = 0; iteration < N + 2; ++iteration)
+            {
+                const auto ag = grid0 + gridFromGrid * bg + gridFromPlate * bp;
+                const auto ap = plate0 + plateFromGrid * bg;
+                const auto vg = (ag + bg) / (T) 2;
+                const auto ig = (ag - bg) * Gg / (T) 2;
 
-            const auto [g0, g1] = ferrox::wdft::expApproxPair (kG * (ag - bg) - gk.gridOffset, halfCg * (ag + bg));
-            const auto [p0, p1] = ferrox::wdft::expApproxPair (pc * (ap + bp) + gc * vg, Kk * ((ap - bp) * halfG + ig));
+                const auto [g0, g1] = ferrox::wdft::expApproxPair (kG * (ag - bg) - gk.gridOffset, halfCg * (ag + bg));
+                const auto [p0, p1] = ferrox::wdft::expApproxPair (pc * (ap + bp) + gc * vg, Kk * ((ap - bp) * halfG + ig));
 
-            const auto gridResidual = g0 - g1 - (T) 1;
-            const auto plateResidual = p1 - p0 - (T) 1;
+                const auto gridResidual = g0 - g1 - (T) 1;
+                const auto plateResidual = p1 - p0 - (T) 1;
 
-            const auto dGridDbg = kG * g0 * (gridFromGrid - (T) 1) - halfCg * g1 * (gridFromGrid + (T) 1);
-            const auto dGridDbp = (kG * g0 - halfCg * g1) * gridFromPlate;
-            const auto dPlateDbg = p1 * Kk * (plateFromGrid * halfG + Gg * (gridFromGrid - (T) 1) / (T) 2)
-                                   - p0 * (pc * plateFromGrid + gc * (gridFromGrid + (T) 1) / (T) 2);
-            const auto dPlateDbp = p1 * Kk * (Gg * gridFromPlate / (T) 2 - halfG) - p0 * (pc + gc * gridFromPlate / (T) 2);
+                const auto dGridDbg = kG * g0 * (gridFromGrid - (T) 1) - halfCg * g1 * (gridFromGrid + (T) 1);
+                const auto dGridDbp = (kG * g0 - halfCg * g1) * gridFromPlate;
+                const auto dPlateDbg = p1 * Kk * (plateFromGrid * halfG + Gg * (gridFromGrid - (T) 1) / (T) 2)
+                                       - p0 * (pc * plateFromGrid + gc * (gridFromGrid + (T) 1) / (T) 2);
+                const auto dPlateDbp = p1 * Kk * (Gg * gridFromPlate / (T) 2 - halfG) - p0 * (pc + gc * gridFromPlate / (T) 2);
 
-            const auto invDet = (T) 1 / (dGridDbg * dPlateDbp - dGridDbp * dPlateDbg);
-            const auto stepG = (gridResidual * dPlateDbp - dGridDbp * plateResidual) * invDet;
-            const auto stepP = (dGridDbg * plateResidual - dPlateDbg * gridResidual) * invDet;
-            bg -= stepG;
-            bp -= stepP;
-            if (std::abs (stepG) <= (T) 1.0e-4 && std::abs (stepP) <= (T) 1.0e-4)
-                break;
-        }
+                const auto invDet = (T) 1 / (dGridDbg * dPlateDbp - dGridDbp * dPlateDbg);
+                const auto stepG = (gridResidual * dPlateDbp - dGridDbp * plateResidual) * invDet;
+                const auto stepP = (dGridDbg * plateResidual - dPlateDbg * gridResidual) * invDet;
+                bg -= stepG;
+                bp -= stepP;
+                if (std::abs (stepG) <= (T) 1.0e-4 && std::abs (stepP) <= (T) 1.0e-4)
+                    return std::isfinite (bg) && std::isfinite (bp);
+            }
+            return false;
+        };
 
-        if (! (std::isfinite (bg) && std::isfinite (bp)))
+        // Each port alone, by its own Newton solve from a start that always converges: the grid in the wave
+        // its last answer and the plate's bring it, then the plate with the grid's answer.
+        const auto solveInTurn = [&] (T& bg, T& bp) noexcept
         {
-            // Waves far beyond any playing (the exponentials clamped, the Jacobian flat) can throw the joint
-            // step off. The ports are then solved one after the other, each by its own Newton solve from a
-            // safe start: the grid first, in the wave its own last answer and the plate's bring it, then the
-            // plate with the grid's answer.
             const auto ag = grid0 + gridFromGrid * startGrid + gridFromPlate * pk.wdf.b;
             bg = ferrox::wdft::solveNewton<N + 2> (-std::abs (ag), [&] (T b) {
                 const auto [g0, g1] = ferrox::wdft::expApproxPair (kG * (ag - b) - gk.gridOffset, halfCg * (ag + b));
@@ -206,6 +207,23 @@ public:
                 const auto [p0, p1] = ferrox::wdft::expApproxPair (pc * (ap + b) + gc * vg, Kk * ((ap - b) * halfG + ig));
                 return std::pair<T, T> { p1 - p0 - (T) 1, -pc * p0 - Kk * halfG * p1 };
             });
+        };
+
+        // From the last answers, which playing keeps close. A jump far from them (a hard transient, waves
+        // beyond any playing with the exponentials clamped) can leave the joint step unconverged: it then
+        // starts again from the ports solved in turn, and keeps that answer if it does not converge.
+        auto bg = startGrid;
+        auto bp = pk.wdf.b;
+        if (! solveJointly (bg, bp))
+        {
+            solveInTurn (bg, bp);
+            auto jointG = bg;
+            auto jointP = bp;
+            if (solveJointly (jointG, jointP))
+            {
+                bg = jointG;
+                bp = jointP;
+            }
         }
 
         // The tree's waves again with the grid's answer, then both answers down.
