@@ -90,7 +90,8 @@ TEST (KiwiBassDrive, OutputMatchesTheGainTableTimesTheMeasuredNetworkGain)
 {
     // The network alone, linear at a small input: each configuration's gain
     // measured on fresh stages, then the processor at that configuration
-    // must give input gain x network gain x output gain (the 30 Hz high-pass
+    // must give input gain x network gain x output gain x the fixed level
+    // trim (the 30 Hz high-pass
     // is transparent at 1 kHz to a few thousandths of a dB).
     constexpr float amp = 2.0e-3f;
     struct Network
@@ -122,7 +123,8 @@ TEST (KiwiBassDrive, OutputMatchesTheGainTableTimesTheMeasuredNetworkGain)
         // drive 1: input gain 0.5 puts 1 mV on the tanh, far inside its linear part.
         const auto inputGain = std::pow (10.0, KiwiBassDrive::inputGainDecibels (1.0f) / 20.0);
         const auto measured = processorResponse (1.0f, k, amp / (float) inputGain) / (double) (amp / (float) inputGain);
-        const auto predicted = inputGain * networkGain * (double) KiwiBassDrive::outputGain (1.0f, k);
+        const auto trim = std::pow (10.0, KiwiBassDrive::levelTrimDecibels / 20.0);
+        const auto predicted = inputGain * networkGain * (double) KiwiBassDrive::outputGain (1.0f, k) * trim;
         EXPECT_NEAR (decibels (std::abs (measured)), decibels (std::abs (predicted)), 0.05) << "configuration " << k;
         EXPECT_GT (std::real (measured * std::conj (predicted)), 0.0) << "same polarity, configuration " << k;
     }

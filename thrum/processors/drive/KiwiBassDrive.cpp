@@ -54,14 +54,14 @@ float KiwiBassDrive::outputGain (float drive, int configuration) noexcept
 void KiwiBassDrive::prepare (double sampleRate, int samplesPerBlock)
 {
     const auto fs = (float) sampleRate;
-    for (auto& stage : inputStages)
-        stage.prepare (fs);
-    for (auto& stage : splitLoadStages)
-        stage.prepare (fs);
-    for (auto& stage : plateSideStages)
-        stage.prepare (fs);
-    for (auto& stage : cathodeSideStages)
-        stage.prepare (fs);
+    // The circuits of a kind are always set up together and share their operating point: one settle serves them.
+    inputStages[0].prepare (sampleRate);
+    ferrox::wdft::prepareLike (inputStages[1], inputStages[0], sampleRate);
+    splitLoadStages[0].prepare (sampleRate);
+    ferrox::wdft::prepareLike (splitLoadStages[1], splitLoadStages[0], sampleRate);
+    plateSideStages[0].prepare (sampleRate);
+    for (auto* stage : { &plateSideStages[1], &cathodeSideStages[0], &cathodeSideStages[1] })
+        ferrox::wdft::prepareLike (*stage, plateSideStages[0], sampleRate);
 
     // Sized for the warm-up's passes as well as the host's blocks.
     const auto maxBlock = juce::jmax (samplesPerBlock, ferrox::processors::warmUpPassLength (samplesPerBlock));
@@ -73,7 +73,7 @@ void KiwiBassDrive::prepare (double sampleRate, int samplesPerBlock)
 
     const auto wasWarmingUp = std::exchange (warmingUp, true);
     auto noise = ferrox::processors::makeWarmUpNoise (warmUpSeed);
-    ferrox::processors::warmUpOnNoise (warmUpScratch, samplesPerBlock, warmUpSamples, noise, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    ferrox::processors::warmUpOnNoise (warmUpScratch, samplesPerBlock, ferrox::processors::samplesForSettling (warmUpSeconds, sampleRate), noise, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
     warmingUp = wasWarmingUp;
 }
 
@@ -100,7 +100,7 @@ void KiwiBassDrive::processAudio (juce::AudioBuffer<float>& buffer)
             for (int n = 0; n < numSamples; ++n)
             {
                 splitLoad.processSample (std::tanh (x[n]));
-                x[n] = splitLoad.plateOutput();
+                x[n] = (float) splitLoad.plateOutput();
             }
         }
         else if (configuration == 1)
@@ -108,7 +108,7 @@ void KiwiBassDrive::processAudio (juce::AudioBuffer<float>& buffer)
             for (int n = 0; n < numSamples; ++n)
             {
                 splitLoad.processSample (inputStage.processSample (std::tanh (x[n])));
-                x[n] = splitLoad.plateOutput();
+                x[n] = (float) splitLoad.plateOutput();
             }
         }
         else
@@ -120,7 +120,7 @@ void KiwiBassDrive::processAudio (juce::AudioBuffer<float>& buffer)
                 splitLoad.processSample (inputStage.processSample (std::tanh (0.5f * x[n])));
                 const auto plate = splitLoad.plateOutput();
                 const auto cathode = splitLoad.cathodeOutput();
-                x[n] = plateSide.processSample (plate) - cathodeSide.processSample (cathode);
+                x[n] = (float) (plateSide.processSample (plate) - cathodeSide.processSample (cathode));
             }
         }
     }
@@ -130,7 +130,7 @@ void KiwiBassDrive::processAudio (juce::AudioBuffer<float>& buffer)
     // network with the old network's compensation, a burst of up to 40 times
     // the level: the make-up drops at once instead. Ramps up (a fade-in) and
     // drive changes stay smooth.
-    makeUpGain.gain = outputGain (drive, configuration);
+    makeUpGain.gain = outputGain (drive, configuration) * decibelsToGain (levelTrimDecibels);
     makeUpTarget.store (makeUpGain.gain, std::memory_order_relaxed);
     if (configuration != lastConfiguration)
     {

@@ -32,8 +32,20 @@ public:
     /** Linear make-up gain after the network for a drive value and a "stages" index (0, 1, 2). */
     static float outputGain (float drive, int configuration) noexcept;
 
-    /** Samples of low-level noise the prepare runs through the whole network. */
-    static constexpr int warmUpSamples = 5000;
+    /**
+        A fixed trim after the make-up, in dB: it keeps the level stored
+        sessions and presets were made at (Thrum's 2x, 96 kHz), now that the
+        stages sound the same at every rate.
+    */
+    static constexpr float levelTrimDecibels = -6.83f;
+
+    /**
+        The run of low-level noise the prepare sends through the whole
+        network: its stages start at their operating point, so it settles the
+        high-pass and the gains' first ramp as far as 5000 samples did at
+        48 kHz, at every rate.
+    */
+    static constexpr double warmUpSeconds = 5000.0 / 48000.0;
 
     /** Seeds the warm-up noise of every following prepare (the clock seeds it otherwise). */
     void setWarmUpNoiseSeed (juce::int64 seed) noexcept { warmUpSeed = seed; }

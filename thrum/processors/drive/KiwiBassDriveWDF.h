@@ -1,142 +1,185 @@
 #pragma once
 
+#include <thrum/dsp/TriodeStageOperatingPoint.h>
 #include <thrum/dsp/TriodeStageSetUp.h>
 #include <thrum/dsp/WDF.h>
 
 namespace ferrox::drive
 {
-/** The bass drive's tubes keep the triode model's own laws. */
-constexpr wdft::TriodeStageSettings<float> kiwiBassTriode (float supplyVoltage)
+/**
+    The bass drive's tubes keep the triode model's own laws. The stages find
+    their operating point by a settle of their own (see kiwiBassSettlingRate),
+    so the set-up runs none.
+*/
+constexpr wdft::TriodeStageSettings<double> kiwiBassTriode (double supplyVoltage)
 {
-    return wdft::modelTriodeSettings (supplyVoltage);
+    auto settings = wdft::modelTriodeSettings (supplyVoltage);
+    settings.settlingSamples = 0;
+    return settings;
 }
+
+/**
+    The rate and the number of samples the bass drive's stages find their
+    operating point in (each then carries it to the processing rate): 0.4 s,
+    some thirty time constants of the output stages' 100 nF into 100 k and
+    the split-load stage's 22 nF couplings into 470 k. The input stage's
+    6 uF into 500 k (3 s) starts at its rest charge and has nothing to settle.
+
+    The stages run in double: their coupling capacitors hold 23 to 317 V, and
+    near their rest a sample's change of that charge falls below a float's
+    resolution there, the sooner the higher the rate, so in single precision
+    they stop short of it (the 6 uF one, with its 3 s, by far the most).
+*/
+constexpr double kiwiBassSettlingRate = 48000.0;
+constexpr int kiwiBassSettlingSamples = 19200;
 
 /** Input stage: 100 Ohm source, 470 Ohm cathode, plate load through 6 uF into 500 k (with the 1 pF / 4.7 k / 1 M bright branch on the 9.5 k supply leg). */
 class KiwiBassInputStage
 {
 public:
-    static constexpr auto settings = kiwiBassTriode (278.0f);
+    static constexpr auto settings = kiwiBassTriode (278.0);
 
-    void prepare (float sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+    /** Sets the stage up and starts it at its operating point at the rate. */
+    void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, kiwiBassSettlingRate, kiwiBassSettlingSamples); }
 
-    inline float processSample (float x) noexcept
+    /** The set-up at a rate, precharges included, without a settle. */
+    void setUp (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+
+    inline double processSample (double x) noexcept
     {
         input.setVoltage (x);
         triode.process();
         return wdft::voltage (load);
     }
 
-    void prepareCapacitors (float sampleRate)
+    void prepareCapacitors (double sampleRate)
     {
         brightCap.prepare (sampleRate);
         coupling.prepare (sampleRate);
     }
-    void setSupplyVoltage (float volts) noexcept { supply.setVoltage (volts); }
+    auto capacitors() noexcept { return std::tie (brightCap, coupling, triode.cgk, triode.cgp, triode.cpk); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
+
+    /**
+        The stage at rest, as a settle of minutes finds it: the 6 uF coupling
+        capacitor, which takes seconds to get there from anywhere else, starts
+        where it ends.
+    */
     void precharge() noexcept
     {
-        coupling.presetState (23.13f);
-        brightCap.presetState (252.37f);
-        triode.cgp.presetState (-23.23f);
+        coupling.presetState (22.6558);
+        brightCap.presetState (252.9413);
+        triode.cgp.presetState (-22.6602);
     }
 
-    wdft::ResistiveVoltageSourceT<float> input { 100.0f };
-    wdft::ResistorT<float> cathodeResistor { 470.0f };
+    wdft::ResistiveVoltageSourceT<double> input { 100.0 };
+    wdft::ResistorT<double> cathodeResistor { 470.0 };
 
-    wdft::CapacitorT<float> brightCap { 1.0e-12f };
-    wdft::ResistorT<float> brightResistor { 4.7e3f };
-    wdft::WDFSeriesT<float, decltype (brightCap), decltype (brightResistor)> brightBranch { brightCap, brightResistor };
-    wdft::ResistorT<float> plateShunt { 1.0e6f };
-    wdft::WDFParallelT<float, decltype (brightBranch), decltype (plateShunt)> plateShuntNetwork { brightBranch, plateShunt };
-    wdft::ResistiveVoltageSourceT<float> supply { 9.5e3f };
-    wdft::WDFSeriesT<float, decltype (plateShuntNetwork), decltype (supply)> supplyLeg { plateShuntNetwork, supply };
-    wdft::CapacitorT<float> coupling { 6.0e-6f };
-    wdft::ResistorT<float> load { 500.0e3f };
-    wdft::WDFSeriesT<float, decltype (coupling), decltype (load)> output { coupling, load };
-    wdft::WDFParallelT<float, decltype (supplyLeg), decltype (output)> plateNetwork { supplyLeg, output };
+    wdft::CapacitorT<double> brightCap { 1.0e-12 };
+    wdft::ResistorT<double> brightResistor { 4.7e3 };
+    wdft::WDFSeriesT<double, decltype (brightCap), decltype (brightResistor)> brightBranch { brightCap, brightResistor };
+    wdft::ResistorT<double> plateShunt { 1.0e6 };
+    wdft::WDFParallelT<double, decltype (brightBranch), decltype (plateShunt)> plateShuntNetwork { brightBranch, plateShunt };
+    wdft::ResistiveVoltageSourceT<double> supply { 9.5e3 };
+    wdft::WDFSeriesT<double, decltype (plateShuntNetwork), decltype (supply)> supplyLeg { plateShuntNetwork, supply };
+    wdft::CapacitorT<double> coupling { 6.0e-6 };
+    wdft::ResistorT<double> load { 500.0e3 };
+    wdft::WDFSeriesT<double, decltype (coupling), decltype (load)> output { coupling, load };
+    wdft::WDFParallelT<double, decltype (supplyLeg), decltype (output)> plateNetwork { supplyLeg, output };
 
-    CommonCathodeTriodeWDF<float, decltype (input), decltype (cathodeResistor), decltype (plateNetwork), 6> triode { input, cathodeResistor, plateNetwork };
+    CommonCathodeTriodeWDF<double, decltype (input), decltype (cathodeResistor), decltype (plateNetwork), 6> triode { input, cathodeResistor, plateNetwork };
 };
 
 /** Split-load (phase splitter) stage: equal 22 k loads on plate and cathode, each coupled through 22 nF into 470 k. */
 class KiwiBassSplitLoadStage
 {
 public:
-    static constexpr auto settings = kiwiBassTriode (278.0f);
+    static constexpr auto settings = kiwiBassTriode (278.0);
 
-    void prepare (float sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+    /** Sets the stage up and starts it at its operating point at the rate. */
+    void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, kiwiBassSettlingRate, kiwiBassSettlingSamples); }
+
+    /** The set-up at a rate, precharges included, without a settle. */
+    void setUp (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
 
     /** One sample; the two outputs are read afterwards. */
-    inline void processSample (float x) noexcept
+    inline void processSample (double x) noexcept
     {
         input.setVoltage (x);
         triode.process();
     }
-    [[nodiscard]] float plateOutput() const noexcept { return wdft::voltage (plateLoad); }
-    [[nodiscard]] float cathodeOutput() const noexcept { return wdft::voltage (cathodeLoad); }
+    [[nodiscard]] double plateOutput() const noexcept { return wdft::voltage (plateLoad); }
+    [[nodiscard]] double cathodeOutput() const noexcept { return wdft::voltage (cathodeLoad); }
 
-    void prepareCapacitors (float sampleRate)
+    void prepareCapacitors (double sampleRate)
     {
         cathodeCoupling.prepare (sampleRate);
         plateCoupling.prepare (sampleRate);
     }
-    void setSupplyVoltage (float volts) noexcept { supply.setVoltage (volts); }
+    auto capacitors() noexcept { return std::tie (cathodeCoupling, plateCoupling, triode.cgk, triode.cgp, triode.cpk); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
     void precharge() noexcept
     {
-        plateCoupling.presetState (-276.48f);
-        triode.cgp.presetState (276.37f);
-        triode.cpk.presetState (-276.48f);
+        plateCoupling.presetState (-274.4079);
+        triode.cgp.presetState (274.3915);
+        triode.cpk.presetState (-274.4079);
     }
 
-    wdft::ResistiveVoltageSourceT<float> input { 100.0f };
+    wdft::ResistiveVoltageSourceT<double> input { 100.0 };
 
-    wdft::ResistorT<float> cathodeResistor { 22.0e3f };
-    wdft::CapacitorT<float> cathodeCoupling { 22.0e-9f };
-    wdft::ResistorT<float> cathodeLoad { 470.0e3f };
-    wdft::WDFSeriesT<float, decltype (cathodeCoupling), decltype (cathodeLoad)> cathodeOutputNetwork { cathodeCoupling, cathodeLoad };
-    wdft::WDFParallelT<float, decltype (cathodeResistor), decltype (cathodeOutputNetwork)> cathodeNetwork { cathodeResistor, cathodeOutputNetwork };
+    wdft::ResistorT<double> cathodeResistor { 22.0e3 };
+    wdft::CapacitorT<double> cathodeCoupling { 22.0e-9 };
+    wdft::ResistorT<double> cathodeLoad { 470.0e3 };
+    wdft::WDFSeriesT<double, decltype (cathodeCoupling), decltype (cathodeLoad)> cathodeOutputNetwork { cathodeCoupling, cathodeLoad };
+    wdft::WDFParallelT<double, decltype (cathodeResistor), decltype (cathodeOutputNetwork)> cathodeNetwork { cathodeResistor, cathodeOutputNetwork };
 
-    wdft::ResistiveVoltageSourceT<float> supply { 22.0e3f };
-    wdft::CapacitorT<float> plateCoupling { 22.0e-9f };
-    wdft::ResistorT<float> plateLoad { 470.0e3f };
-    wdft::WDFSeriesT<float, decltype (plateCoupling), decltype (plateLoad)> plateOutputNetwork { plateCoupling, plateLoad };
-    wdft::WDFParallelT<float, decltype (supply), decltype (plateOutputNetwork)> plateNetwork { supply, plateOutputNetwork };
+    wdft::ResistiveVoltageSourceT<double> supply { 22.0e3 };
+    wdft::CapacitorT<double> plateCoupling { 22.0e-9 };
+    wdft::ResistorT<double> plateLoad { 470.0e3 };
+    wdft::WDFSeriesT<double, decltype (plateCoupling), decltype (plateLoad)> plateOutputNetwork { plateCoupling, plateLoad };
+    wdft::WDFParallelT<double, decltype (supply), decltype (plateOutputNetwork)> plateNetwork { supply, plateOutputNetwork };
 
-    CommonCathodeTriodeWDF<float, decltype (input), decltype (cathodeNetwork), decltype (plateNetwork), 6> triode { input, cathodeNetwork, plateNetwork };
+    CommonCathodeTriodeWDF<double, decltype (input), decltype (cathodeNetwork), decltype (plateNetwork), 6> triode { input, cathodeNetwork, plateNetwork };
 };
 
 /** Output stage (one on each side of the splitter): 1 Ohm source, 2.2 k cathode, 47 k plate resistor, 100 nF into 100 k. */
 class KiwiBassOutputStage
 {
 public:
-    static constexpr auto settings = kiwiBassTriode (326.0f);
+    static constexpr auto settings = kiwiBassTriode (326.0);
 
-    void prepare (float sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+    /** Sets the stage up and starts it at its operating point at the rate. */
+    void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, kiwiBassSettlingRate, kiwiBassSettlingSamples); }
 
-    inline float processSample (float x) noexcept
+    /** The set-up at a rate, precharges included, without a settle. */
+    void setUp (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+
+    inline double processSample (double x) noexcept
     {
         input.setVoltage (x);
         triode.process();
         return wdft::voltage (load);
     }
 
-    void prepareCapacitors (float sampleRate) { coupling.prepare (sampleRate); }
-    void setSupplyVoltage (float volts) noexcept { supply.setVoltage (volts); }
+    void prepareCapacitors (double sampleRate) { coupling.prepare (sampleRate); }
+    auto capacitors() noexcept { return std::tie (coupling, triode.cgk, triode.cgp, triode.cpk); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
     void precharge() noexcept
     {
-        coupling.presetState (-317.1f);
-        triode.cgp.presetState (317.1f);
-        triode.cpk.presetState (-317.1f);
+        coupling.presetState (-317.1486);
+        triode.cgp.presetState (317.1484);
+        triode.cpk.presetState (-317.1486);
     }
 
-    wdft::ResistiveVoltageSourceT<float> input { 1.0f };
-    wdft::ResistorT<float> cathodeResistor { 2.2e3f };
+    wdft::ResistiveVoltageSourceT<double> input { 1.0 };
+    wdft::ResistorT<double> cathodeResistor { 2.2e3 };
 
-    wdft::CapacitorT<float> coupling { 100.0e-9f };
-    wdft::ResistorT<float> load { 100.0e3f };
-    wdft::WDFSeriesT<float, decltype (coupling), decltype (load)> output { coupling, load };
-    wdft::ResistiveVoltageSourceT<float> supply { 47.0e3f };
-    wdft::WDFParallelT<float, decltype (output), decltype (supply)> plateNetwork { output, supply };
+    wdft::CapacitorT<double> coupling { 100.0e-9 };
+    wdft::ResistorT<double> load { 100.0e3 };
+    wdft::WDFSeriesT<double, decltype (coupling), decltype (load)> output { coupling, load };
+    wdft::ResistiveVoltageSourceT<double> supply { 47.0e3 };
+    wdft::WDFParallelT<double, decltype (output), decltype (supply)> plateNetwork { output, supply };
 
-    CommonCathodeTriodeWDF<float, decltype (input), decltype (cathodeResistor), decltype (plateNetwork), 6> triode { input, cathodeResistor, plateNetwork };
+    CommonCathodeTriodeWDF<double, decltype (input), decltype (cathodeResistor), decltype (plateNetwork), 6> triode { input, cathodeResistor, plateNetwork };
 };
 } // namespace ferrox::drive

@@ -77,9 +77,12 @@ void KiwiLeadDrive::TrebleShelf::process (float* x, int numSamples, int channel)
 void KiwiLeadDrive::prepare (double sampleRate, int samplesPerBlock)
 {
     const auto fs = (float) sampleRate;
+    // Every stage is the same circuit and shares its operating point: one settle serves them all.
+    stages[0][0].prepare (sampleRate);
     for (auto& channelStages : stages)
         for (auto& stage : channelStages)
-            stage.prepare (fs);
+            if (&stage != &stages[0][0])
+                ferrox::wdft::prepareLike (stage, stages[0][0], sampleRate);
 
     // Sized for the warm-up's passes as well as the host's blocks.
     const auto maxBlock = juce::jmax (samplesPerBlock, ferrox::processors::warmUpPassLength (samplesPerBlock));
@@ -95,7 +98,10 @@ void KiwiLeadDrive::prepare (double sampleRate, int samplesPerBlock)
 
     const auto wasWarmingUp = std::exchange (warmingUp, true);
     auto noise = ferrox::processors::makeWarmUpNoise (warmUpSeed);
-    ferrox::processors::warmUpOnNoise (warmUpScratch, samplesPerBlock, warmUpSamples, noise, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
+    const auto process = [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); };
+    ferrox::processors::warmUpOnNoise (warmUpScratch, samplesPerBlock, ferrox::processors::samplesForSettling (warmUpSeconds, sampleRate), noise, process);
+    // The noise's own answer rings out before the first block, which would otherwise start with it.
+    ferrox::processors::warmUpOnSilenceInBlocks (warmUpScratch, samplesPerBlock, ferrox::processors::samplesForSettling (noiseTailSeconds, sampleRate), process);
     warmingUp = wasWarmingUp;
 }
 
@@ -118,7 +124,7 @@ void KiwiLeadDrive::processAudio (juce::AudioBuffer<float>& buffer)
         {
             auto& stage = stages[(size_t) ch][(size_t) s];
             for (int n = 0; n < numSamples; ++n)
-                x[n] = stage.processSample (x[n]);
+                x[n] = (float) stage.processSample (x[n]);
 
             shelves[(size_t) s].process (x, numSamples, ch);
             dcBlockers[(size_t) s].process (x, numSamples, ch);
@@ -126,7 +132,7 @@ void KiwiLeadDrive::processAudio (juce::AudioBuffer<float>& buffer)
         }
     }
 
-    makeUpGain.gain = decibelsToGain (outputGainDecibels (drive, activeStages));
+    makeUpGain.gain = decibelsToGain (outputGainDecibels (drive, activeStages) + levelTrimDecibels);
     makeUpGain.process (block);
 }
 

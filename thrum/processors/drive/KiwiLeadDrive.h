@@ -33,11 +33,29 @@ public:
     /** Make-up after the last of activeStages (1 to 3) stages, in dB. */
     static float outputGainDecibels (float drive, int activeStages) noexcept;
 
+    /**
+        A fixed trim after the make-up, in dB: it keeps the level stored
+        sessions and presets were made at (Thrum's 2x, 96 kHz), now that the
+        stages sound the same at every rate.
+    */
+    static constexpr float levelTrimDecibels = -4.96f;
+
     /** Fixed attenuation after every stage, -24 dB. */
     static constexpr float stageAttenuation = 0.063095726f;
 
-    /** Samples of low-level noise the prepare runs through all three stages. */
-    static constexpr int warmUpSamples = 5000;
+    /**
+        The run of low-level noise the prepare sends through all three stages:
+        they start at their operating point, so it settles the filters and the
+        gains' first ramp as far as 5000 samples did at 48 kHz, at every rate.
+    */
+    static constexpr double warmUpSeconds = 5000.0 / 48000.0;
+
+    /**
+        The silence that ends the warm-up: the three stages and their treble
+        shelves give the noise up to 40 dB of gain, and what they still hold of
+        it when the noise stops would open the first block at about -48 dBFS.
+    */
+    static constexpr double noiseTailSeconds = 0.01;
 
     /** Seeds the warm-up noise of every following prepare (the clock seeds it otherwise). */
     void setWarmUpNoiseSeed (juce::int64 seed) noexcept { warmUpSeed = seed; }

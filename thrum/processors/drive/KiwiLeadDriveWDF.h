@@ -1,30 +1,54 @@
 #pragma once
 
+#include <thrum/dsp/TriodeStageOperatingPoint.h>
 #include <thrum/dsp/TriodeStageSetUp.h>
 #include <thrum/dsp/WDF.h>
 
 namespace ferrox::drive
 {
-/** One stage of the lead drive: 100 Ohm source, unbypassed 47 k cathode, 39 k plate resistor, 7 nF into a 1 M load. */
+/**
+    One stage of the lead drive: 100 Ohm source, unbypassed 47 k cathode, 39 k plate resistor, 7 nF into a 1 M load.
+
+    It runs in double: its coupling capacitor holds the plate voltage, and
+    near rest a sample's change of that charge falls below a float's
+    resolution at high rates, so in single precision it stops short of it.
+*/
 class KiwiLeadStage
 {
 public:
-    static constexpr wdft::TriodeStageSettings<float> settings { 225.0f, 0.0f, 9.9f, 0.002f, 9.9e-10f, 6.3f, 96.0f, 0.0005f };
-    static constexpr float gridCathodeCapacitance = 1.3e-12f;
-    static constexpr float gridPlateCapacitance = 2.4e-15f;
-    static constexpr float plateCathodeCapacitance = 9.0e-15f;
+    static constexpr wdft::TriodeStageSettings<double> settings { 225.0, 0.0, 9.9, 0.002, 9.9e-10, 6.3, 96.0, 0.0005, 0 };
+    static constexpr double gridCathodeCapacitance = 1.3e-12;
+    static constexpr double gridPlateCapacitance = 2.4e-15;
+    static constexpr double plateCathodeCapacitance = 9.0e-15;
 
-    void prepare (float sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+    /**
+        The rate and the samples the stage finds its operating point in before
+        it carries it to the processing rate: 0.16 s at 384 kHz, twenty time
+        constants of its slowest network, the 7 nF coupling capacitor into the
+        1 M load (7.2 ms), which starts empty. At 384 kHz because the tube's
+        9 fF plate-cathode capacitance, far faster than a sample, leaves the
+        discretised stage a mode of its own that dies away over 0.3 s at
+        48 kHz and within the coupling's time at 384 kHz.
+    */
+    static constexpr double operatingPointRate = 384000.0;
+    static constexpr int operatingPointSamples = 61440;
 
-    inline float processSample (float x) noexcept
+    /** Sets the stage up and starts it at its operating point at the rate. */
+    void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, operatingPointRate, operatingPointSamples); }
+
+    /** The set-up at a rate, without a settle. */
+    void setUp (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+
+    inline double processSample (double x) noexcept
     {
         input.setVoltage (x);
         triode.process();
         return wdft::voltage (load);
     }
 
-    void prepareCapacitors (float sampleRate) { coupling.prepare (sampleRate); }
-    void setSupplyVoltage (float volts) noexcept { supply.setVoltage (volts); }
+    void prepareCapacitors (double sampleRate) { coupling.prepare (sampleRate); }
+    auto capacitors() noexcept { return std::tie (coupling, triode.cgk, triode.cgp, triode.cpk); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
 
     /** Nothing is precharged here: this tube's own capacitances replace the model's once its laws are set. */
     void precharge()
@@ -34,15 +58,15 @@ public:
         triode.cpk.setCapacitance (plateCathodeCapacitance);
     }
 
-    wdft::ResistiveVoltageSourceT<float> input { 100.0f };
-    wdft::ResistorT<float> cathodeResistor { 47.0e3f };
+    wdft::ResistiveVoltageSourceT<double> input { 100.0 };
+    wdft::ResistorT<double> cathodeResistor { 47.0e3 };
 
-    wdft::ResistiveVoltageSourceT<float> supply { 39.0e3f };
-    wdft::ResistorT<float> load { 1.0e6f };
-    wdft::CapacitorT<float> coupling { 7.0e-9f };
-    wdft::WDFSeriesT<float, decltype (load), decltype (coupling)> output { load, coupling };
-    wdft::WDFParallelT<float, decltype (supply), decltype (output)> plateNetwork { supply, output };
+    wdft::ResistiveVoltageSourceT<double> supply { 39.0e3 };
+    wdft::ResistorT<double> load { 1.0e6 };
+    wdft::CapacitorT<double> coupling { 7.0e-9 };
+    wdft::WDFSeriesT<double, decltype (load), decltype (coupling)> output { load, coupling };
+    wdft::WDFParallelT<double, decltype (supply), decltype (output)> plateNetwork { supply, output };
 
-    CommonCathodeTriodeWDF<float, decltype (input), decltype (cathodeResistor), decltype (plateNetwork), 8> triode { input, cathodeResistor, plateNetwork };
+    CommonCathodeTriodeWDF<double, decltype (input), decltype (cathodeResistor), decltype (plateNetwork), 8> triode { input, cathodeResistor, plateNetwork };
 };
 } // namespace ferrox::drive

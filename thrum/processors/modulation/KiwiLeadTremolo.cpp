@@ -121,8 +121,9 @@ void KiwiLeadTremolo::OutputFilters::process (float* x, int numSamples, int chan
 void KiwiLeadTremolo::prepare (double sampleRate, int samplesPerBlock)
 {
     const auto fs = (float) sampleRate;
-    for (auto& stage : stages)
-        stage.prepare (fs);
+    // Both channels' stages are set up together and share their operating point: one settle serves them.
+    stages[0].prepare (sampleRate);
+    ferrox::wdft::prepareLike (stages[1], stages[0], sampleRate);
 
     // Every prepare starts the LFO from phase 0.
     lfo.prepare (sampleRate);
@@ -141,7 +142,7 @@ void KiwiLeadTremolo::prepare (double sampleRate, int samplesPerBlock)
     // Only the circuit path warms up, times whatever gains the last block left:
     // the LFO, the depth and the modulation output stay where prepare put them.
     auto random = ferrox::processors::makeWarmUpNoise (warmUpSeed);
-    ferrox::processors::warmUpOnNoise (warmUpScratch, samplesPerBlock, warmUpSamples, random, [this] (juce::AudioBuffer<float>& pass) {
+    ferrox::processors::warmUpOnNoise (warmUpScratch, samplesPerBlock, ferrox::processors::samplesForSettling (warmUpSeconds, sampleRate), random, [this] (juce::AudioBuffer<float>& pass) {
         for (int ch = 0; ch < 2; ++ch)
             processCircuit (pass.getReadPointer (ch), pass.getWritePointer (ch), pass.getNumSamples(), ch);
     });
@@ -151,7 +152,7 @@ void KiwiLeadTremolo::processCircuit (const float* input, float* output, int num
 {
     auto& stage = stages[(size_t) channel];
     for (int n = 0; n < numSamples; ++n)
-        output[n] = stage.processSample (input[n]);
+        output[n] = (float) stage.processSample (input[n]);
 
     juce::FloatVectorOperations::multiply (output, gains.data(), numSamples);
     filters.process (output, numSamples, channel);

@@ -40,8 +40,12 @@ public:
     /** The gain curve before depth, (0.49 x + 0.51)^1.5: about 0.003 at x = -1 and 1 at x = 1. */
     static float gainCurve (float x) noexcept;
 
-    /** Samples of low-level noise the prepare runs through the circuit path. */
-    static constexpr int warmUpSamples = 5000;
+    /**
+        The run of low-level noise the prepare sends through the circuit path:
+        its stages start at their operating point, so it settles the output
+        filters as far as 5000 samples did at 48 kHz, at every rate.
+    */
+    static constexpr double warmUpSeconds = 5000.0 / 48000.0;
 
     /** The per-sample gains of the last block, after depth. */
     [[nodiscard]] const float* getGains() const noexcept { return gains.data(); }

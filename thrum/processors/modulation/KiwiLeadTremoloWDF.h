@@ -1,5 +1,6 @@
 #pragma once
 
+#include <thrum/dsp/TriodeStageOperatingPoint.h>
 #include <thrum/dsp/TriodeStageSetUp.h>
 #include <thrum/dsp/WDF.h>
 
@@ -10,49 +11,72 @@ namespace ferrox::modulation
     bypassed by 25 uF, a 430 k plate resistor from the 200 V supply and a
     47 nF coupling capacitor into a 1 M load. The tube keeps the model's own
     laws; the output is the voltage across the 1 M load.
+
+    It runs in double: the coupling capacitor holds the plate voltage, and
+    near rest a sample's change of that charge falls below a float's
+    resolution at high rates, so in single precision it stops short of it.
 */
 class KiwiLeadTremoloStage
 {
 public:
-    static constexpr auto settings = wdft::modelTriodeSettings (200.0f);
+    static constexpr auto settings = []
+    {
+        auto laws = wdft::modelTriodeSettings (200.0);
+        laws.settlingSamples = 0; // the stage settles at operatingPointRate instead
+        return laws;
+    }();
 
-    void prepare (float sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+    /**
+        The rate and the samples the stage finds its operating point in before
+        it carries it to the processing rate: 0.8 s, some thirteen time
+        constants of its slowest network, the 47 nF coupling capacitor into
+        the 1 M load (60 ms with the plate behind it).
+    */
+    static constexpr double operatingPointRate = 48000.0;
+    static constexpr int operatingPointSamples = 38400;
 
-    inline float processSample (float x) noexcept
+    /** Sets the stage up and starts it at its operating point at the rate. */
+    void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, operatingPointRate, operatingPointSamples); }
+
+    /** The set-up at a rate, precharges included, without a settle. */
+    void setUp (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+
+    inline double processSample (double x) noexcept
     {
         input.setVoltage (x);
         triode.process();
         return wdft::voltage (load);
     }
 
-    void prepareCapacitors (float sampleRate)
+    void prepareCapacitors (double sampleRate)
     {
         coupling.prepare (sampleRate);
         cathodeCap.prepare (sampleRate);
     }
+    auto capacitors() noexcept { return std::tie (coupling, cathodeCap, triode.cgk, triode.cgp, triode.cpk); }
 
-    void setSupplyVoltage (float volts) noexcept { supply.setVoltage (volts); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
 
     /** The operating point: the coupling capacitor holds the plate voltage, the tube's capacitances their share of it. */
     void precharge() noexcept
     {
-        coupling.presetState (-198.45f);
-        triode.cgp.presetState (198.0f);
-        triode.cpk.presetState (-198.45f);
+        coupling.presetState (-198.452);
+        triode.cgp.presetState (198.092);
+        triode.cpk.presetState (-198.452);
     }
 
-    wdft::ResistiveVoltageSourceT<float> input { 100.0e3f };
+    wdft::ResistiveVoltageSourceT<double> input { 100.0e3 };
 
-    wdft::ResistorT<float> cathodeResistor { 1.5e3f };
-    wdft::CapacitorT<float> cathodeCap { 25.0e-6f };
-    wdft::WDFParallelT<float, decltype (cathodeResistor), decltype (cathodeCap)> cathodeNetwork { cathodeResistor, cathodeCap };
+    wdft::ResistorT<double> cathodeResistor { 1.5e3 };
+    wdft::CapacitorT<double> cathodeCap { 25.0e-6 };
+    wdft::WDFParallelT<double, decltype (cathodeResistor), decltype (cathodeCap)> cathodeNetwork { cathodeResistor, cathodeCap };
 
-    wdft::ResistiveVoltageSourceT<float> supply { 430.0e3f };
-    wdft::CapacitorT<float> coupling { 47.0e-9f };
-    wdft::ResistorT<float> load { 1.0e6f };
-    wdft::WDFSeriesT<float, decltype (coupling), decltype (load)> output { coupling, load };
-    wdft::WDFParallelT<float, decltype (supply), decltype (output)> plateNetwork { supply, output };
+    wdft::ResistiveVoltageSourceT<double> supply { 430.0e3 };
+    wdft::CapacitorT<double> coupling { 47.0e-9 };
+    wdft::ResistorT<double> load { 1.0e6 };
+    wdft::WDFSeriesT<double, decltype (coupling), decltype (load)> output { coupling, load };
+    wdft::WDFParallelT<double, decltype (supply), decltype (output)> plateNetwork { supply, output };
 
-    CommonCathodeTriodeWDF<float, decltype (input), decltype (cathodeNetwork), decltype (plateNetwork), 12> triode { input, cathodeNetwork, plateNetwork };
+    CommonCathodeTriodeWDF<double, decltype (input), decltype (cathodeNetwork), decltype (plateNetwork), 12> triode { input, cathodeNetwork, plateNetwork };
 };
 } // namespace ferrox::modulation
