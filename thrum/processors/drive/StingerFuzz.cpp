@@ -54,14 +54,15 @@ void StingerFuzz::prepare (double sampleRate, int samplesPerBlock)
     inputGain.smoothing.setRampLengthSeconds (rampSeconds);
 
     const auto fs = (float) sampleRate;
-    for (auto& circuit : circuits)
-        circuit.prepare ((double) fs);
+    // Both channels' circuits are set up together and share their operating point: one settle serves them.
+    circuits[0].prepare (sampleRate);
+    ferrox::wdft::prepareLike (circuits[1], circuits[0], sampleRate);
 
     // The states are kept across prepares and flushed by the warm-up.
     highPass.setCorner (highPassCorner, fs);
 
     // Silence in passes of the block size (512 for a block size of 0, so the loop ends).
-    ferrox::processors::warmUpOnSilenceInBlocks (warmUpScratch, samplesPerBlock, warmUpSamples, [this] (auto& pass) { processAudio (pass); });
+    ferrox::processors::warmUpOnSilenceInBlocks (warmUpScratch, samplesPerBlock, ferrox::processors::samplesForSettling (warmUpSeconds, sampleRate), [this] (auto& pass) { processAudio (pass); });
 }
 
 void StingerFuzz::processAudio (juce::AudioBuffer<float>& buffer)
@@ -97,7 +98,7 @@ void StingerFuzz::processAudio (juce::AudioBuffer<float>& buffer)
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), outputTrim, numSamples);
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), trimGain, numSamples);
         highPass.process (buffer.getWritePointer (ch), numSamples, ch);
     }
 }

@@ -13,8 +13,8 @@
 /**
     "Derivuv Ovud": the fuzz stage of a tube bass amplifier. A smoothed input
     gain set by drive, one double-precision triode stage per channel whose
-    color control sets one resistor of its output network, a fixed -12 dB
-    trim and a 50 Hz high-pass.
+    color control sets one resistor of its output network, fixed trims
+    (-12 dB and levelTrimDecibels) and a 50 Hz high-pass.
 */
 class StingerFuzz : public BaseProcessor
 {
@@ -35,10 +35,22 @@ public:
     /** Fixed trim after the stage, -12 dB. */
     static constexpr float outputTrim = 0.25118864f;
 
+    /**
+        A further fixed trim after the stage, in dB. It keeps the level stored
+        sessions and presets were made at (2x, 96 kHz processing), now that
+        the stage is the same at every rate: its tube's ports solved in the
+        same sample made the stage 6.4 dB louder there.
+    */
+    static constexpr float levelTrimDecibels = -6.36f;
+
     static constexpr float highPassCorner = 50.0f;
 
-    /** Silent samples the prepare runs through the whole chain. */
-    static constexpr int warmUpSamples = 2000;
+    /**
+        The silent run of the whole chain after prepare: the stages start at
+        their operating point, so it flushes the high-pass and the input
+        gain's first fade-in as far as 2000 samples did at 48 kHz, at every rate.
+    */
+    static constexpr double warmUpSeconds = 2000.0 / 48000.0;
 
     [[nodiscard]] const ferrox::drive::StingerFuzzWDF& getCircuit (int channel) const { return circuits[(size_t) channel]; }
 
@@ -51,6 +63,9 @@ private:
     ferrox::SmoothedGain inputGain;
     std::array<ferrox::drive::StingerFuzzWDF, 2> circuits;
     ferrox::processors::FirstOrderHighPass highPass;
+
+    /** outputTrim and levelTrimDecibels together, as a gain. */
+    const float trimGain = outputTrim * juce::Decibels::decibelsToGain (levelTrimDecibels);
 
     juce::AudioBuffer<float> warmUpScratch;
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <thrum/dsp/TriodeStageOperatingPoint.h>
 #include <thrum/dsp/TriodeStageSetUp.h>
 #include <thrum/dsp/WDF.h>
 
@@ -18,14 +19,27 @@ namespace ferrox::drive
 class StingerFuzzWDF
 {
 public:
-    static constexpr wdft::TriodeStageSettings<double> settings { 125.0, 1.12, 23.2, 0.02, 9.9e-6, 18.3, 101.0, 2.0e-4 };
+    /**
+        The rate and the number of samples the stage finds its operating point
+        in (it then carries it to the processing rate): 0.1 s, dozens of time
+        constants of its slowest networks, the 47 nF cathode bypass and the
+        10 nF coupling into the load (a few ms each).
+    */
+    static constexpr double settlingRate = 48000.0;
+    static constexpr int settlingSamples = 4800;
+
+    static constexpr wdft::TriodeStageSettings<double> settings { 125.0, 1.12, 23.2, 0.02, 9.9e-6, 18.3, 101.0, 2.0e-4, 0 };
 
     static constexpr double maxColorResistance = 250.0e3;
 
     /** The color control's law: c^2.5 of the 250 k resistor, 0 Ohm at 0. */
     static double colorResistance (float color) noexcept { return std::pow ((double) color, 2.5) * maxColorResistance; }
 
-    void prepare (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+    /** Sets the stage up and starts it at its operating point at the rate. */
+    void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, settlingRate, settlingSamples); }
+
+    /** The set-up at a rate, precharges included, without a settle. */
+    void setUp (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
 
     /** A changed value recomputes the junction above it at once. */
     void setColor (float color) { colorResistor.setResistance (colorResistance (color)); }
@@ -43,18 +57,20 @@ public:
             capacitor->prepare (sampleRate);
     }
 
+    auto capacitors() noexcept { return std::tie (gridCap, couplingCap, cathodeCap, colorCap, lowerCap, triode.cgk, triode.cgp, triode.cpk); }
+
     void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
 
-    /** The tube's own capacitances, then the bias charges of the coupling network. */
+    /** The tube's own capacitances, then the coupling network's and the grid-plate capacitor's charges at the operating point. */
     void precharge()
     {
         triode.cgk.setCapacitance (7.0e-12);
         triode.cgp.setCapacitance (0.04e-12);
         triode.cpk.setCapacitance (2.4e-12);
 
-        lowerCap.presetState (-51.0);
-        couplingCap.presetState (-51.0);
-        triode.cgp.presetState (160.0);
+        lowerCap.presetState (-3.285);
+        couplingCap.presetState (-3.285);
+        triode.cgp.presetState (6.570);
     }
 
     wdft::ResistiveVoltageSourceT<double> input { 1.0e-9 };

@@ -85,12 +85,19 @@ void SwingerPreamp::prepare (double sampleRate, int samplesPerBlock)
     }
 
     const auto fs = (float) sampleRate;
-    for (auto& stage : firstStages)
-        stage.prepare (fs);
-    for (auto& stack : toneStacks)
-        stack.prepare (fs);
-    for (auto& stage : secondStages)
-        stage.prepare ((double) fs);
+    // Both channels' stages of a kind are set up together and share their operating point: one settle serves them.
+    firstStages[0].prepare (sampleRate);
+    ferrox::wdft::prepareLike (firstStages[1], firstStages[0], sampleRate);
+    secondStages[0].prepare (sampleRate);
+    ferrox::wdft::prepareLike (secondStages[1], secondStages[0], sampleRate);
+
+    // The first stage is coupled to the stack straight from its plate: the stack's input capacitor starts charged to it.
+    for (size_t ch = 0; ch < toneStacks.size(); ++ch)
+    {
+        toneStacks[ch].prepare (fs);
+        toneStacks[ch].setControls (bass.getCurrentValue(), treble.getCurrentValue());
+        toneStacks[ch].startAtRest ((float) firstStages[ch].restOutput());
+    }
 
     for (auto* gain : { &driveGain, &outputGain })
     {
@@ -104,7 +111,7 @@ void SwingerPreamp::prepare (double sampleRate, int samplesPerBlock)
     highPass.setCorner (highPassCorner, fs);
 
     // Silence in passes of the block size (512 for a block size of 0, so the loop ends).
-    ferrox::processors::warmUpOnSilenceInBlocks (warmUpScratch, samplesPerBlock, warmUpSamples, [this] (auto& pass) { processAudio (pass); });
+    ferrox::processors::warmUpOnSilenceInBlocks (warmUpScratch, samplesPerBlock, ferrox::processors::samplesForSettling (warmUpSeconds, sampleRate), [this] (auto& pass) { processAudio (pass); });
 }
 
 void SwingerPreamp::processAudio (juce::AudioBuffer<float>& buffer)
@@ -118,7 +125,7 @@ void SwingerPreamp::processAudio (juce::AudioBuffer<float>& buffer)
         auto& stage = firstStages[(size_t) ch];
         auto* x = buffer.getWritePointer (ch);
         for (int n = 0; n < numSamples; ++n)
-            x[n] = stage.processSample (2.0f * x[n]);
+            x[n] = (float) stage.processSample ((double) (2.0f * x[n]));
     }
 
     treble.process (numSamples);
@@ -165,6 +172,7 @@ void SwingerPreamp::processAudio (juce::AudioBuffer<float>& buffer)
     {
         highShelf.processBlock (buffer.getWritePointer (ch), numSamples, ch);
         highPass.process (buffer.getWritePointer (ch), numSamples, ch);
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), levelTrim, numSamples);
     }
 }
 

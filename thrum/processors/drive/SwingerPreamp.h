@@ -12,10 +12,11 @@
 #include "SwingerPreampWDF.h"
 
 /**
-    "Reroriz Uva": a two-stage tube preamp. A single-precision triode stage,
-    the passive bass/treble stack, a drive gain, a double-precision triode
-    stage, an output gain that undoes the drive (the net gain stays +33 dB),
-    a fixed +12 dB high shelf at 1.5 kHz and a 35 Hz high-pass.
+    "Reroriz Uva": a two-stage tube preamp. A triode stage, the passive
+    bass/treble stack, a drive gain, a second triode stage (both in double
+    precision), an output gain that undoes the drive (the net gain stays
+    +33 dB), a fixed +12 dB high shelf at 1.5 kHz, a 35 Hz high-pass and a
+    fixed output trim.
 */
 class SwingerPreamp : public BaseProcessor
 {
@@ -39,10 +40,22 @@ public:
     /** Gain after the second stage for a linear drive gain: what is left of the net gain. */
     static float outputGainDecibels (float driveGain) noexcept;
 
-    /** Silent samples the prepare runs through the whole chain. */
-    static constexpr int warmUpSamples = 10000;
+    /**
+        The silent run of the whole chain after prepare: the stages and the
+        stack start at their operating point, so it flushes the filters and
+        the gains' first ramps as far as 10000 samples did at 48 kHz, at every rate.
+    */
+    static constexpr double warmUpSeconds = 10000.0 / 48000.0;
 
     static constexpr float highPassCorner = 35.0f;
+
+    /**
+        Fixed output trim, in dB. It keeps the level stored sessions and
+        presets were made at (2x, 96 kHz processing), now that the stages are
+        the same at every rate: their tubes' ports solved in the same sample
+        made the preamp 2.1 dB louder there.
+    */
+    static constexpr float levelTrimDecibels = -2.05f;
 
     /** The high shelf's digital coefficients at a rate: +12 dB above 1.5 kHz, bilinear, prewarped at the corner. */
     static ferrox::BiquadCascade<1>::Coefficients designHighShelf (double sampleRate) noexcept;
@@ -66,6 +79,8 @@ private:
 
     ferrox::BiquadCascade<1> highShelf;
     ferrox::processors::FirstOrderHighPass highPass;
+
+    const float levelTrim = juce::Decibels::decibelsToGain (levelTrimDecibels);
 
     juce::AudioBuffer<float> warmUpScratch;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <thrum/dsp/DeferredImpedanceScope.h>
+#include <thrum/dsp/TriodeStageOperatingPoint.h>
 #include <thrum/dsp/TriodeStageSetUp.h>
 #include <thrum/dsp/WDF.h>
 #include <thrum/dsp/WDFRtypeSolver.h>
@@ -8,49 +9,78 @@
 namespace ferrox::drive
 {
 /**
+    The rate and the number of samples the preamp's stages find their
+    operating point in (each then carries it to the processing rate): 0.4 s,
+    over five time constants of the slowest network, the 50 uF cathode bypass
+    behind 1.5 k (75 ms).
+*/
+constexpr double swingerSettlingRate = 48000.0;
+constexpr int swingerSettlingSamples = 19200;
+
+/**
     The tube law a triode port holds from its construction, written out so
     that the stage set-up leaves it as it is: both preamp stages run on it.
 */
 template <typename T>
 constexpr wdft::TriodeStageSettings<T> swingerTriode (T gridOperatingVoltage) noexcept
 {
-    return { (T) 225, gridOperatingVoltage, (T) 11.99, (T) 0.003263, (T) 3.917e-8, (T) 4.56, (T) 86.9, (T) (4.56 / 3326.0393873085336) };
+    return { (T) 225, gridOperatingVoltage, (T) 11.99, (T) 0.003263, (T) 3.917e-8, (T) 4.56, (T) 86.9, (T) (4.56 / 3326.0393873085336), 0 };
 }
 
 /**
-    First preamp stage (single precision): a 68 k source into the grid, a
-    1.5 k cathode resistor bypassed by 50 uF, and a 100 k plate supply
-    loaded by 10 M. The output is the voltage across the 10 M resistor.
+    First preamp stage: a 68 k source into the grid, a 1.5 k cathode
+    resistor bypassed by 50 uF, and a 100 k plate supply loaded by 10 M. The
+    output is the voltage across the 10 M resistor.
+
+    In double: its output is the plate itself, about 222 V, which reaches the
+    tone stack with no capacitor in between. In single precision the plate's
+    solve wanders by a few tenths of a millivolt from sample to sample at
+    rest, and the second stage and the output gains make that about
+    -50 dBFS of noise on silence.
 */
 class SwingerPreamp1WDF
 {
 public:
-    static constexpr auto settings = swingerTriode (1.05f);
+    static constexpr auto settings = swingerTriode (1.05);
 
-    void prepare (float sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+    /** Sets the stage up and starts it at its operating point at the rate. */
+    void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, swingerSettlingRate, swingerSettlingSamples); }
 
-    inline float processSample (float x) noexcept
+    /** The set-up at a rate, precharges included, without a settle. */
+    void setUp (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+
+    inline double processSample (double x) noexcept
     {
         input.setVoltage (x);
         triode.process();
         return wdft::voltage (load);
     }
 
-    void prepareCapacitors (float sampleRate) { cathodeCap.prepare (sampleRate); }
-    void setSupplyVoltage (float volts) noexcept { supply.setVoltage (volts); }
-    void precharge() noexcept { triode.cgp.presetState (222.0f); }
+    void prepareCapacitors (double sampleRate) { cathodeCap.prepare (sampleRate); }
+    auto capacitors() noexcept { return std::tie (cathodeCap, triode.cgk, triode.cgp, triode.cpk); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
 
-    wdft::ResistiveVoltageSourceT<float> input { 68.0e3f };
+    /** The grid-plate and grid-cathode capacitors start at their operating charge. */
+    void precharge() noexcept
+    {
+        triode.cgp.presetState (221.95);
+        triode.cgk.presetState (-0.334);
+    }
 
-    wdft::ResistorT<float> cathodeResistor { 1.5e3f };
-    wdft::CapacitorT<float> cathodeCap { 50.0e-6f };
-    wdft::WDFParallelT<float, decltype (cathodeResistor), decltype (cathodeCap)> cathodeNetwork { cathodeResistor, cathodeCap };
+    /** The output of the last sample: after a prepare, the plate's voltage at the operating point. */
+    double restOutput() noexcept { return wdft::voltage (load); }
 
-    wdft::ResistiveVoltageSourceT<float> supply { 100.0e3f };
-    wdft::ResistorT<float> load { 10.0e6f };
-    wdft::WDFParallelT<float, decltype (supply), decltype (load)> plateNetwork { supply, load };
+    wdft::ResistiveVoltageSourceT<double> input { 68.0e3 };
 
-    CommonCathodeTriodeWDF<float, decltype (input), decltype (cathodeNetwork), decltype (plateNetwork), 6> triode { input, cathodeNetwork, plateNetwork };
+    wdft::ResistorT<double> cathodeResistor { 1.5e3 };
+    wdft::CapacitorT<double> cathodeCap { 50.0e-6 };
+    wdft::WDFParallelT<double, decltype (cathodeResistor), decltype (cathodeCap)> cathodeNetwork { cathodeResistor, cathodeCap };
+
+    wdft::ResistiveVoltageSourceT<double> supply { 100.0e3 };
+    wdft::ResistorT<double> load { 10.0e6 };
+    wdft::WDFParallelT<double, decltype (supply), decltype (load)> plateNetwork { supply, load };
+
+    CommonCathodeTriodeWDF<double, decltype (input), decltype (cathodeNetwork), decltype (plateNetwork), 6> triode { input, cathodeNetwork, plateNetwork };
 };
 
 /**
@@ -64,7 +94,11 @@ class SwingerPreamp2WDF
 public:
     static constexpr auto settings = swingerTriode (1.15);
 
-    void prepare (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+    /** Sets the stage up and starts it at its operating point at the rate. */
+    void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, swingerSettlingRate, swingerSettlingSamples); }
+
+    /** The set-up at a rate, precharges included, without a settle. */
+    void setUp (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
 
     inline double processSample (double x) noexcept
     {
@@ -80,13 +114,16 @@ public:
         couplingCap.prepare (sampleRate);
     }
 
+    auto capacitors() noexcept { return std::tie (gridCap, cathodeCap, couplingCap, triode.cgk, triode.cgp, triode.cpk); }
+
     void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
 
+    /** The grid-cathode, coupling and grid-plate capacitors start at their operating charge. */
     void precharge() noexcept
     {
-        triode.cgk.presetState (-262.0);
-        couplingCap.presetState (224.0);
-        triode.cgp.presetState (224.0);
+        triode.cgk.presetState (-0.414);
+        couplingCap.presetState (224.81);
+        triode.cgp.presetState (224.40);
     }
 
     wdft::ResistorT<double> gridResistor { 220.0e3 };
@@ -165,6 +202,23 @@ public:
         treble2.setResistance (potResistance * tt);
     }
 
+    /**
+        Starts the stack at rest under a constant input: no current flows, so
+        the input capacitor holds the whole input voltage and every other
+        element none. The capacitor is held there for a few samples, so the
+        junction's waves sit at that rest too. Call after prepare and
+        setControls.
+    */
+    void startAtRest (float inputVoltage) noexcept
+    {
+        for (int n = 0; n < wdft::heldStartSamples; ++n)
+        {
+            inputCap.presetState (restInputCharge (inputVoltage));
+            processSample (inputVoltage);
+        }
+        inputCap.presetState (restInputCharge (inputVoltage));
+    }
+
     inline float processSample (float x) noexcept
     {
         input.setVoltage (x);
@@ -198,6 +252,9 @@ public:
     wdft::RtypeAdaptor<float, 0, ImpedanceCalc, decltype (R1), decltype (bassLeg), decltype (trebleLeg1), decltype (trebleLeg2), decltype (R5)> rtype {
         R1, bassLeg, trebleLeg1, trebleLeg2, R5
     };
+    /** The input capacitor's wave at rest under a constant input (the series adaptor hands its children the negated source voltage). */
+    static constexpr float restInputCharge (float inputVoltage) noexcept { return -inputVoltage; }
+
     wdft::CapacitorT<float> inputCap { 2.0e-9f };
     wdft::WDFSeriesT<float, decltype (inputCap), decltype (rtype)> inputSeries { inputCap, rtype };
     wdft::IdealVoltageSourceT<float, decltype (inputSeries)> input { inputSeries };
