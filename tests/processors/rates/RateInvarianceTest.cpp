@@ -251,7 +251,6 @@ const RateException exceptions[] = {
     { "Reroriz Uva", levelCheck | startUpCheck, notYetMended },
     { "Rirovuzur Izuvi", levelCheck | startUpCheck, notYetMended },
     { "Trainer Rev.", levelCheck | startUpCheck, notYetMended },
-    { "Tweed", levelCheck | startUpCheck, notYetMended },
     { "Vezuvoze Rude", levelCheck,
       "its 96 kHz training plays 4.5 dB below the circuit it was trained on, its 88.2 kHz training within 0.7 dB, "
       "so the 44.1 kHz family (88.2 kHz training) is 4.2 dB louder than every other rate until the 96 kHz network is trained again" },
