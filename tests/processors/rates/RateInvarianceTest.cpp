@@ -252,7 +252,6 @@ const RateException exceptions[] = {
       "(steps) for well under a microsecond; each rate samples more of that spike, and the +12 dB shelf after it, so at "
       "768 kHz the output peaks at 134, past the output guard (2.1 times the 384 kHz peak); its band level holds at every rate" },
     { "Trainer Rev.", levelCheck | startUpCheck, notYetMended },
-    { "Tweed", levelCheck | startUpCheck, notYetMended },
     { "Vezuvoze Rude", levelCheck,
       "its 96 kHz training plays 4.5 dB below the circuit it was trained on, its 88.2 kHz training within 0.7 dB, "
       "so the 44.1 kHz family (88.2 kHz training) is 4.2 dB louder than every other rate until the 96 kHz network is trained again" },

@@ -44,20 +44,23 @@ Tweed::Tweed (juce::UndoManager* undoManager)
 void Tweed::prepare (double sampleRate, int samplesPerBlock)
 {
     const auto fs = (float) sampleRate;
-    for (auto& stage : firstStages)
-        stage.prepare (fs);
+    // Both channels' stages of a kind are set up together and share their operating point: one settle serves them.
+    firstStages[0].prepare (sampleRate);
+    ferrox::wdft::prepareLike (firstStages[1], firstStages[0], sampleRate);
+    secondStages[0].prepare (sampleRate);
+    ferrox::wdft::prepareLike (secondStages[1], secondStages[0], sampleRate);
+    thirdStages[0].prepare (sampleRate);
+    ferrox::wdft::prepareLike (thirdStages[1], thirdStages[0], sampleRate);
+    secondStageRest = ferrox::wdft::voltage (secondStages[0].load);
+
     for (auto& network : toneNetworks)
         network.prepare (fs);
-    for (auto& stage : secondStages)
-        stage.prepare (fs);
-    for (auto& stage : thirdStages)
-        stage.prepare (fs);
     // The tone network's coupling capacitors start charged to the 250 V of the
     // idle channel and to the first stage's resting plate voltage: left to
     // charge during the warm-up, they would still be settling afterwards and
     // thump once the real pot values replace the warm-up's.
     for (size_t ch = 0; ch < toneNetworks.size(); ++ch)
-        toneNetworks[ch].precharge (ferrox::wdft::voltage (firstStages[ch].load));
+        toneNetworks[ch].precharge ((float) ferrox::wdft::voltage (firstStages[ch].load));
 
     // The warm-up runs in passes of the block size (512 for a block size of 0, so
     // it ends); the smoothers are sized for those passes as well as the host's blocks.
@@ -70,14 +73,9 @@ void Tweed::prepare (double sampleRate, int samplesPerBlock)
 
     highPass.setCorner (highPassCorner, fs);
 
-    // The scratch only grows, so later prepares reuse it.
     const auto wasWarmingUp = std::exchange (warmingUp, true);
-    warmUpScratch.setSize (2, passLength, false, false, true);
-    for (int processed = 0; processed < warmUpSamples; processed += passLength)
-    {
-        warmUpScratch.clear();
-        processAudio (warmUpScratch);
-    }
+    ferrox::processors::warmUpOnSilenceInBlocks (warmUpScratch, samplesPerBlock, ferrox::processors::samplesForSettling (warmUpSeconds, sampleRate),
+                                                 [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
     warmingUp = wasWarmingUp;
 }
 
@@ -85,7 +83,10 @@ void Tweed::processAudio (juce::AudioBuffer<float>& buffer)
 {
     processBeforeHighPass (buffer);
     for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+    {
         highPass.process (buffer.getWritePointer (ch), buffer.getNumSamples(), ch);
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), outputTrim, buffer.getNumSamples());
+    }
 }
 
 void Tweed::processBeforeHighPass (juce::AudioBuffer<float>& buffer)
@@ -123,10 +124,10 @@ void Tweed::processBeforeHighPass (juce::AudioBuffer<float>& buffer)
             if (ramping)
                 network.setControls (normalValues[n], brightValues[n], toneValues[n]);
 
-            const auto y1 = first.processSample (x[n]);
+            const auto y1 = (float) first.processSample ((double) x[n]);
             const auto y2 = network.process (y1);
             const auto y3 = second.processSample ((double) y2);
-            const auto v = (float) (outputScale * third.processSample (y3));
+            const auto v = (float) (outputScale * third.processSample (y3 - secondStageRest));
             x[n] = v / std::sqrt (1.0f + v * v);
         }
     }

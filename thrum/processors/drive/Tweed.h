@@ -5,13 +5,15 @@
 #include <thrum/graph/BaseProcessor.h>
 #include <thrum/processors/common/FirstOrderHighPass.h>
 
+#include "CircuitSettling.h"
 #include "TweedWDF.h"
 
 /**
     "Tweed": a two-channel tweed-style pre-amp. Per channel a first triode
     stage, the volume and tone network (the signal in the bright channel, the
     normal channel's input held at a constant voltage), two more triode
-    stages in double precision, a scaled soft clip and a 35 Hz high-pass.
+    stages (all three in double precision), a scaled soft clip, a 35 Hz
+    high-pass and a fixed output trim.
 */
 class Tweed : public BaseProcessor
 {
@@ -24,14 +26,11 @@ public:
     void processAudio (juce::AudioBuffer<float>& buffer) override;
 
     /**
-        Every step of processAudio but the output high-pass: the controls, the
-        input gain, the three stages with the tone network and the soft clip,
-        so every sample it leaves lies within -1 ... 1.
+        Every step of processAudio but the output high-pass and trim: the
+        controls, the input gain, the three stages with the tone network and
+        the soft clip, so every sample it leaves lies within -1 ... 1.
     */
     void processBeforeHighPass (juce::AudioBuffer<float>& buffer);
-
-    /** Silent samples the prepare runs through every circuit. */
-    static constexpr int warmUpSamples = 25000;
 
     /** Gain in front of the first stage. */
     static constexpr float inputGain = 8.0f;
@@ -40,6 +39,21 @@ public:
     static constexpr double outputScale = 2500.0;
 
     static constexpr float highPassCorner = 35.0f;
+
+    /**
+        Gain after the high-pass, in dB. It keeps the level stored sessions and
+        presets were made at (at 96 kHz processing), now that the stages are
+        the same at every rate and start from their operating point.
+    */
+    static constexpr float outputTrimDecibels = 5.75f;
+
+    /**
+        The silent run of the whole chain after prepare: the stages start at
+        their operating point and the tone network precharged, so it flushes
+        the output high-pass (whose state a prepare keeps), in the same time at
+        every rate.
+    */
+    static constexpr double warmUpSeconds = ferrox::drive::settlingSeconds (ferrox::drive::firstOrderTimeConstant (highPassCorner));
 
     static float normalControl (float p) noexcept { return std::pow (0.95f * p + 0.05f, 0.75f); }
     static float brightControl (float p) noexcept { return 0.8f * p + 0.2f; }
@@ -55,8 +69,12 @@ private:
     std::array<ferrox::drive::Tweed2WDF, 2> secondStages;
     std::array<ferrox::drive::Tweed3WDF, 2> thirdStages;
 
+    // The second stage's plate voltage at rest, which the third stage's input swings about.
+    double secondStageRest = 0.0;
+
     // One state per channel; the states survive a prepare and are flushed by its warm-up.
     ferrox::processors::FirstOrderHighPass highPass;
+    const float outputTrim = juce::Decibels::decibelsToGain (outputTrimDecibels);
 
     bool warmingUp = false;
     juce::AudioBuffer<float> warmUpScratch;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <thrum/dsp/DeferredImpedanceScope.h>
+#include <thrum/dsp/TriodeStageOperatingPoint.h>
 #include <thrum/dsp/TriodeStageSetUp.h>
 #include <thrum/dsp/WDF.h>
 #include <thrum/dsp/WDFRtypeSolver.h>
@@ -9,49 +10,37 @@ namespace ferrox::drive
 {
 /** The tube operating point shared by the three stages of the tweed pre-amp (supply 275 V, grid bias 1.12 V). */
 template <typename T>
-constexpr wdft::TriodeStageSettings<T> tweedStageSettings { (T) 275, (T) 1.12, (T) 10, (T) 6.0e-4, (T) 6.0e-8, (T) 3.27, (T) 101.2, (T) 0.0022 };
+constexpr wdft::TriodeStageSettings<T> tweedStageSettings { (T) 275, (T) 1.12, (T) 10, (T) 6.0e-4, (T) 6.0e-8, (T) 3.27, (T) 101.2, (T) 0.0022, 0 };
 
-/** First stage: 68 k grid source with a 68 k grid leak, cathode 820 Ohm || 25 uF, 100 k plate into a 1 M load. */
+/**
+    The rate and the number of samples the pre-amp's stages find their
+    operating point in (each then carries it to the processing rate): 0.45 s,
+    twelve time constants of the slowest network, the second stage's 25 uF
+    cathode bypass behind 1.5 k (37.5 ms: its tube barely conducts at rest, so
+    the resistor alone sets it). The third stage's 0.1 uF coupling into 276 k
+    takes 28 ms.
+*/
+constexpr double tweedSettlingRate = 48000.0;
+constexpr int tweedSettlingSamples = 21600;
+
+/**
+    First stage: 68 k grid source with a 68 k grid leak, cathode 820 Ohm || 25 uF, 100 k plate into a 1 M load.
+
+    In double, as the others: its plate rests near 249 V, which a float
+    resolves to 15 uV only, and the chain's gain of some thousands after it
+    made that rounding into clicks of up to -55 dBFS on silence after a
+    prepare, at some rates and not at others.
+*/
 class Tweed1WDF
-{
-public:
-    static constexpr float gridPlatePrecharge = 249.0f;
-
-    void prepare (float sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, tweedStageSettings<float>); }
-
-    inline float processSample (float x) noexcept
-    {
-        input.setVoltage (x);
-        triode.process();
-        return wdft::voltage (load);
-    }
-
-    void prepareCapacitors (float sampleRate) { cathodeCap.prepare (sampleRate); }
-    void setSupplyVoltage (float volts) noexcept { supply.setVoltage (volts); }
-    void precharge() noexcept { triode.cgp.presetState (gridPlatePrecharge); }
-
-    wdft::ResistorT<float> gridLeak { 68.0e3f };
-    wdft::ResistiveVoltageSourceT<float> input { 68.0e3f };
-    wdft::WDFParallelT<float, decltype (gridLeak), decltype (input)> gridNetwork { gridLeak, input };
-
-    wdft::ResistorT<float> cathodeResistor { 820.0f };
-    wdft::CapacitorT<float> cathodeCap { 25.0e-6f };
-    wdft::WDFParallelT<float, decltype (cathodeResistor), decltype (cathodeCap)> cathodeNetwork { cathodeResistor, cathodeCap };
-
-    wdft::ResistiveVoltageSourceT<float> supply { 100.0e3f };
-    wdft::ResistorT<float> load { 1.0e6f };
-    wdft::WDFParallelT<float, decltype (supply), decltype (load)> plateNetwork { supply, load };
-
-    CommonCathodeTriodeWDF<float, decltype (gridNetwork), decltype (cathodeNetwork), decltype (plateNetwork), 18> triode { gridNetwork, cathodeNetwork, plateNetwork };
-};
-
-/** Second stage, in double: 500 k grid source, cathode 1.5 k || 25 uF, 100 k plate into a 1 M load. */
-class Tweed2WDF
 {
 public:
     static constexpr double gridPlatePrecharge = 249.0;
 
-    void prepare (float sampleRate) { wdft::setUpTriodeStage (*this, (double) sampleRate, tweedStageSettings<double>); }
+    /** Sets the stage up and starts it at its operating point at the rate. */
+    void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, tweedSettlingRate, tweedSettlingSamples); }
+
+    /** The set-up at a rate, precharges included, without a settle. */
+    void setUp (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, tweedStageSettings<double>); }
 
     inline double processSample (double x) noexcept
     {
@@ -61,6 +50,46 @@ public:
     }
 
     void prepareCapacitors (double sampleRate) { cathodeCap.prepare (sampleRate); }
+    auto capacitors() noexcept { return std::tie (cathodeCap, triode.cgk, triode.cgp, triode.cpk); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
+    void precharge() noexcept { triode.cgp.presetState (gridPlatePrecharge); }
+
+    wdft::ResistorT<double> gridLeak { 68.0e3 };
+    wdft::ResistiveVoltageSourceT<double> input { 68.0e3 };
+    wdft::WDFParallelT<double, decltype (gridLeak), decltype (input)> gridNetwork { gridLeak, input };
+
+    wdft::ResistorT<double> cathodeResistor { 820.0 };
+    wdft::CapacitorT<double> cathodeCap { 25.0e-6 };
+    wdft::WDFParallelT<double, decltype (cathodeResistor), decltype (cathodeCap)> cathodeNetwork { cathodeResistor, cathodeCap };
+
+    wdft::ResistiveVoltageSourceT<double> supply { 100.0e3 };
+    wdft::ResistorT<double> load { 1.0e6 };
+    wdft::WDFParallelT<double, decltype (supply), decltype (load)> plateNetwork { supply, load };
+
+    CommonCathodeTriodeWDF<double, decltype (gridNetwork), decltype (cathodeNetwork), decltype (plateNetwork), 18> triode { gridNetwork, cathodeNetwork, plateNetwork };
+};
+
+/** Second stage, in double: 500 k grid source, cathode 1.5 k || 25 uF, 100 k plate into a 1 M load. */
+class Tweed2WDF
+{
+public:
+    static constexpr double gridPlatePrecharge = 249.0;
+
+    /** Sets the stage up and starts it at its operating point at the rate. */
+    void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, tweedSettlingRate, tweedSettlingSamples); }
+
+    /** The set-up at a rate, precharges included, without a settle. */
+    void setUp (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, tweedStageSettings<double>); }
+
+    inline double processSample (double x) noexcept
+    {
+        input.setVoltage (x);
+        triode.process();
+        return wdft::voltage (load);
+    }
+
+    void prepareCapacitors (double sampleRate) { cathodeCap.prepare (sampleRate); }
+    auto capacitors() noexcept { return std::tie (cathodeCap, triode.cgk, triode.cgp, triode.cpk); }
     void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
     void precharge() noexcept { triode.cgp.presetState (gridPlatePrecharge); }
 
@@ -77,16 +106,34 @@ public:
     CommonCathodeTriodeWDF<double, decltype (input), decltype (cathodeNetwork), decltype (plateNetwork), 18> triode { input, cathodeNetwork, plateNetwork };
 };
 
-/** Third stage, in double: 100 k source through 20 nF, unbypassed 57.5 k cathode, 56 k plate, 0.1 uF into 220 k. */
+/**
+    Third stage, in double: 100 k source through 20 nF, unbypassed 57.5 k cathode, 56 k plate, 0.1 uF into 220 k.
+
+    Its input is the second stage's plate as a swing about that plate's
+    resting voltage: the 20 nF blocks the DC, so the circuit is the same, and
+    the stage finds its operating point on silence like the others.
+*/
 class Tweed3WDF
 {
 public:
-    static constexpr double inputCouplingPrecharge = -251.0;
+    /**
+        The grid has no DC return but its own current, which only ever charges
+        the 20 nF further negative, ever more slowly: it has no rest, and sits
+        lower the longer it has not conducted. It starts where a grid that has
+        just conducted sits, at the cathode's 0 V, so the settle leaves it
+        where it is half a second after.
+    */
+    static constexpr double inputCouplingPrecharge = 0.0;
     static constexpr double outputCouplingPrecharge = -275.0;
     static constexpr double gridPlatePrecharge = 273.0;
 
-    void prepare (float sampleRate) { wdft::setUpTriodeStage (*this, (double) sampleRate, tweedStageSettings<double>); }
+    /** Sets the stage up and starts it at its operating point at the rate. */
+    void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, tweedSettlingRate, tweedSettlingSamples); }
 
+    /** The set-up at a rate, precharges included, without a settle. */
+    void setUp (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, tweedStageSettings<double>); }
+
+    /** x: the second stage's plate voltage less its resting voltage. */
     inline double processSample (double x) noexcept
     {
         input.setVoltage (x);
@@ -99,6 +146,7 @@ public:
         inputCoupling.prepare (sampleRate);
         outputCoupling.prepare (sampleRate);
     }
+    auto capacitors() noexcept { return std::tie (inputCoupling, outputCoupling, triode.cgk, triode.cgp, triode.cpk); }
     void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
     void precharge() noexcept
     {
