@@ -246,7 +246,6 @@ const RateException exceptions[] = {
       "exact and the bands summing to an all-pass at every rate" },
 
     { "DM Amp", levelCheck | startUpCheck, notYetMended },
-    { "Dediri D", levelCheck | startUpCheck, notYetMended },
     { "Derivuv Ovud", levelCheck | startUpCheck, notYetMended },
     { "Reroriz Uva", levelCheck | startUpCheck, notYetMended },
     { "Rirovuzur Izuvi", levelCheck | startUpCheck, notYetMended },
