@@ -1,7 +1,7 @@
 // Dediri D at one and four stages (the registry's run measures its default
 // of two): each stage evaluates the triode network once per sample and
 // channel, so four stages in stereo run eight networks per frame. And what a
-// prepare costs: the stages' rates and the 50000-sample warm-up.
+// prepare costs: the resamplers and the warm-up, as long as the cathode bypass takes to settle.
 #include <thrum/processors/drive/DediriD.h>
 
 #include "PlayOneSecond.h"

@@ -178,8 +178,10 @@ TEST (DediriD, BlendIsEqualPowerBetweenDryAndWet)
 
 TEST (DediriD, OutputKeepsTheInputsPolarityAtEveryStageCount)
 {
-    // Each stage inverts; the level turns an odd count back.
-    const auto input = makeSignal (9600, tone (0.02));
+    // Each stage inverts; the level turns an odd count back. A low tone, so
+    // that the stages' resampling delay (a fraction of a millisecond) turns
+    // its phase by far less than the quarter turn that would hide an inversion.
+    const auto input = makeSignal (9600, tone (0.02, 200.0));
     for (int numStages = 1; numStages <= 4; ++numStages)
     {
         const auto out = run (*makeProcessor ({ 0.0f, 1.0f, numStages }), input);
@@ -239,12 +241,13 @@ TEST (DediriD, AStageOutOfUseKeepsItsStateAndResumesFromIt)
     EXPECT_NE (proc->getStage (1, 0).getJunction().getWavesToElement(), parked);
 
     // Back at three stages the third one carries on from its operating
-    // point: no step from the supply, the switch peaks no higher than the
+    // point: no step from the supply, the switch peaks little above the
     // tone's steady level (a stage restarted from zero states peaks at
-    // 2.5 times that).
+    // 2.5 times that; the switch itself, band-limited to the host's band,
+    // about 1.3 times).
     setParameter (*proc, "dedirid_nstages", 2.0f);
     const auto threeStages = run (*proc, input);
-    EXPECT_LT (threeStages.getMagnitude (0, 0, 2400), 1.3f * threeStages.getMagnitude (0, 2400, 2400));
+    EXPECT_LT (threeStages.getMagnitude (0, 0, 2400), 1.5f * threeStages.getMagnitude (0, 2400, 2400));
 }
 
 TEST (DediriD, BlocksOfAnySizeAllocateNothingAndMatchOneAnother)

@@ -246,7 +246,6 @@ const RateException exceptions[] = {
       "exact and the bands summing to an all-pass at every rate" },
 
     { "DM Amp", levelCheck | startUpCheck, notYetMended },
-    { "Dediri D", levelCheck | startUpCheck, notYetMended },
     { "Reroriz Uva", levelCheck,
       "at 75 % its second stage's grid, driven from an ideal source through 680 pF, conducts on the phrase's note changes "
       "(steps) for well under a microsecond; each rate samples more of that spike, and the +12 dB shelf after it, so at "

@@ -5,6 +5,7 @@
 #include <thrum/core/ParamUtils.h>
 #include <thrum/neural/LayerListLoader.h>
 #include <thrum/processors/common/WarmUp.h>
+#include <thrum/processors/drive/CircuitSettling.h>
 
 #include <BinaryData.h>
 
@@ -12,7 +13,11 @@
 
 namespace
 {
-constexpr int warmUpSamples = 50000;
+/** The rate the stages run at: the one their triode network was made for. */
+constexpr double stageSampleRate = (double) ferrox::drive::DediriDStage::modelSampleRate;
+
+/** The folding low-pass's -3 dB point as a share of the lower rate: above the audio band, below that rate's Nyquist frequency. */
+constexpr double foldingLowpassEdge = 0.45;
 constexpr double gainRampSeconds = 0.05;
 constexpr float highPassFrequency = 25.0f;
 
@@ -134,10 +139,21 @@ float DediriD::levelDecibels (float drive, int numStages) noexcept
 void DediriD::prepare (double sampleRate, int samplesPerBlock)
 {
     for (auto& stage : stages)
-        stage.prepare ((float) sampleRate);
+        stage.prepare ((float) stageSampleRate);
 
     // The warm-up runs fixed passes, which may be longer than the host's blocks.
     maxChunkSize = juce::jmax (samplesPerBlock, ferrox::processors::warmUpBlockSize);
+
+    needsResampling = sampleRate != stageSampleRate;
+    hostIsFaster = sampleRate > stageSampleRate;
+    if (needsResampling)
+    {
+        resampler.prepare ({ sampleRate, (juce::uint32) maxChunkSize, 2 }, stageSampleRate);
+        foldingLowpass.setNumChannels (2);
+        foldingLowpass.setCutoff ((float) (foldingLowpassEdge * juce::jmin (sampleRate, stageSampleRate)),
+                                  (float) juce::jmax (sampleRate, stageSampleRate));
+        foldingLowpass.reset();
+    }
 
     for (auto* smoother : { &inputGainSmoother, &wetGainSmoother, &dryGainSmoother })
     {
@@ -158,7 +174,10 @@ void DediriD::prepare (double sampleRate, int samplesPerBlock)
     dryBuffer.setSize (2, maxChunkSize, false, true, false);
 
     // With four stages running, every stage's coupling capacitors charge to
-    // the operating point before real audio arrives.
+    // the operating point before real audio arrives: for as long as the
+    // slowest of them takes, whatever the host's rate. The resamplers fill
+    // up on the way.
+    const auto warmUpSamples = ferrox::drive::settlingSamples (ferrox::drive::DediriDStage::slowestTimeConstant, sampleRate);
     const auto wasWarmingUp = isWarmingUp;
     isWarmingUp = true;
     ferrox::processors::warmUpOnSilence (warmUpBuffer, warmUpSamples, [this] (juce::AudioBuffer<float>& pass) { processAudio (pass); });
@@ -194,18 +213,37 @@ void DediriD::processChunk (juce::AudioBuffer<float>& buffer, int startSample, i
     inputGain.store (inputGainFor (drive), std::memory_order_relaxed);
     inputGainSmoother.process (numSamples);
 
+    float* channels[2] {};
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto* x = buffer.getWritePointer (ch, startSample);
-        applySmoothed (x, numSamples, inputGainSmoother);
+        channels[ch] = buffer.getWritePointer (ch, startSample);
+        applySmoothed (channels[ch], numSamples, inputGainSmoother);
+    }
 
-        for (int s = 0; s < numStages; ++s)
-        {
-            auto& stage = stages[(size_t) stageIndex (s, ch)];
-            for (int n = 0; n < numSamples; ++n)
-                x[n] = stage.processSample (x[n]);
-        }
+    if (needsResampling)
+    {
+        const ferrox::BlockView hostBlock (channels, numChannels, numSamples);
+        if (hostIsFaster)
+            for (int ch = 0; ch < numChannels; ++ch)
+                foldingLowpass.processBlock (channels[ch], numSamples, ch);
 
+        const auto resampled = resampler.resampleIn (hostBlock);
+        const ferrox::BlockView stageBlock (resampled.getArrayOfWritePointers(), numChannels, resampled.numSamples);
+        processStages (stageBlock.getArrayOfWritePointers(), numChannels, stageBlock.numSamples, numStages);
+
+        if (! hostIsFaster)
+            for (int ch = 0; ch < numChannels; ++ch)
+                foldingLowpass.processBlock (stageBlock.getWritePointer (ch), stageBlock.numSamples, ch);
+        resampler.resampleOut (stageBlock, hostBlock);
+    }
+    else
+    {
+        processStages (channels, numChannels, numSamples, numStages);
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* x = channels[ch];
         auto& z = highPassState[(size_t) ch];
         const auto b0 = highPassCoefficients.b0, b1 = highPassCoefficients.b1, a1 = highPassCoefficients.a1;
         for (int n = 0; n < numSamples; ++n)
@@ -227,6 +265,20 @@ void DediriD::processChunk (juce::AudioBuffer<float>& buffer, int startSample, i
         applySmoothed (x, numSamples, wetGainSmoother);
         applySmoothed (dry, numSamples, dryGainSmoother);
         juce::FloatVectorOperations::add (x, dry, numSamples);
+    }
+}
+
+void DediriD::processStages (float* const* channels, int numChannels, int numSamples, int numStages) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* x = channels[ch];
+        for (int s = 0; s < numStages; ++s)
+        {
+            auto& stage = stages[(size_t) stageIndex (s, ch)];
+            for (int n = 0; n < numSamples; ++n)
+                x[n] = stage.processSample (x[n]);
+        }
     }
 }
 

@@ -3,6 +3,9 @@
 #include <thrum/core/ChoiceParameter.h>
 #include <thrum/core/FloatParameter.h>
 #include <thrum/core/SmoothedBufferValue.h>
+#include <thrum/dsp/ButterworthFilter.h>
+#include <thrum/dsp/LanczosResampler.h>
+#include <thrum/dsp/ResamplingStage.h>
 #include <thrum/graph/BaseProcessor.h>
 
 #include "DediriDWDF.h"
@@ -17,7 +20,8 @@
     cascaded triode stages (each a wave-digital circuit closed by a small
     triode network shared by every stage), a 25 Hz high-pass, a level that
     follows the drive and the number of stages, and an equal-power blend with
-    the dry input.
+    the dry input. The triode network was made at one rate, so the stages
+    run at that rate whatever the host's, resampled in and out.
 */
 class DediriD : public BaseProcessor
 {
@@ -57,6 +61,7 @@ private:
     void setOutputGains (float drive, float blend, int numStages) noexcept;
     void resetGains (int numStages);
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    void processStages (float* const* channels, int numChannels, int numSamples, int numStages) noexcept;
 
     ferrox::FloatParameter* driveParam = nullptr;
     ferrox::FloatParameter* blendParam = nullptr;
@@ -64,6 +69,18 @@ private:
 
     ferrox::drive::DediriDTriodeNetwork triodeModel; // one network serves all stages
     std::array<ferrox::drive::DediriDStage, 2 * maxNumStages> stages;
+
+    // Takes the host's rate to the stages' and back; bypassed when the two agree.
+    ferrox::ResamplingStage<ferrox::ResamplingTypes::LanczosResampler<8192, 8>> resampler;
+    bool needsResampling = false;
+
+    // The resampler does not band-limit on its way down, so what lies above
+    // the lower rate's band is removed first: the host's input above the
+    // stages' band when the host runs faster, else the stages' output above
+    // the host's (the stages ring faintly near their own Nyquist frequency,
+    // which would fold onto the harmonics).
+    ferrox::ButterworthFilter<8> foldingLowpass;
+    bool hostIsFaster = false;
 
     // The floats the smoothers read, written once per block.
     std::atomic<float> inputGain { 1.0f }, wetGain { 1.0f }, dryGain { 0.0f };

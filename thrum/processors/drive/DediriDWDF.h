@@ -54,9 +54,21 @@ template <typename T, typename TriodeType>
 class DediriDWDF
 {
 public:
-    /** The triode port resistance's exponent changes at the rate the network was made for. */
+    /**
+        The rate the triode network was made for. Its map holds the grid and
+        plate networks' port resistances as they are at this rate (their
+        capacitors' resistances follow the rate), so the stage only answers
+        as the circuit does at this rate, and the processor runs it here
+        whatever the host's rate. The triode port resistance's exponent also
+        changes here.
+    */
     static constexpr T modelSampleRate = (T) 96000;
     static constexpr T supplyVoltage = (T) 232;
+
+    /** The cathode's bypass network, the slowest in the stage: it sets how long a stage takes to reach its operating point. */
+    static constexpr double cathodeResistance = 1.5e3;
+    static constexpr double cathodeCapacitance = 47.0e-6;
+    static constexpr double slowestTimeConstant = cathodeResistance * cathodeCapacitance;
 
     /** Resistance of both triode ports: 1000 Ohm at the model rate, falling as (fs / 96 kHz)^-E. */
     static T triodePortResistance (T sampleRate) noexcept
@@ -155,7 +167,7 @@ private:
     wdft::WDFParallelT<T, decltype (gridSeries), decltype (R2)> gridNetwork { gridSeries, R2 };
 
     // Cathode network
-    wdft::ResistorCapacitorParallelT<T> cathodeNetwork { (T) 1.5e3, (T) 47.0e-6 };
+    wdft::ResistorCapacitorParallelT<T> cathodeNetwork { (T) cathodeResistance, (T) cathodeCapacitance };
 
     // Plate network
     wdft::ResistorCapacitorParallelT<T> RCload { (T) 470.0e3, (T) 22.0e-12 };
