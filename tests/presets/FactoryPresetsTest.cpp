@@ -214,16 +214,26 @@ protected:
     }
 
     /** A guitar-like line: plucked notes (a few decaying harmonics) every quarter second, at a level a pickup gives. */
-    static float guitarLine (int t)
+    static float guitarNote (int index, float age)
     {
         static constexpr float notes[] { 82.41f, 110.0f, 146.83f, 196.0f, 123.47f, 164.81f };
-        const auto noteLength = (int) (0.25 * sampleRate);
-        const auto f = notes[(t / noteLength) % 6];
-        const auto age = (float) (t % noteLength) / (float) sampleRate;
+        const auto f = notes[index % 6];
         auto x = 0.0f;
         for (int h = 1; h <= 5; ++h)
             x += std::sin (juce::MathConstants<float>::twoPi * f * (float) h * age) / (float) (h * h);
         return 0.3f * std::exp (-6.0f * age) * x;
+    }
+
+    /** Plucked notes every quarter second; each pluck damps the string before it over a few milliseconds, as a pick does, instead of a click no guitar makes. */
+    static float guitarLine (int t)
+    {
+        const auto noteLength = (int) (0.25 * sampleRate);
+        const auto index = t / noteLength;
+        const auto age = (float) (t % noteLength) / (float) sampleRate;
+        auto x = guitarNote (index, age);
+        if (index > 0)
+            x += guitarNote (index - 1, age + 0.25f) * std::exp (-age / 0.003f);
+        return x;
     }
 
     /** The line through the graph, in both channels; the output after the graph's own stage. */

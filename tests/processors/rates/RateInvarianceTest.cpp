@@ -30,22 +30,35 @@ constexpr double bandLow = 40.0;
 constexpr double bandHigh = 5000.0;
 
 //==============================================================================
-/**
-    A guitar-like phrase in continuous time, so that every rate samples the
-    same sound: plucked notes (a few decaying harmonics) every quarter second.
-    Unscaled; phrase() scales it to its peak.
-*/
-double pluck (double t)
+/** One plucked note of the phrase: a few decaying harmonics, `age` seconds after its pluck. */
+double note (int index, double age)
 {
     static constexpr double notes[] { 82.41, 110.0, 146.83, 196.0, 123.47, 164.81 };
-    constexpr double noteLength = 0.25;
-    const auto index = (int) std::floor (t / noteLength);
     const auto f = notes[index % 6];
-    const auto age = t - index * noteLength;
     auto x = 0.0;
     for (int h = 1; h <= 5; ++h)
         x += std::sin (juce::MathConstants<double>::twoPi * f * h * age) / (h * h);
     return std::exp (-6.0 * age) * x;
+}
+
+/**
+    A guitar-like phrase in continuous time, so that every rate samples the
+    same sound: plucked notes every quarter second. Each pluck damps the
+    string that rang before over a few milliseconds instead of cutting it: a
+    step at every note change would hold energy up to each rate's Nyquist
+    frequency, so the rates would not sample the same sound (and no guitar
+    makes one). Unscaled; phrase() scales it to its peak.
+*/
+double pluck (double t)
+{
+    constexpr double noteLength = 0.25;
+    constexpr double dampingTime = 0.003;
+    const auto index = (int) std::floor (t / noteLength);
+    const auto age = t - index * noteLength;
+    auto x = note (index, age);
+    if (index > 0)
+        x += note (index - 1, age + noteLength) * std::exp (-age / dampingTime);
+    return x;
 }
 
 /** The phrase's unscaled peak, found once on a fine grid. */
