@@ -259,10 +259,6 @@ const RateException exceptions[] = {
       "exact and the bands summing to an all-pass at every rate" },
 
     { "DM Amp", levelCheck | startUpCheck, notYetMended },
-    { "Reroriz Uva", levelCheck,
-      "at 75 % its second stage's grid, driven from an ideal source through 680 pF, conducts on the phrase's note changes "
-      "(steps) for well under a microsecond; each rate samples more of that spike, and the +12 dB shelf after it, so at "
-      "768 kHz the output peaks at 134, past the output guard (2.1 times the 384 kHz peak); its band level holds at every rate" },
     { "Trainer Rev.", levelCheck | startUpCheck, notYetMended },
     { "Vezuvoze Rude", levelCheck,
       "its 96 kHz training plays 4.5 dB below the circuit it was trained on, its 88.2 kHz training within 0.7 dB, "
