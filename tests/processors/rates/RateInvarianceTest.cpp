@@ -245,12 +245,10 @@ const RateException exceptions[] = {
       "80 dB below the input, which the bilinear transform lowers by 2.7 dB at 44.1 kHz; that transform keeps the crossovers "
       "exact and the bands summing to an all-pass at every rate" },
 
-    { "DM Amp", levelCheck | startUpCheck, notYetMended },
     { "Dediri D", levelCheck | startUpCheck, notYetMended },
     { "Derivuv Ovud", levelCheck | startUpCheck, notYetMended },
     { "Reroriz Uva", levelCheck | startUpCheck, notYetMended },
     { "Rirovuzur Izuvi", levelCheck | startUpCheck, notYetMended },
-    { "Trainer Rev.", levelCheck | startUpCheck, notYetMended },
     { "Tweed", levelCheck | startUpCheck, notYetMended },
     { "Vezuvoze Rude", levelCheck,
       "its 96 kHz training plays 4.5 dB below the circuit it was trained on, its 88.2 kHz training within 0.7 dB, "
