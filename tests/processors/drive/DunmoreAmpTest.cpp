@@ -107,7 +107,7 @@ TEST (DunmoreAmp, OutputIsBoundedByTheTanhStageAndOutputGain)
         DunmoreAmp proc;
         setParameter (proc, "drive", drive);
         proc.prepareProcessing (48000.0, blockSize);
-        const auto outputGain = juce::Decibels::decibelsToGain (DunmoreAmp::outputGainDecibels (drive));
+        const auto outputGain = juce::Decibels::decibelsToGain (DunmoreAmp::outputGainDecibels (drive) + DunmoreAmp::levelTrimDecibels);
         float peak = 0.0f;
         for (int b = 0; b < 40; ++b)
         {
@@ -115,7 +115,7 @@ TEST (DunmoreAmp, OutputIsBoundedByTheTanhStageAndOutputGain)
             proc.processAudio (x);
             peak = juce::jmax (peak, x.getMagnitude (0, blockSize));
         }
-        // tanh bounds the stage by 1; the first-order high-pass can at most double a bounded signal.
+        // tanh bounds the stage by 1, then the output gain and the level trim; the first-order high-pass can at most double a bounded signal.
         EXPECT_LE (peak, 2.0f * outputGain) << drive;
         EXPECT_GT (peak, 0.3f * outputGain) << drive;
     }

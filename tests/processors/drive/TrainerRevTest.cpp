@@ -105,17 +105,20 @@ TEST (TrainerRev, SecondStageInputNeverLeavesHalfAVolt)
     EXPECT_TRUE (std::isfinite (loud.getMagnitude (0, 960)));
 }
 
-TEST (TrainerRev, WarmUpRunsAHundredThousandSamplesAndEndsForABlockSizeOfZero)
+TEST (TrainerRev, WarmUpRunsItsTimeInBlocksAndEndsForABlockSizeOfZero)
 {
+    // 12 time constants of the 35 Hz high-pass, 54.6 ms: 2620 samples at 48 kHz, 5240 at 96 kHz.
     struct Row
     {
+        double rate;
         int blockSize, passes;
     };
-    for (const auto row : { Row { 512, 196 }, Row { 0, 196 }, Row { 4096, 25 }, Row { 100000, 1 }, Row { 131072, 1 } })
+    for (const auto row : { Row { 48000.0, 512, 6 }, Row { 48000.0, 0, 6 }, Row { 48000.0, 1024, 3 }, Row { 48000.0, 4096, 1 }, Row { 48000.0, 131072, 1 },
+                            Row { 96000.0, 512, 11 }, Row { 96000.0, 0, 11 } })
     {
         TrainerRev proc;
-        proc.prepareProcessing (48000.0, row.blockSize);
-        EXPECT_EQ (proc.getWarmUpPasses(), row.passes) << row.blockSize;
+        proc.prepareProcessing (row.rate, row.blockSize);
+        EXPECT_EQ (proc.getWarmUpPasses(), row.passes) << row.rate << " Hz, block size " << row.blockSize;
     }
 
     // Settled: silence right after the prepare stays quiet.

@@ -243,8 +243,6 @@ struct RateException
     const char* reason;
 };
 
-constexpr auto notYetMended = "its level, response or start-up still depends on the processing rate: not yet mended";
-
 const RateException exceptions[] = {
     { "Tuner", everyCheck, "no audio output: it shows the pitch of what it hears" },
     { "Oscilloscope", everyCheck, "no audio output: it draws what it hears" },
@@ -258,8 +256,6 @@ const RateException exceptions[] = {
       "80 dB below the input, which the bilinear transform lowers by 2.7 dB at 44.1 kHz; that transform keeps the crossovers "
       "exact and the bands summing to an all-pass at every rate" },
 
-    { "DM Amp", levelCheck | startUpCheck, notYetMended },
-    { "Trainer Rev.", levelCheck | startUpCheck, notYetMended },
     { "Vezuvoze Rude", levelCheck,
       "its 96 kHz training plays 4.5 dB below the circuit it was trained on, its 88.2 kHz training within 0.7 dB, "
       "so the 44.1 kHz family (88.2 kHz training) is 4.2 dB louder than every other rate until the 96 kHz network is trained again" },

@@ -47,16 +47,17 @@ void DunmoreAmp::prepare (double sampleRate, int samplesPerBlock)
         gain->smoothing.setRampLengthSeconds (0.05);
     }
 
-    const auto fs = (float) sampleRate;
-    for (auto& stage : driverStages)
-        stage.prepare (fs);
+    // Both channels' driver stages are set up together and share their operating point: one settle serves them.
+    driverStages[0].prepare (sampleRate);
+    ferrox::wdft::prepareLike (driverStages[1], driverStages[0], sampleRate);
     for (auto& stage : outputStages)
-        stage.prepare (fs);
+        stage.prepare (sampleRate);
 
     // The states are kept across prepares and flushed by the warm-up.
-    highPass.setCorner (highPassCorner, fs);
+    highPass.setCorner (highPassCorner, (float) sampleRate);
 
     // Silence in passes of the block size (512 for a block size of 0, so the loop ends).
+    const auto warmUpSamples = ferrox::processors::samplesForSettling (warmUpSeconds, sampleRate);
     ferrox::processors::warmUpOnSilenceInBlocks (warmUpScratch, samplesPerBlock, warmUpSamples, [this] (auto& pass) { processAudio (pass); });
 }
 
@@ -80,11 +81,11 @@ void DunmoreAmp::processAudio (juce::AudioBuffer<float>& buffer)
         for (int n = 0; n < numSamples; ++n)
         {
             output.processSample (driver.processSample (x[n]));
-            x[n] = std::tanh (0.1f * (output.cathodeVoltage() - (ferrox::drive::DunmoreAmpBWDF::settings.supplyVoltage - output.plateVoltage())));
+            x[n] = (float) std::tanh (0.1 * (output.cathodeVoltage() - (ferrox::drive::DunmoreAmpBWDF::settings.supplyVoltage - output.plateVoltage())));
         }
     }
 
-    outputGain.gain = decibelsToGain (outputGainDecibels (driveParam->getCurrentValue()));
+    outputGain.gain = decibelsToGain (outputGainDecibels (driveParam->getCurrentValue()) + levelTrimDecibels);
     outputGain.process (block);
 
     for (int ch = 0; ch < numChannels; ++ch)

@@ -33,8 +33,21 @@ public:
     /** Gain after the tanh stage: +6 dB at no drive, -6 dB at full drive. */
     static float outputGainDecibels (float drive) noexcept { return 6.0f - 12.0f * drive; }
 
-    /** Silent samples the prepare runs through the whole chain. */
-    static constexpr int warmUpSamples = 10000;
+    /**
+        A fixed trim on top of the output gain. It keeps the level stored
+        sessions and presets were made at (at 96 kHz, the 2x processing rate),
+        now that the stages are the same at every rate: their tube loops no
+        longer hold a sample of delay and they run in double, which left the
+        power amp 11.45 dB louder there.
+    */
+    static constexpr float levelTrimDecibels = -11.45f;
+
+    /**
+        The silent run of the whole chain after prepare (the output stage, the
+        gains' first ramp, the high-pass): a time, the 10000 samples it was at
+        48 kHz, so it lasts as long at every rate.
+    */
+    static constexpr double warmUpSeconds = 10000.0 / 48000.0;
 
     static constexpr float highPassCorner = 35.0f;
 

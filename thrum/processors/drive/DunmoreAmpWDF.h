@@ -1,15 +1,27 @@
 #pragma once
 
+#include <thrum/dsp/TriodeStageOperatingPoint.h>
 #include <thrum/dsp/TriodeStageSetUp.h>
 #include <thrum/dsp/WDF.h>
 
+#include "CircuitSettling.h"
+
+/**
+    The power amp's stages run in double: the driver's coupling capacitor
+    holds 427 V and its plate sits at 350 V, where a float resolves 30 uV,
+    so in single precision a quiet signal's plate swing was quantised: at
+    drive 0 the small-signal gain came out 7 dB off the gain laws.
+*/
 namespace ferrox::drive
 {
 /** Both stages of the power amp share one tube law; only the grid's operating voltage differs. */
-constexpr wdft::TriodeStageSettings<float> dunmoreTriode (float gridOperatingVoltage) noexcept
+constexpr wdft::TriodeStageSettings<double> dunmoreTriode (double gridOperatingVoltage) noexcept
 {
-    return { 365.0f, gridOperatingVoltage, 10.0f, 6.0e-4f, 6.0e-8f, 3.27f, 101.2f, 0.0022f };
+    return { 365.0, gridOperatingVoltage, 10.0, 6.0e-4, 6.0e-8, 3.27, 101.2, 0.0022, 0 };
 }
+
+/** The rate the driver stage finds its operating point at; it then carries it to the processing rate. */
+constexpr double dunmoreSettlingRate = 48000.0;
 
 /**
     Driver stage: a 4.7 k cathode resistor with a switchable presence leg
@@ -20,13 +32,20 @@ constexpr wdft::TriodeStageSettings<float> dunmoreTriode (float gridOperatingVol
 class DunmoreAmpAWDF
 {
 public:
-    static constexpr auto settings = dunmoreTriode (1.65f);
-    static constexpr float presenceOn = 1.0e3f;
-    static constexpr float presenceOff = 1.0e9f;
+    static constexpr auto settings = dunmoreTriode (1.65);
+    static constexpr double presenceOn = 1.0e3;
+    static constexpr double presenceOff = 1.0e9;
 
-    void prepare (float sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+    /** The slowest network: the 47 nF coupling capacitor behind the 360 k plate resistor into 1.5 M || 5.6 M (72 ms). */
+    static constexpr double slowestTimeConstant = 47.0e-9 * (360.0e3 + 1.5e6 * 5.6e6 / (1.5e6 + 5.6e6));
 
-    inline float processSample (float x) noexcept
+    /** Sets the stage up and starts it at its operating point at the rate. */
+    void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, dunmoreSettlingRate, settlingSamples (slowestTimeConstant, dunmoreSettlingRate)); }
+
+    /** The set-up at a rate, precharges included, without a settle. */
+    void setUp (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+
+    inline double processSample (double x) noexcept
     {
         input.setVoltage (x);
         triode.process();
@@ -44,15 +63,16 @@ public:
         }
     }
 
-    [[nodiscard]] float getPresenceResistance() const noexcept { return presenceResistance; }
+    [[nodiscard]] double getPresenceResistance() const noexcept { return presenceResistance; }
 
-    void prepareCapacitors (float sampleRate)
+    void prepareCapacitors (double sampleRate)
     {
         presenceCap.prepare (sampleRate);
         coupling.prepare (sampleRate);
     }
+    auto capacitors() noexcept { return std::tie (presenceCap, coupling, triode.cgk, triode.cgp, triode.cpk); }
 
-    void setSupplyVoltage (float volts) noexcept
+    void setSupplyVoltage (double volts) noexcept
     {
         supply.setVoltage (volts);
         bias.setVoltage (volts);
@@ -60,63 +80,63 @@ public:
 
     void precharge() noexcept
     {
-        coupling.presetState (-427.0f);
-        triode.cgp.presetState (356.0f);
+        coupling.presetState (-427.0);
+        triode.cgp.presetState (356.0);
     }
 
-    wdft::ResistiveVoltageSourceT<float> input { 1.0f };
+    wdft::ResistiveVoltageSourceT<double> input { 1.0 };
 
-    wdft::ResistorT<float> cathodeResistor { 4.7e3f };
-    wdft::CapacitorT<float> presenceCap { 0.1e-6f };
-    wdft::ResistorT<float> presenceResistor { presenceOn };
-    wdft::WDFSeriesT<float, decltype (presenceCap), decltype (presenceResistor)> presenceLeg { presenceCap, presenceResistor };
-    wdft::WDFParallelT<float, decltype (cathodeResistor), decltype (presenceLeg)> cathodeNetwork { cathodeResistor, presenceLeg };
+    wdft::ResistorT<double> cathodeResistor { 4.7e3 };
+    wdft::CapacitorT<double> presenceCap { 0.1e-6 };
+    wdft::ResistorT<double> presenceResistor { presenceOn };
+    wdft::WDFSeriesT<double, decltype (presenceCap), decltype (presenceResistor)> presenceLeg { presenceCap, presenceResistor };
+    wdft::WDFParallelT<double, decltype (cathodeResistor), decltype (presenceLeg)> cathodeNetwork { cathodeResistor, presenceLeg };
 
-    wdft::ResistiveVoltageSourceT<float> supply { 360.0e3f };
-    wdft::ResistiveVoltageSourceT<float> bias { 5.6e6f };
-    wdft::ResistorT<float> load { 1.5e6f };
-    wdft::WDFParallelT<float, decltype (bias), decltype (load)> biasNetwork { bias, load };
-    wdft::CapacitorT<float> coupling { 47.0e-9f };
-    wdft::WDFSeriesT<float, decltype (biasNetwork), decltype (coupling)> output { biasNetwork, coupling };
-    wdft::WDFParallelT<float, decltype (supply), decltype (output)> plateNetwork { supply, output };
+    wdft::ResistiveVoltageSourceT<double> supply { 360.0e3 };
+    wdft::ResistiveVoltageSourceT<double> bias { 5.6e6 };
+    wdft::ResistorT<double> load { 1.5e6 };
+    wdft::WDFParallelT<double, decltype (bias), decltype (load)> biasNetwork { bias, load };
+    wdft::CapacitorT<double> coupling { 47.0e-9 };
+    wdft::WDFSeriesT<double, decltype (biasNetwork), decltype (coupling)> output { biasNetwork, coupling };
+    wdft::WDFParallelT<double, decltype (supply), decltype (output)> plateNetwork { supply, output };
 
-    CommonCathodeTriodeWDF<float, decltype (input), decltype (cathodeNetwork), decltype (plateNetwork), 18> triode { input, cathodeNetwork, plateNetwork };
+    CommonCathodeTriodeWDF<double, decltype (input), decltype (cathodeNetwork), decltype (plateNetwork), 18> triode { input, cathodeNetwork, plateNetwork };
 
 private:
-    float presenceResistance = presenceOn;
+    double presenceResistance = presenceOn;
 };
 
 /** Output stage: a 68 k cathode resistor and a 68 M plate source; both its cathode and plate voltages are read. */
 class DunmoreAmpBWDF
 {
 public:
-    static constexpr auto settings = dunmoreTriode (3.3f);
+    static constexpr auto settings = dunmoreTriode (3.3);
 
-    void prepare (float sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
+    void prepare (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
 
-    inline float processSample (float x) noexcept
+    inline double processSample (double x) noexcept
     {
         input.setVoltage (x);
         triode.process();
         return cathodeVoltage();
     }
 
-    [[nodiscard]] float cathodeVoltage() const noexcept { return wdft::voltage (cathodeResistor); }
-    [[nodiscard]] float plateVoltage() const noexcept { return wdft::voltage (supply); }
+    [[nodiscard]] double cathodeVoltage() const noexcept { return wdft::voltage (cathodeResistor); }
+    [[nodiscard]] double plateVoltage() const noexcept { return wdft::voltage (supply); }
 
-    void prepareCapacitors (float) noexcept {}
-    void setSupplyVoltage (float volts) noexcept { supply.setVoltage (volts); }
+    void prepareCapacitors (double) noexcept {}
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
 
     void precharge() noexcept
     {
-        triode.cgk.presetState (-40.0f);
-        triode.cgp.presetState (328.0f);
+        triode.cgk.presetState (-77.11);
+        triode.cgp.presetState (287.89);
     }
 
-    wdft::ResistiveVoltageSourceT<float> input { 1.0f };
-    wdft::ResistorT<float> cathodeResistor { 68.0e3f };
-    wdft::ResistiveVoltageSourceT<float> supply { 68.0e6f };
+    wdft::ResistiveVoltageSourceT<double> input { 1.0 };
+    wdft::ResistorT<double> cathodeResistor { 68.0e3 };
+    wdft::ResistiveVoltageSourceT<double> supply { 68.0e6 };
 
-    CommonCathodeTriodeWDF<float, decltype (input), decltype (cathodeResistor), decltype (supply), 18> triode { input, cathodeResistor, supply };
+    CommonCathodeTriodeWDF<double, decltype (input), decltype (cathodeResistor), decltype (supply), 18> triode { input, cathodeResistor, supply };
 };
 } // namespace ferrox::drive

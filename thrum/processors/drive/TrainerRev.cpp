@@ -39,16 +39,21 @@ void TrainerRev::prepare (double sampleRate, int samplesPerBlock)
     drive.prepare (sampleRate, juce::jmax (samplesPerBlock, ferrox::processors::warmUpPassLength (samplesPerBlock)));
     drive.setRampLengthSeconds (0.05);
 
-    const auto fs = (float) sampleRate;
+    // The grid current flows through the pot, so the first stage's operating point is the one at the drive it will play at.
     for (auto& stage : firstStages)
-        stage.prepare (fs);
-    for (auto& stage : secondStages)
-        stage.prepare ((double) fs);
+        stage.setDrive (drive.getCurrentValue());
+
+    // Both channels' stages of a kind are set up together and share their operating point: one settle serves them.
+    firstStages[0].prepare (sampleRate);
+    ferrox::wdft::prepareLike (firstStages[1], firstStages[0], sampleRate);
+    secondStages[0].prepare (sampleRate);
+    ferrox::wdft::prepareLike (secondStages[1], secondStages[0], sampleRate);
 
     // The states are kept across prepares and flushed by the warm-up.
-    highPass.setCorner (highPassCorner, fs);
+    highPass.setCorner (highPassCorner, (float) sampleRate);
 
     // Silence in passes of the block size (512 for a block size of 0, so the loop ends).
+    const auto warmUpSamples = ferrox::processors::samplesForSettling (warmUpSeconds, sampleRate);
     warmUpPasses = ferrox::processors::warmUpOnSilenceInBlocks (warmUpScratch, samplesPerBlock, warmUpSamples, [this] (auto& pass) { processAudio (pass); });
 }
 
@@ -64,7 +69,7 @@ void TrainerRev::processAudio (juce::AudioBuffer<float>& buffer)
         auto* x = buffer.getWritePointer (ch);
         juce::FloatVectorOperations::multiply (x, inputGain, numSamples);
         ferrox::processors::processWithSmoothedControls (
-            x, numSamples, drive.isRamping(), [&stage] (float d) { stage.setDrive (d); }, [&stage] (float s) { return stage.processSample (s); }, drive);
+            x, numSamples, drive.isRamping(), [&stage] (float d) { stage.setDrive (d); }, [&stage] (float s) { return (float) stage.processSample ((double) s); }, drive);
         juce::FloatVectorOperations::multiply (x, interStageGain, numSamples);
     }
 
@@ -73,7 +78,7 @@ void TrainerRev::processAudio (juce::AudioBuffer<float>& buffer)
         auto& stage = secondStages[(size_t) ch];
         auto* x = buffer.getWritePointer (ch);
         for (int n = 0; n < numSamples; ++n)
-            x[n] = (float) (makeUpGain * stage.processSample ((double) softLimit (x[n])));
+            x[n] = (float) (outputGain * stage.processSample ((double) softLimit (x[n])));
         highPass.process (x, numSamples, ch);
     }
 }

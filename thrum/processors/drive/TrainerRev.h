@@ -11,9 +11,9 @@
 /**
     "Trainer Rev.": the pre-amp of a tube amplifier. A volume pot with a
     bright capacitor (the one knob, drive) in front of a first triode stage,
-    a fixed soft limiter, a second triode stage in double precision, a fixed
-    make-up gain and a 35 Hz high-pass. While drive ramps the pot is moved
-    every sample.
+    a fixed soft limiter, a second triode stage (both in double precision),
+    a fixed make-up gain and a 35 Hz high-pass. While drive ramps the pot is
+    moved every sample.
 */
 class TrainerRev : public BaseProcessor
 {
@@ -35,13 +35,27 @@ public:
         return 0.5f * u / std::sqrt (1.0f + u * u);
     }
 
-    /** Silent samples the prepare runs through the whole chain, so bias and coupling capacitors settle. */
-    static constexpr int warmUpSamples = 100000;
-
     static constexpr float highPassCorner = 35.0f;
+
+    /**
+        The silent run of the whole chain after prepare. The stages start at
+        their operating point, so it only flushes what follows them, the
+        high-pass; a time, so it lasts as long at every rate.
+    */
+    static constexpr double warmUpSeconds = ferrox::drive::settlingSeconds (ferrox::drive::firstOrderTimeConstant (highPassCorner));
+
     static constexpr float inputGain = 4.0f;
     static constexpr float interStageGain = 0.25f;
     static constexpr double makeUpGain = 400.0;
+
+    /**
+        A fixed trim on the make-up gain. It keeps the level stored sessions
+        and presets were made at (at 96 kHz, the 2x processing rate), now that
+        the stages are the same at every rate: their tube loops no longer hold
+        a sample of delay and both run in double, which left the pre-amp
+        1.08 dB louder there.
+    */
+    static constexpr double levelTrimDecibels = -1.08;
 
     [[nodiscard]] const ferrox::drive::TrainerRev1WDF& getFirstStage (int channel) const { return firstStages[(size_t) channel]; }
     [[nodiscard]] const ferrox::drive::TrainerRev2WDF& getSecondStage (int channel) const { return secondStages[(size_t) channel]; }
@@ -55,6 +69,8 @@ private:
     std::array<ferrox::drive::TrainerRev1WDF, 2> firstStages;
     std::array<ferrox::drive::TrainerRev2WDF, 2> secondStages;
     ferrox::processors::FirstOrderHighPass highPass;
+
+    const double outputGain = makeUpGain * juce::Decibels::decibelsToGain (levelTrimDecibels);
 
     juce::AudioBuffer<float> warmUpScratch;
     int warmUpPasses = 0;
