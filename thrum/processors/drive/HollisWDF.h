@@ -8,13 +8,13 @@ namespace ferrox::drive
 {
 /**
     The rate and the number of samples Hollis's stages find their operating
-    point in (the processor then carries it to its own rate): 0.3 s, about
-    eight time constants of the slowest network, the first stage's 25.25 uF
-    cathode bypass behind 1.5 k (38 ms); its coupling network, 22 nF into
-    1.22 M, takes 27 ms.
+    point in (the processor then carries it to its own rate): 0.375 s, twelve
+    time constants of the slowest network, the first stage's, where its
+    25.25 uF cathode bypass and its coupling network (22 nF into 1.22 M)
+    meet through the conducting tube and settle together in about 30 ms.
 */
 constexpr double hollisSettlingRate = 48000.0;
-constexpr int hollisSettlingSamples = 14400;
+constexpr int hollisSettlingSamples = 18000;
 
 /**
     Hollis's first stage: the input through a 68 k grid stopper, with 1 M and
@@ -29,7 +29,9 @@ constexpr int hollisSettlingSamples = 14400;
     into the grid network's 37 k, and that one-sample loop cut the stage's
     gain at 1 kHz by 12 dB at 44.1 kHz and by 0.3 dB at 768 kHz.
 
-    In double: the coupling capacitor holds about 294 V, and at high rates a
+    At rest the plate sits at 133.6 V and the cathode at 1.10 V (0.73 mA).
+
+    In double: the coupling capacitor holds about 134 V, and at high rates a
     sample's change of its charge is below a float's resolution there, so in
     single precision it stops short of its operating point (a quarter of a
     volt at the output at 768 kHz) and the second stage's bias moves with it.
@@ -38,7 +40,7 @@ class Hollis1WDF
 {
 public:
     /** The grid-to-cathode voltage at the operating point, with no signal. */
-    static constexpr double gridBias = -0.264;
+    static constexpr double gridBias = -1.1008;
 
     static constexpr wdft::TriodeStageSettings<double> settings { 295.0, gridBias, 10.0, 6.0e-4, 6.0e-8, 3.27, 101.2, 0.0022, 0 };
 
@@ -65,13 +67,14 @@ public:
 
     auto capacitors() noexcept { return std::tie (inputCap, gridCap, cathodeCap, coupling, triode.cgk, triode.cgp, triode.cpk); }
 
-    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
+    void setSupplyVoltage (double volts) noexcept { wdft::setPlateSupply (supply, volts); }
 
-    /** The coupling and grid-plate capacitors start near their operating charge. */
+    /** The coupling, cathode and grid-plate capacitors start near their operating charge. */
     void precharge() noexcept
     {
-        coupling.presetState (-290.0);
-        triode.cgp.presetState (261.0);
+        coupling.presetState (133.56);
+        cathodeCap.presetState (1.1007);
+        triode.cgp.presetState (-133.56);
     }
 
 
@@ -102,7 +105,8 @@ public:
     Hollis's second stage: driven straight at the grid; 1.5 k bypassed by
     25.25 uF in the cathode; a 100 k plate resistor and a 47 nF coupling
     capacitor into 220 k. The output is the voltage across that 220 k. Its
-    tube keeps the triode's construction laws. Single precision is enough
+    tube keeps the triode's construction laws; at rest the plate sits at
+    194.8 V and the cathode at 1.50 V (1.0 mA). Single precision is enough
     here: what its coupling capacitor cannot resolve at high rates is a DC
     offset of its output alone, which the output's high-pass takes off.
 */
@@ -120,7 +124,7 @@ public:
     {
         prepareCapacitors (sampleRate);
         triode.prepare (sampleRate);
-        supply.setVoltage (supplyVoltage);
+        wdft::setPlateSupply (supply, supplyVoltage);
         triode.gk.operatingVoltage = gridOperatingVoltage;
         triode.gk.propagateImpedanceChange();
         precharge();
@@ -143,8 +147,9 @@ public:
 
     void precharge() noexcept
     {
-        coupling.presetState (-290.0f);
-        triode.cgp.presetState (261.0f);
+        coupling.presetState (194.84f);
+        cathodeCap.presetState (1.5022f);
+        triode.cgp.presetState (-194.84f);
     }
 
 
