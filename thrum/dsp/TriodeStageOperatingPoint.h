@@ -53,8 +53,8 @@ void presetCharges (Stage& stage, const StageCharges<Stage>& charges) noexcept
 
 /**
     Silent samples a start at given charges runs with the capacitors held at
-    them: the rest of the tree's waves (the up wave the junction keeps from
-    its last scatter, the tube ports' last solves) then sit at the operating
+    them: the rest of the tree's waves (the tube ports' last solves, which
+    start the next) then sit at the operating
     point too, instead of kicking the slow networks off it.
 */
 constexpr int heldStartSamples = 4;

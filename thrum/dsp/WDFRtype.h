@@ -124,9 +124,8 @@ enum class UpWave
 {
     /**
         From the previous sample's scatter: the wave sent up lags the
-        children's waves by one sample. The drive circuits (the triode stage,
-        whose grid port also answers with its last solve, and the op-amp
-        clippers) are built and tuned around that delay.
+        children's waves by one sample. The op-amp clippers are built and
+        tuned around that delay.
     */
     previousScatter,
     /**

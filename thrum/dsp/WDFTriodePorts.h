@@ -98,7 +98,8 @@ public:
 /**
     Plate-cathode junction of a triode, the root of the stage:
         ip + ig = ln (1 + exp (cg (vg + vp / mu))) / Kk
-    with the grid voltage and current taken from the grid port's last solve.
+    with the grid voltage and current taken from the grid port's last solve
+    (a stage that solves both ports together sets its waves itself).
     Its port resistance is that of the element below (matched), so it adds no
     reflection of its own.
 */

@@ -23,11 +23,8 @@ constexpr int hollisSettlingSamples = 18000;
     is the voltage across that 1 M.
 
     The grid port's resistance is matched to the grid law at the stage's own
-    grid bias. The port answers with its last solve, a sample late; matched
-    where the grid sits, that late answer hardly reflects. Matched at a
-    conducting grid instead (1.12 V), the port reflects nearly all of it back
-    into the grid network's 37 k, and that one-sample loop cut the stage's
-    gain at 1 kHz by 12 dB at 44.1 kHz and by 0.3 dB at 768 kHz.
+    grid bias, where the joint solve of the two tube ports starts closest to
+    its answer.
 
     At rest the plate sits at 133.6 V and the cathode at 1.10 V (0.73 mA).
 

@@ -84,11 +84,8 @@ public:
     At rest the plate sits at 244.1 V and the cathode at 2.10 V (0.78 mA).
 
     The grid port's resistance is matched to the grid law at the stage's own
-    grid bias. The port answers with its last solve, a sample late; matched
-    where the grid sits, that late answer hardly reflects. Matched at a
-    conducting grid instead (2.03 V), the port reflected nearly all of it
-    back into the 68 k source, and that one-sample loop cut the stage's gain
-    at 1 kHz by 12.9 dB at 44.1 kHz and by 0.3 dB at 768 kHz.
+    grid bias, where the joint solve of the two tube ports starts closest to
+    its answer.
 */
 class TrumbleDrive2WDF
 {
