@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "WDFAdaptors.h"
 #include "WDFOnePorts.h"
@@ -158,9 +160,13 @@ public:
         const auto Kk = pk.cathodeCurrentScale;
         const auto halfG = (T) 1 / ((T) 2 * pk.wdf.R);
 
-        // Newton's method on both laws from (bg, bp); true when its last step was below 1e-4 in both.
+        // Newton's method on both laws from (bg, bp); true when its last full step was below 1e-4 in both. A step
+        // that would raise an exponential's argument by more than maxRise (a factor of e^maxRise) is shortened to
+        // that rise, as circuit simulators limit a junction's voltage step: far from the answer, the full step of
+        // these steep laws overshoots into the clamped exponentials and the solve wanders off.
         const auto solveJointly = [&] (T& bg, T& bp) noexcept
         {
+            constexpr auto maxRise = (T) 3;
             for (int iteration = 0; iteration < N + 2; ++iteration)
             {
                 const auto ag = grid0 + gridFromGrid * bg + gridFromPlate * bp;
@@ -168,24 +174,46 @@ public:
                 const auto vg = (ag + bg) / (T) 2;
                 const auto ig = (ag - bg) * Gg / (T) 2;
 
-                const auto [g0, g1] = ferrox::wdft::expApproxPair (kG * (ag - bg) - gk.gridOffset, halfCg * (ag + bg));
-                const auto [p0, p1] = ferrox::wdft::expApproxPair (pc * (ap + bp) + gc * vg, Kk * ((ap - bp) * halfG + ig));
+                const auto argG0 = kG * (ag - bg) - gk.gridOffset;
+                const auto argG1 = halfCg * (ag + bg);
+                const auto argP0 = pc * (ap + bp) + gc * vg;
+                const auto argP1 = Kk * ((ap - bp) * halfG + ig);
+                const auto [g0, g1] = ferrox::wdft::expApproxPair (argG0, argG1);
+                const auto [p0, p1] = ferrox::wdft::expApproxPair (argP0, argP1);
 
                 const auto gridResidual = g0 - g1 - (T) 1;
                 const auto plateResidual = p1 - p0 - (T) 1;
 
-                const auto dGridDbg = kG * g0 * (gridFromGrid - (T) 1) - halfCg * g1 * (gridFromGrid + (T) 1);
-                const auto dGridDbp = (kG * g0 - halfCg * g1) * gridFromPlate;
-                const auto dPlateDbg = p1 * Kk * (plateFromGrid * halfG + Gg * (gridFromGrid - (T) 1) / (T) 2)
-                                       - p0 * (pc * plateFromGrid + gc * (gridFromGrid + (T) 1) / (T) 2);
-                const auto dPlateDbp = p1 * Kk * (Gg * gridFromPlate / (T) 2 - halfG) - p0 * (pc + gc * gridFromPlate / (T) 2);
+                // The arguments' slopes against bg and bp.
+                const auto dG0 = std::pair<T, T> { kG * (gridFromGrid - (T) 1), kG * gridFromPlate };
+                const auto dG1 = std::pair<T, T> { halfCg * (gridFromGrid + (T) 1), halfCg * gridFromPlate };
+                const auto dP0 = std::pair<T, T> { pc * plateFromGrid + gc * (gridFromGrid + (T) 1) / (T) 2, pc + gc * gridFromPlate / (T) 2 };
+                const auto dP1 = std::pair<T, T> { Kk * (plateFromGrid * halfG + Gg * (gridFromGrid - (T) 1) / (T) 2),
+                                                   Kk * (Gg * gridFromPlate / (T) 2 - halfG) };
+
+                const auto dGridDbg = g0 * dG0.first - g1 * dG1.first;
+                const auto dGridDbp = g0 * dG0.second - g1 * dG1.second;
+                const auto dPlateDbg = p1 * dP1.first - p0 * dP0.first;
+                const auto dPlateDbp = p1 * dP1.second - p0 * dP0.second;
 
                 const auto invDet = (T) 1 / (dGridDbg * dPlateDbp - dGridDbp * dPlateDbg);
                 const auto stepG = (gridResidual * dPlateDbp - dGridDbp * plateResidual) * invDet;
                 const auto stepP = (dGridDbg * plateResidual - dPlateDbg * gridResidual) * invDet;
-                bg -= stepG;
-                bp -= stepP;
-                if (std::abs (stepG) <= (T) 1.0e-4 && std::abs (stepP) <= (T) 1.0e-4)
+
+                auto scale = (T) 1;
+                const auto limit = [&] (T argument, std::pair<T, T> slope) {
+                    const auto rise = -(slope.first * stepG + slope.second * stepP);
+                    if (rise > maxRise && argument + rise > maxRise)
+                        scale = std::min (scale, maxRise / rise);
+                };
+                limit (argG0, dG0);
+                limit (argG1, dG1);
+                limit (argP0, dP0);
+                limit (argP1, dP1);
+
+                bg -= scale * stepG;
+                bp -= scale * stepP;
+                if (scale == (T) 1 && std::abs (stepG) <= (T) 1.0e-4 && std::abs (stepP) <= (T) 1.0e-4)
                     return std::isfinite (bg) && std::isfinite (bp);
             }
             return false;
