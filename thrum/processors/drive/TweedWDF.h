@@ -126,10 +126,9 @@ class Tweed3WDF
 public:
     /**
         The grid has no DC return but its own current, which only ever charges
-        the 20 nF further negative, ever more slowly: it has no rest, and sits
-        lower the longer it has not conducted. It starts where a grid that has
-        just conducted sits, at the cathode's 0 V, so the settle leaves it
-        where it is half a second after.
+        the 20 nF further negative: it has no rest of its own. It starts at
+        0 V, and the settle, started at the rest that grid gives, leaves it
+        there.
     */
     static constexpr double inputCouplingPrecharge = 0.0;
 
