@@ -115,12 +115,7 @@ public:
 };
 
 /**
-    Third stage, in double: 100 k source through 20 nF, a 1 M grid leak, unbypassed 57.5 k cathode, 56 k plate, 0.1 uF into 220 k.
-
-    The grid leak is the grid's DC return. Without it the grid's own current,
-    drawn on loud peaks, charged the 20 nF further negative and nothing
-    discharged it: after a loud passage the stage stayed cut off, and the
-    quiet playing after it was lost, until the next prepare.
+    Third stage, in double: 100 k source through 20 nF, unbypassed 57.5 k cathode, 56 k plate, 0.1 uF into 220 k.
 
     Its input is the second stage's plate as a swing about that plate's
     resting voltage: the 20 nF blocks the DC, so the circuit is the same, and
@@ -129,7 +124,12 @@ public:
 class Tweed3WDF
 {
 public:
-    /** The grid rests at 0 V through its leak, so the 20 nF rests uncharged. */
+    /**
+        The grid has no DC return but its own current, which only ever charges
+        the 20 nF further negative: it has no rest of its own. It starts at
+        0 V, and the settle, started at the rest that grid gives, leaves it
+        there.
+    */
     static constexpr double inputCouplingPrecharge = 0.0;
 
     /**
@@ -174,9 +174,7 @@ public:
 
     wdft::ResistiveVoltageSourceT<double> input { 100.0e3 };
     wdft::CapacitorT<double> inputCoupling { 20.0e-9 };
-    wdft::WDFSeriesT<double, decltype (input), decltype (inputCoupling)> inputBranch { input, inputCoupling };
-    wdft::ResistorT<double> gridLeak { 1.0e6 };
-    wdft::WDFParallelT<double, decltype (inputBranch), decltype (gridLeak)> gridNetwork { inputBranch, gridLeak };
+    wdft::WDFSeriesT<double, decltype (input), decltype (inputCoupling)> gridNetwork { input, inputCoupling };
 
     wdft::ResistorT<double> cathodeResistor { 57.5e3 };
 
