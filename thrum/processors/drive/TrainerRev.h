@@ -51,11 +51,11 @@ public:
     /**
         A fixed trim on the make-up gain. It keeps the level stored sessions
         and presets were made at (at 96 kHz, the 2x processing rate), now that
-        the stages are the same at every rate and their tubes conduct (their
-        plates above their cathodes): the two stages' real gain (about 63 and
-        75) left the pre-amp 94.22 dB louder there.
+        the stages are the same at every rate: their tube loops no longer hold
+        a sample of delay and both run in double, which left the pre-amp
+        1.08 dB louder there.
     */
-    static constexpr double levelTrimDecibels = -94.22;
+    static constexpr double levelTrimDecibels = -1.08;
 
     [[nodiscard]] const ferrox::drive::TrainerRev1WDF& getFirstStage (int channel) const { return firstStages[(size_t) channel]; }
     [[nodiscard]] const ferrox::drive::TrainerRev2WDF& getSecondStage (int channel) const { return secondStages[(size_t) channel]; }

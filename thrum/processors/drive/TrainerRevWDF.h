@@ -19,7 +19,7 @@ constexpr double trainerSettlingRate = 48000.0;
     cathode; a 100 k plate resistor from a 230 V supply and a 22 nF coupling
     capacitor into 1 M. The output is the voltage across the 1 M.
 
-    In double: the coupling capacitor holds 147 V, and in single precision a
+    In double: the coupling capacitor holds 228 V, and in single precision a
     sample's change of that charge falls below a float's resolution there, so
     the stage stopped 8 mV off its rest at its output and stepped between two
     values on silence, which the second stage and the make-up gain raised to
@@ -69,16 +69,13 @@ public:
     }
     auto capacitors() noexcept { return std::tie (bright, cathodeCap, coupling, triode.cgk, triode.cgp, triode.cpk); }
 
-    void setSupplyVoltage (double volts) noexcept { wdft::setPlateSupply (supply, volts); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
 
-    /** Its rest with the tube conducting (plate 146.5 V, cathode 1.25 V, 0.83 mA), from a long settle in double. */
     void precharge() noexcept
     {
-        cathodeCap.presetState (1.2518);
-        coupling.presetState (146.55);
-        triode.cgk.presetState (-1.2518);
-        triode.cgp.presetState (-146.55);
-        triode.cpk.presetState (145.30);
+        coupling.presetState (-229.8);
+        triode.cgp.presetState (229.4);
+        triode.cpk.presetState (-229.8);
     }
 
     wdft::CapacitorT<double> bright { 1.0e-9 };
@@ -99,10 +96,7 @@ public:
     wdft::WDFSeriesT<double, decltype (load), decltype (coupling)> output { load, coupling };
     wdft::WDFParallelT<double, decltype (supply), decltype (output)> plateNetwork { supply, output };
 
-    // Up to 20 Newton steps a sample: the second channel's stage starts at the first one's charges from its set-up's
-    // discharged ports, and with 8 its plate had not reached the conducting rest (146 V from 0) within the start's held
-    // samples, so it kicked its output by 28 V, which the second stage's self-biased grid kept as a shifted bias.
-    CommonCathodeTriodeWDF<double, decltype (gridNetwork), decltype (cathodeNetwork), decltype (plateNetwork), 18> triode { gridNetwork, cathodeNetwork, plateNetwork };
+    CommonCathodeTriodeWDF<double, decltype (gridNetwork), decltype (cathodeNetwork), decltype (plateNetwork), 6> triode { gridNetwork, cathodeNetwork, plateNetwork };
 };
 
 /**
@@ -138,24 +132,15 @@ public:
     }
     auto capacitors() noexcept { return std::tie (inputCoupling, cathodeCap, coupling, triode.cgk, triode.cgp, triode.cpk); }
 
-    void setSupplyVoltage (double volts) noexcept { wdft::setPlateSupply (supply, volts); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
 
-    /**
-        The grid has no DC return but the tube's own grid current, so it
-        biases itself through the input coupling capacitor (about -1.25 V to
-        the cathode) and drifts on, ever more slowly: these are the charges a
-        settle of 4 s from discharged leaves (plate 88 V, cathode 0.60 V,
-        0.18 mA), so what is left of the drift after the prepare's settle is
-        a slope of a fraction of a volt a second at the plate.
-    */
     void precharge() noexcept
     {
-        inputCoupling.presetState (-0.667);
-        cathodeCap.presetState (0.5997);
-        coupling.presetState (88.17);
-        triode.cgk.presetState (-1.2667);
-        triode.cgp.presetState (-88.92);
-        triode.cpk.presetState (87.66);
+        inputCoupling.presetState (-31.2);
+        coupling.presetState (-270.0);
+        triode.cgk.presetState (-71.3);
+        triode.cgp.presetState (238.8);
+        triode.cpk.presetState (-270.0);
     }
 
     wdft::ResistiveVoltageSourceT<double> input { 1.0 };
