@@ -150,7 +150,7 @@ TEST (TweedTest, SilenceAfterPrepareStaysNearSilentAtEveryKnobSetting)
 
 TEST (TweedToneWDFTest, PrechargedNetworkRestsAtZeroVoltsFromTheFirstSample)
 {
-    for (const float liveVoltage : { 0.0f, -144.5f })
+    for (const float liveVoltage : { 0.0f, 249.4f })
     {
         TweedToneWDF network;
         network.prepare (48000.0f);
@@ -159,7 +159,7 @@ TEST (TweedToneWDFTest, PrechargedNetworkRestsAtZeroVoltsFromTheFirstSample)
         float peak = 0.0f;
         for (int n = 0; n < 4800; ++n)
             peak = juce::jmax (peak, std::abs (network.process (liveVoltage)));
-        EXPECT_LT (peak, 1.0e-2f) << "live input at " << liveVoltage << " V, and the idle channel with it";
+        EXPECT_LT (peak, 1.0e-2f) << "live input at " << liveVoltage << " V; 250 V sit on the idle channel";
     }
 }
 

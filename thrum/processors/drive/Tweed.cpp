@@ -55,8 +55,8 @@ void Tweed::prepare (double sampleRate, int samplesPerBlock)
 
     for (auto& network : toneNetworks)
         network.prepare (fs);
-    // The tone network's coupling capacitors start charged to the first stage's
-    // resting plate voltage, on which both channels' inputs sit: left to
+    // The tone network's coupling capacitors start charged to the 250 V of the
+    // idle channel and to the first stage's resting plate voltage: left to
     // charge during the warm-up, they would still be settling afterwards and
     // thump once the real pot values replace the warm-up's.
     for (size_t ch = 0; ch < toneNetworks.size(); ++ch)

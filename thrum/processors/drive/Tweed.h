@@ -32,11 +32,11 @@ public:
     */
     void processBeforeHighPass (juce::AudioBuffer<float>& buffer);
 
-    /** Gain in front of the first stage: a full-scale sample is 1 V at its grid, a hot pickup's level. */
-    static constexpr float inputGain = 1.0f;
+    /** Gain in front of the first stage. */
+    static constexpr float inputGain = 8.0f;
 
-    /** Scale of the third stage's output before the soft clip: it saturates as a power tube's grid does, over some 25 V of swing. */
-    static constexpr double outputScale = 1.0 / 25.0;
+    /** Scale of the third stage's output before the soft clip. */
+    static constexpr double outputScale = 2500.0;
 
     static constexpr float highPassCorner = 35.0f;
 
@@ -45,7 +45,7 @@ public:
         presets were made at (at 96 kHz processing), now that the stages are
         the same at every rate and start from their operating point.
     */
-    static constexpr float outputTrimDecibels = -19.37f;
+    static constexpr float outputTrimDecibels = 5.75f;
 
     /**
         The silent run of the whole chain after prepare: the stages start at

@@ -16,8 +16,8 @@ constexpr wdft::TriodeStageSettings<T> tweedStageSettings { (T) 275, (T) 1.12, (
     The rate and the number of samples the pre-amp's stages find their
     operating point in (each then carries it to the processing rate): 0.45 s,
     twelve time constants of the slowest network, the second stage's 25 uF
-    cathode bypass behind 1.5 k (37.5 ms for the resistor alone; the
-    conducting tube in parallel only shortens it). The third stage's 0.1 uF coupling into 276 k
+    cathode bypass behind 1.5 k (37.5 ms: its tube barely conducts at rest, so
+    the resistor alone sets it). The third stage's 0.1 uF coupling into 276 k
     takes 28 ms.
 */
 constexpr double tweedSettlingRate = 48000.0;
@@ -26,22 +26,15 @@ constexpr int tweedSettlingSamples = 21600;
 /**
     First stage: 68 k grid source with a 68 k grid leak, cathode 820 Ohm || 25 uF, 100 k plate into a 1 M load.
 
-    In double, as the others: its plate rests near 145 V, which a float
-    resolves to 8 uV only, and the chain's gain after it made such rounding
-    into clicks on silence after a prepare, at some rates and not at others.
-
-    Like every stage here it works in its ports' orientation: the input sets
-    the grid port (ground to grid) and the output is the plate port's voltage
-    (ground to plate), so both are the circuit's voltages negated. Their
-    swings keep their sign (an inverting stage still inverts), and the chain
-    of stages and the tone network between them works in that orientation
-    throughout.
+    In double, as the others: its plate rests near 249 V, which a float
+    resolves to 15 uV only, and the chain's gain of some thousands after it
+    made that rounding into clicks of up to -55 dBFS on silence after a
+    prepare, at some rates and not at others.
 */
 class Tweed1WDF
 {
 public:
-    // Grid to plate at rest: 1.16 mA through the tube, the plate at 144.5 V, the cathode at 0.95 V.
-    static constexpr double gridPlatePrecharge = -144.53;
+    static constexpr double gridPlatePrecharge = 249.0;
 
     /** Sets the stage up and starts it at its operating point at the rate. */
     void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, tweedSettlingRate, tweedSettlingSamples); }
@@ -58,7 +51,7 @@ public:
 
     void prepareCapacitors (double sampleRate) { cathodeCap.prepare (sampleRate); }
     auto capacitors() noexcept { return std::tie (cathodeCap, triode.cgk, triode.cgp, triode.cpk); }
-    void setSupplyVoltage (double volts) noexcept { wdft::setPlateSupply (supply, volts); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
     void precharge() noexcept { triode.cgp.presetState (gridPlatePrecharge); }
 
     wdft::ResistorT<double> gridLeak { 68.0e3 };
@@ -80,8 +73,7 @@ public:
 class Tweed2WDF
 {
 public:
-    // Grid to plate at rest: 0.89 mA through the tube, the plate at 168.7 V, the cathode at 1.34 V.
-    static constexpr double gridPlatePrecharge = -168.71;
+    static constexpr double gridPlatePrecharge = 249.0;
 
     /** Sets the stage up and starts it at its operating point at the rate. */
     void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, tweedSettlingRate, tweedSettlingSamples); }
@@ -98,7 +90,7 @@ public:
 
     void prepareCapacitors (double sampleRate) { cathodeCap.prepare (sampleRate); }
     auto capacitors() noexcept { return std::tie (cathodeCap, triode.cgk, triode.cgp, triode.cpk); }
-    void setSupplyVoltage (double volts) noexcept { wdft::setPlateSupply (supply, volts); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
     void precharge() noexcept { triode.cgp.presetState (gridPlatePrecharge); }
 
     wdft::ResistiveVoltageSourceT<double> input { 500.0e3 };
@@ -126,35 +118,20 @@ class Tweed3WDF
 public:
     /**
         The grid has no DC return but its own current, which only ever charges
-        the 20 nF further negative: it has no rest of its own. It starts at
-        0 V, and the settle, started at the rest that grid gives, leaves it
-        there.
+        the 20 nF further negative, ever more slowly: it has no rest, and sits
+        lower the longer it has not conducted. It starts where a grid that has
+        just conducted sits, at the cathode's 0 V, so the settle leaves it
+        where it is half a second after.
     */
     static constexpr double inputCouplingPrecharge = 0.0;
-
-    /**
-        Its rest with the grid at 0 V: 59 uA through the tube, the cathode at
-        3.38 V, the plate at 271.7 V. Every capacitor of the stage, in the
-        order of capacitors(), is started there, and held there while the
-        tube's solves find it: the grid keeps any charge a start from elsewhere
-        would push into it.
-    */
-    static constexpr std::array<double, 5> restCharges { inputCouplingPrecharge, 271.705, -3.383, -271.705, 268.322 };
-
-    // Declared ahead of the set-up, which presets the capacitors by it.
-    auto capacitors() noexcept { return std::tie (inputCoupling, outputCoupling, triode.cgk, triode.cgp, triode.cpk); }
+    static constexpr double outputCouplingPrecharge = -275.0;
+    static constexpr double gridPlatePrecharge = 273.0;
 
     /** Sets the stage up and starts it at its operating point at the rate. */
     void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, tweedSettlingRate, tweedSettlingSamples); }
 
-    /** The set-up at a rate, started at rest, without a settle. */
-    void setUp (double sampleRate)
-    {
-        wdft::setUpTriodeStage (*this, sampleRate, tweedStageSettings<double>);
-        // From cleared solves the tube finds the rest in five held samples, more than one start holds it for.
-        for (int start = 0; start < 3; ++start)
-            wdft::startAtCharges (*this, sampleRate, restCharges);
-    }
+    /** The set-up at a rate, precharges included, without a settle. */
+    void setUp (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, tweedStageSettings<double>); }
 
     /** x: the second stage's plate voltage less its resting voltage. */
     inline double processSample (double x) noexcept
@@ -169,8 +146,14 @@ public:
         inputCoupling.prepare (sampleRate);
         outputCoupling.prepare (sampleRate);
     }
-    void setSupplyVoltage (double volts) noexcept { wdft::setPlateSupply (supply, volts); }
-    void precharge() noexcept { wdft::presetCharges (*this, restCharges); }
+    auto capacitors() noexcept { return std::tie (inputCoupling, outputCoupling, triode.cgk, triode.cgp, triode.cpk); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
+    void precharge() noexcept
+    {
+        inputCoupling.presetState (inputCouplingPrecharge);
+        outputCoupling.presetState (outputCouplingPrecharge);
+        triode.cgp.presetState (gridPlatePrecharge);
+    }
 
     wdft::ResistiveVoltageSourceT<double> input { 100.0e3 };
     wdft::CapacitorT<double> inputCoupling { 20.0e-9 };
@@ -189,10 +172,8 @@ public:
 
 /**
     The two-channel volume and tone network. The signal enters the bright
-    channel while the normal channel's input sits at a constant voltage, that
-    of its own first stage's plate at rest (the same stage as the bright
-    channel's, so where the live input rests); the output is the normal
-    volume pot's whole voltage. The three 1 M pots are
+    channel while the normal channel's input sits at a constant 250 V; the
+    output is the normal volume pot's whole voltage. The three 1 M pots are
     split into sections confined to 0.1 % ... 99.9 % of their travel, so no
     port reaches 0 Ohm.
 */
@@ -200,6 +181,7 @@ class TweedToneWDF
 {
 public:
     static constexpr float potResistance = 1.0e6f;
+    static constexpr float idleChannelVoltage = 250.0f;
 
     /**
         Nodes: A 1 (normal channel), B 2 (bright channel), W 3 (output), ground 0.
@@ -221,16 +203,13 @@ public:
     }
 
     /**
-        Sets the idle channel's input to the live input's resting voltage
-        (both channels' first stages rest alike) and charges the two 1 uF
-        coupling capacitors to the voltages they hold at rest: each carries
-        its channel's input voltage, so the nodes behind them start at 0 V.
-        Their time constants reach half a second or more with the pots in the
-        middle, far longer than any warm-up could wait.
+        Charges the two 1 uF coupling capacitors to the voltages they hold at
+        rest: each carries its channel's input voltage, so the nodes behind
+        them start at 0 V. Their time constants reach half a second or more
+        with the pots in the middle, far longer than any warm-up could wait.
     */
     void precharge (float liveInputVoltage) noexcept
     {
-        idleChannelVoltage = liveInputVoltage;
         idleSource.setVoltage (idleChannelVoltage);
         liveSource.setVoltage (liveInputVoltage);
         normalCoupling.presetState (-idleChannelVoltage);
@@ -264,9 +243,6 @@ public:
         rtype.compute();
         return wdft::voltage (Rn1) + wdft::voltage (Rn2);
     }
-
-    // The normal channel's input: its first stage's plate at rest, set by precharge.
-    float idleChannelVoltage = 0.0f;
 
     wdft::ResistiveVoltageSourceT<float> idleSource { 1.0e-9f };
     wdft::CapacitorT<float> normalCoupling { 1.0e-6f };
