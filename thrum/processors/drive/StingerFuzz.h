@@ -37,11 +37,11 @@ public:
 
     /**
         A further fixed trim after the stage, in dB. It keeps the level stored
-        sessions and presets were made at (2x, 96 kHz processing): with its
-        plate above its cathode the tube conducts and the stage is 19.6 dB
-        quieter there than the cut-off stage those levels were set with.
+        sessions and presets were made at (2x, 96 kHz processing), now that
+        the stage is the same at every rate: its tube's ports solved in the
+        same sample made the stage 6.4 dB louder there.
     */
-    static constexpr float levelTrimDecibels = 19.63f;
+    static constexpr float levelTrimDecibels = -6.36f;
 
     static constexpr float highPassCorner = 50.0f;
 

@@ -15,13 +15,6 @@ namespace ferrox::drive
     plate feeds, through 10 nF, 150 k shunted by the color resistor in series
     with 5 nF, and below that 220 k in series with 10 nF to ground. The
     output is the voltage across the 150 k resistor.
-
-    N = 30: the plate law is steep (slope 18.3, mu 101), and a swing that
-    takes the tube from conducting toward cut-off and back needs more than
-    18 joint Newton steps at 48 kHz (fewer at higher rates, where each sample
-    moves less). With fewer, an unconverged answer is kept and the
-    output jumps by volts, at a sample count that depends on the rate.
-    Converged solves stop early, so the cap costs nothing while playing softly.
 */
 class StingerFuzzWDF
 {
@@ -66,38 +59,19 @@ public:
 
     auto capacitors() noexcept { return std::tie (gridCap, couplingCap, cathodeCap, colorCap, lowerCap, triode.cgk, triode.cgp, triode.cpk); }
 
-    void setSupplyVoltage (double volts) noexcept { wdft::setPlateSupply (supply, volts); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
 
-    /**
-        The tube's own capacitances, then the charges of the coupling network
-        and the grid-plate capacitor at the operating point (plate 116.3 V,
-        cathode 1.16 V, 5.8 uA; the plate network's port runs from ground to
-        the plate, so the plate-side charges read negative on it), and the
-        tube ports' last answers at that point.
-
-        The answers are where the first joint solve of the ports starts. From
-        cleared waves (the tube cut off at 0 V) this steep plate law's Newton
-        steps need not reach the conducting answer within their count (they
-        did not at 96 kHz and above), and the stage would start far off its rest; from the rest
-        they converge in a step or two at every rate.
-    */
+    /** The tube's own capacitances, then the coupling network's and the grid-plate capacitor's charges at the operating point. */
     void precharge()
     {
         triode.cgk.setCapacitance (7.0e-12);
         triode.cgp.setCapacitance (0.04e-12);
         triode.cpk.setCapacitance (2.4e-12);
 
-        lowerCap.presetState (58.158);
-        couplingCap.presetState (58.158);
-        triode.cgp.presetState (-116.315);
-
-        triode.gk.wdf.b = restGridCathodeVolts;
-        triode.pk.wdf.b = restPlateCathodeVolts;
+        lowerCap.presetState (-3.285);
+        couplingCap.presetState (-3.285);
+        triode.cgp.presetState (6.570);
     }
-
-    /** The tube's grid-cathode and plate-cathode voltages at the operating point. */
-    static constexpr double restGridCathodeVolts = -1.160;
-    static constexpr double restPlateCathodeVolts = 115.156;
 
     wdft::ResistiveVoltageSourceT<double> input { 1.0e-9 };
     wdft::CapacitorT<double> gridCap { 5.0e-9 };
@@ -121,6 +95,6 @@ public:
     wdft::WDFSeriesT<double, decltype (couplingCap), decltype (loadNetwork)> outputNetwork { couplingCap, loadNetwork };
     wdft::WDFParallelT<double, decltype (supply), decltype (outputNetwork)> plateNetwork { supply, outputNetwork };
 
-    CommonCathodeTriodeWDF<double, decltype (gridNetwork), decltype (cathodeNetwork), decltype (plateNetwork), 30> triode { gridNetwork, cathodeNetwork, plateNetwork };
+    CommonCathodeTriodeWDF<double, decltype (gridNetwork), decltype (cathodeNetwork), decltype (plateNetwork), 8> triode { gridNetwork, cathodeNetwork, plateNetwork };
 };
 } // namespace ferrox::drive

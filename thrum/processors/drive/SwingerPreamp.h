@@ -51,11 +51,11 @@ public:
 
     /**
         Fixed output trim, in dB. It keeps the level stored sessions and
-        presets were made at (2x, 96 kHz processing): with their plates above
-        their cathodes both tubes conduct and amplify, which made the preamp
-        54.7 dB louder there than the cut-off stages those levels were set with.
+        presets were made at (2x, 96 kHz processing), now that the stages are
+        the same at every rate: their tubes' ports solved in the same sample
+        made the preamp 2.1 dB louder there.
     */
-    static constexpr float levelTrimDecibels = -56.77f;
+    static constexpr float levelTrimDecibels = -2.05f;
 
     /** The high shelf's digital coefficients at a rate: +12 dB above 1.5 kHz, bilinear, prewarped at the corner. */
     static ferrox::BiquadCascade<1>::Coefficients designHighShelf (double sampleRate) noexcept;

@@ -10,13 +10,12 @@ namespace ferrox::drive
 {
 /**
     The rate and the number of samples the preamp's stages find their
-    operating point in (each then carries it to the processing rate): 0.6 s,
-    over twelve time constants of the slowest network, the 50 uF cathode
-    bypass behind 1.5 k in parallel with what the conducting tube's cathode
-    presents (about 40 ms together).
+    operating point in (each then carries it to the processing rate): 0.4 s,
+    over five time constants of the slowest network, the 50 uF cathode bypass
+    behind 1.5 k (75 ms).
 */
 constexpr double swingerSettlingRate = 48000.0;
-constexpr int swingerSettlingSamples = 28800;
+constexpr int swingerSettlingSamples = 19200;
 
 /**
     The tube law a triode port holds from its construction, written out so
@@ -33,10 +32,9 @@ constexpr wdft::TriodeStageSettings<T> swingerTriode (T gridOperatingVoltage) no
     resistor bypassed by 50 uF, and a 100 k plate supply loaded by 10 M. The
     output is the voltage across the 10 M resistor.
 
-    In double: its output is the plate itself (147.3 V at rest, read on the
-    plate network's port, which runs from ground to the plate, as -147.3 V),
-    which reaches the tone stack with no capacitor in between. In single
-    precision the plate's solve wanders by a few tenths of a millivolt from sample to sample at
+    In double: its output is the plate itself, about 222 V, which reaches the
+    tone stack with no capacitor in between. In single precision the plate's
+    solve wanders by a few tenths of a millivolt from sample to sample at
     rest, and the second stage and the output gains make that about
     -50 dBFS of noise on silence.
 */
@@ -60,19 +58,13 @@ public:
 
     void prepareCapacitors (double sampleRate) { cathodeCap.prepare (sampleRate); }
     auto capacitors() noexcept { return std::tie (cathodeCap, triode.cgk, triode.cgp, triode.cpk); }
-    void setSupplyVoltage (double volts) noexcept { wdft::setPlateSupply (supply, volts); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
 
-    /**
-        The cathode bypass and the tube's grid-plate and grid-cathode
-        capacitors start at their operating charge (plate 147.3 V, cathode
-        1.14 V, 0.76 mA; the plate-side charges read negative on the plate
-        network's port): the 50 uF bypass is the slowest network.
-    */
+    /** The grid-plate and grid-cathode capacitors start at their operating charge. */
     void precharge() noexcept
     {
-        cathodeCap.presetState (1.1436);
-        triode.cgp.presetState (-147.284);
-        triode.cgk.presetState (-1.1437);
+        triode.cgp.presetState (221.95);
+        triode.cgk.presetState (-0.334);
     }
 
     /** The output of the last sample: after a prepare, the plate's voltage at the operating point. */
@@ -124,20 +116,14 @@ public:
 
     auto capacitors() noexcept { return std::tie (gridCap, cathodeCap, couplingCap, triode.cgk, triode.cgp, triode.cpk); }
 
-    void setSupplyVoltage (double volts) noexcept { wdft::setPlateSupply (supply, volts); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
 
-    /**
-        The cathode bypass, the grid-cathode, coupling and grid-plate
-        capacitors start at their operating charge (plate 148.3 V, cathode
-        1.15 V, 0.77 mA; the plate-side charges read negative on the plate
-        network's port, which runs from ground to the plate).
-    */
+    /** The grid-cathode, coupling and grid-plate capacitors start at their operating charge. */
     void precharge() noexcept
     {
-        cathodeCap.presetState (1.1510);
-        triode.cgk.presetState (-1.1510);
-        couplingCap.presetState (-148.268);
-        triode.cgp.presetState (-148.268);
+        triode.cgk.presetState (-0.414);
+        couplingCap.presetState (224.81);
+        triode.cgp.presetState (224.40);
     }
 
     wdft::ResistorT<double> gridResistor { 220.0e3 };
