@@ -144,19 +144,14 @@ TEST (Hollis, DriveAndToneAreTheSameAtEveryRate)
     // 768 kHz; and its single-precision coupling capacitor, stopping short of
     // its operating point at high rates, moved the second stage's bias by the
     // drive (drive 1 against 0 was 24.0 dB for a quiet tone at 48 kHz and
-    // 27.6 dB at 768 kHz). Quiet is small enough that the first stage's
-    // output stays where tanh is unity: with its tube conducting it gains
-    // some 37 dB. Hot clips the second stage at its grid and at cut-off, and
-    // at 44.1 kHz what that clipping puts above the Nyquist frequency folds
-    // back: its drive ratio may differ by a little more there.
+    // 27.6 dB at 768 kHz).
     struct Case
     {
         const char* what;
         float amplitude;
         double frequency;
-        double ratioTolerance;
     };
-    for (const auto& c : { Case { "quiet", 3.0e-4f, 1000.0, 0.1 }, Case { "hot", 0.35f, 200.0, 0.25 } })
+    for (const auto& c : { Case { "quiet", 0.01f, 1000.0 }, Case { "hot", 0.35f, 200.0 } })
     {
         const auto levelAt = [&c] (double rate, float drive) { return toneLevel (rate, drive, c.amplitude, c.frequency); };
         const auto referenceLevel = levelAt (48000.0, 0.5f);
@@ -166,7 +161,7 @@ TEST (Hollis, DriveAndToneAreTheSameAtEveryRate)
         for (const auto rate : { 44100.0, 96000.0, 768000.0 })
         {
             EXPECT_NEAR (levelAt (rate, 0.5f), referenceLevel, 0.2) << c.what << " at " << rate << " Hz";
-            EXPECT_NEAR (levelAt (rate, 1.0f) - levelAt (rate, 0.0f), referenceRatio, c.ratioTolerance) << c.what << " drive ratio at " << rate << " Hz";
+            EXPECT_NEAR (levelAt (rate, 1.0f) - levelAt (rate, 0.0f), referenceRatio, 0.1) << c.what << " drive ratio at " << rate << " Hz";
         }
     }
 }

@@ -94,11 +94,10 @@ TEST (TrumbleDrive, LevelScalesTheOutputExactlyByItsLaw)
 TEST (TrumbleDrive, SmallSignalGainRisesEighteenDecibelsFromDriveZeroToOne)
 {
     // +24 dB in front of the stages, -6 dB of make-up after them. The input
-    // stays small at drive 1, where the stages are still near linear: each
-    // conducting stage gains some 30 dB, so three of them saturate at 0.01.
+    // stays small at drive 1, where the stages are still near linear.
     for (const auto stagesIndex : { 0, 1, 2 })
     {
-        const auto ratio = steadyAmplitude (1.0f, 0.5f, stagesIndex, 1.0e-4f, 40) / steadyAmplitude (0.0f, 0.5f, stagesIndex, 1.0e-4f, 40);
+        const auto ratio = steadyAmplitude (1.0f, 0.5f, stagesIndex, 0.01f, 40) / steadyAmplitude (0.0f, 0.5f, stagesIndex, 0.01f, 40);
         EXPECT_NEAR (20.0 * std::log10 (ratio), 18.0, 0.5) << stagesIndex + 1 << " stages";
     }
 }

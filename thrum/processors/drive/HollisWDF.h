@@ -8,13 +8,13 @@ namespace ferrox::drive
 {
 /**
     The rate and the number of samples Hollis's stages find their operating
-    point in (the processor then carries it to its own rate): 0.375 s, twelve
-    time constants of the slowest network, the first stage's, where its
-    25.25 uF cathode bypass and its coupling network (22 nF into 1.22 M)
-    meet through the conducting tube and settle together in about 30 ms.
+    point in (the processor then carries it to its own rate): 0.3 s, about
+    eight time constants of the slowest network, the first stage's 25.25 uF
+    cathode bypass behind 1.5 k (38 ms); its coupling network, 22 nF into
+    1.22 M, takes 27 ms.
 */
 constexpr double hollisSettlingRate = 48000.0;
-constexpr int hollisSettlingSamples = 18000;
+constexpr int hollisSettlingSamples = 14400;
 
 /**
     Hollis's first stage: the input through a 68 k grid stopper, with 1 M and
@@ -26,9 +26,7 @@ constexpr int hollisSettlingSamples = 18000;
     grid bias, where the joint solve of the two tube ports starts closest to
     its answer.
 
-    At rest the plate sits at 133.6 V and the cathode at 1.10 V (0.73 mA).
-
-    In double: the coupling capacitor holds about 134 V, and at high rates a
+    In double: the coupling capacitor holds about 294 V, and at high rates a
     sample's change of its charge is below a float's resolution there, so in
     single precision it stops short of its operating point (a quarter of a
     volt at the output at 768 kHz) and the second stage's bias moves with it.
@@ -37,7 +35,7 @@ class Hollis1WDF
 {
 public:
     /** The grid-to-cathode voltage at the operating point, with no signal. */
-    static constexpr double gridBias = -1.1008;
+    static constexpr double gridBias = -0.264;
 
     static constexpr wdft::TriodeStageSettings<double> settings { 295.0, gridBias, 10.0, 6.0e-4, 6.0e-8, 3.27, 101.2, 0.0022, 0 };
 
@@ -64,14 +62,13 @@ public:
 
     auto capacitors() noexcept { return std::tie (inputCap, gridCap, cathodeCap, coupling, triode.cgk, triode.cgp, triode.cpk); }
 
-    void setSupplyVoltage (double volts) noexcept { wdft::setPlateSupply (supply, volts); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
 
-    /** The coupling, cathode and grid-plate capacitors start near their operating charge. */
+    /** The coupling and grid-plate capacitors start near their operating charge. */
     void precharge() noexcept
     {
-        coupling.presetState (133.56);
-        cathodeCap.presetState (1.1007);
-        triode.cgp.presetState (-133.56);
+        coupling.presetState (-290.0);
+        triode.cgp.presetState (261.0);
     }
 
 
@@ -102,8 +99,7 @@ public:
     Hollis's second stage: driven straight at the grid; 1.5 k bypassed by
     25.25 uF in the cathode; a 100 k plate resistor and a 47 nF coupling
     capacitor into 220 k. The output is the voltage across that 220 k. Its
-    tube keeps the triode's construction laws; at rest the plate sits at
-    194.8 V and the cathode at 1.50 V (1.0 mA). Single precision is enough
+    tube keeps the triode's construction laws. Single precision is enough
     here: what its coupling capacitor cannot resolve at high rates is a DC
     offset of its output alone, which the output's high-pass takes off.
 */
@@ -121,7 +117,7 @@ public:
     {
         prepareCapacitors (sampleRate);
         triode.prepare (sampleRate);
-        wdft::setPlateSupply (supply, supplyVoltage);
+        supply.setVoltage (supplyVoltage);
         triode.gk.operatingVoltage = gridOperatingVoltage;
         triode.gk.propagateImpedanceChange();
         precharge();
@@ -144,9 +140,8 @@ public:
 
     void precharge() noexcept
     {
-        coupling.presetState (194.84f);
-        cathodeCap.presetState (1.5022f);
-        triode.cgp.presetState (-194.84f);
+        coupling.presetState (-290.0f);
+        triode.cgp.presetState (261.0f);
     }
 
 

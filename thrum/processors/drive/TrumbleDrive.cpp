@@ -145,9 +145,6 @@ void TrumbleDrive::processAudio (juce::AudioBuffer<float>& buffer)
 
     outputGain.gain = decibelsToGain (outputGainDecibels (drive, levelParam->getCurrentValue(), numStages));
     outputGain.process (block);
-    const auto trim = decibelsToGain (levelTrimDecibels[(size_t) numStages - 1]);
-    for (int ch = 0; ch < numChannels; ++ch)
-        juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), trim, numSamples);
 
     for (int ch = 0; ch < numChannels; ++ch)
         highPass.process (buffer.getWritePointer (ch), numSamples, ch);

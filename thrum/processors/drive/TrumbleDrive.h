@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-
 #include <thrum/core/ChoiceParameter.h>
 #include <thrum/core/FloatParameter.h>
 #include <thrum/core/SmoothedGain.h>
@@ -30,19 +28,6 @@ public:
 
     /** Make-up and level after the last stage, in dB. */
     static float outputGainDecibels (float drive, float level, int numStages) noexcept;
-
-    /**
-        A fixed trim after the make-up for each stage count (1 to 3), in dB: it
-        keeps the level stored sessions and presets were made at (Thrum's 2x,
-        96 kHz, drive and level at half), now that the tubes conduct and each
-        stage has a triode's gain, where they were cut off and passed little
-        more than their grid current. A stage then swings its plate by tens of
-        volts, so each stage further down needs more. It switches with the stage
-        count, unramped: the stages switch at once too, and a 0.35 s ramp over
-        the 53 dB between one stage and three would let the louder chain through
-        at the quieter one's gain.
-    */
-    static constexpr std::array<float, 3> levelTrimDecibels { -4.48f, -39.41f, -57.32f };
 
     /**
         The silent run of all three stages after prepare: they start at their

@@ -8,18 +8,17 @@ namespace ferrox::drive
 {
 /**
     The rate and the number of samples the drive's stages find their
-    operating point in (each then carries it to the processing rate): 0.65 s,
-    twelve time constants of the slowest network, stage 1's 47 nF coupling
-    capacitor into 1 M behind the 150 k plate resistor and the tube (53 ms).
+    operating point in (each then carries it to the processing rate): 0.4 s,
+    about seven time constants of the slowest network, stage 1's 47 nF
+    coupling capacitor into 1 M behind the 150 k plate resistor (54 ms).
 */
 constexpr double trumbleSettlingRate = 48000.0;
-constexpr int trumbleSettlingSamples = 31200;
+constexpr int trumbleSettlingSamples = 19200;
 
 /**
     Stage 1 of the drive: grid 220 k || 390 pF behind a 100 Ohm source, cathode 3.3 k || 5 uF, 47 nF into a 1 M load.
-    At rest the plate sits at 229.1 V and the cathode at 2.07 V (0.63 mA).
 
-    The stages run in double: their coupling capacitors hold 229 to 244 V,
+    The stages run in double: their coupling capacitors hold 317 to 360 V,
     and at high rates a sample's change of that charge is below a float's
     resolution there, so in single precision they stop short of their
     operating point (stage 1 by 0.2 V at its output at 768 kHz).
@@ -28,9 +27,8 @@ class TrumbleDrive1WDF
 {
 public:
     static constexpr wdft::TriodeStageSettings<double> settings { 323.0, 1.788, 9.901, 6.177e-4, 8.025e-8, 3.4, 103.2, 2.242e-3, 0 };
-    static constexpr double couplingPrecharge = 229.127;
-    static constexpr double cathodePrecharge = 2.0652;
-    static constexpr double gridPlatePrecharge = -229.127;
+    static constexpr double couplingPrecharge = -316.95;
+    static constexpr double gridPlatePrecharge = 316.95;
 
     /** Sets the stage up and starts it at its operating point at the rate. */
     void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, trumbleSettlingRate, trumbleSettlingSamples); }
@@ -52,11 +50,10 @@ public:
         coupling.prepare (sampleRate);
     }
     auto capacitors() noexcept { return std::tie (gridCap, cathodeCap, coupling, triode.cgk, triode.cgp, triode.cpk); }
-    void setSupplyVoltage (double volts) noexcept { wdft::setPlateSupply (supply, volts); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
     void precharge() noexcept
     {
         coupling.presetState (couplingPrecharge);
-        cathodeCap.presetState (cathodePrecharge);
         triode.cgp.presetState (gridPlatePrecharge);
     }
 
@@ -81,7 +78,6 @@ public:
 
 /**
     Stages 2 and 3: a 68 k source on the grid, cathode 2.7 k || 5 uF, 22 nF into a 350 k load. In double, as stage 1.
-    At rest the plate sits at 244.1 V and the cathode at 2.10 V (0.78 mA).
 
     The grid port's resistance is matched to the grid law at the stage's own
     grid bias, where the joint solve of the two tube ports starts closest to
@@ -91,12 +87,11 @@ class TrumbleDrive2WDF
 {
 public:
     /** The grid-to-cathode voltage at the operating point, with no signal. */
-    static constexpr double gridBias = -2.1047;
+    static constexpr double gridBias = -0.2737;
 
     static constexpr wdft::TriodeStageSettings<double> settings { 361.0, gridBias, 9.901, 6.177e-4, 8.025e-8, 3.4, 103.2, 2.242e-3, 0 };
-    static constexpr double couplingPrecharge = 244.071;
-    static constexpr double cathodePrecharge = 2.1047;
-    static constexpr double gridPlatePrecharge = -244.071;
+    static constexpr double couplingPrecharge = -360.4;
+    static constexpr double gridPlatePrecharge = 359.4;
 
     /** Sets the stage up and starts it at its operating point at the rate. */
     void prepare (double sampleRate) { wdft::prepareAtOperatingPoint (*this, sampleRate, trumbleSettlingRate, trumbleSettlingSamples); }
@@ -117,11 +112,10 @@ public:
         coupling.prepare (sampleRate);
     }
     auto capacitors() noexcept { return std::tie (cathodeCap, coupling, triode.cgk, triode.cgp, triode.cpk); }
-    void setSupplyVoltage (double volts) noexcept { wdft::setPlateSupply (supply, volts); }
+    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
     void precharge() noexcept
     {
         coupling.presetState (couplingPrecharge);
-        cathodeCap.presetState (cathodePrecharge);
         triode.cgp.presetState (gridPlatePrecharge);
     }
 
