@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "WDFAdaptors.h"
@@ -160,13 +161,16 @@ public:
         const auto Kk = pk.cathodeCurrentScale;
         const auto halfG = (T) 1 / ((T) 2 * pk.wdf.R);
 
-        // Newton's method on both laws from (bg, bp); true when its last full step was below 1e-4 in both. A step
+        // Newton's method on both laws from (bg, bp); true when its last full step was below the tolerance in both:
+        // 1e-4 in float, whose waves of some hundred volts hold no finer step, and 1e-9 in double, where a 1e-4 stop
+        // leaves a sawtooth of that size on the waves that a stage's gain makes audible. A step
         // that would raise an exponential's argument by more than maxRise (a factor of e^maxRise) is shortened to
         // that rise, as circuit simulators limit a junction's voltage step: far from the answer, the full step of
         // these steep laws overshoots into the clamped exponentials and the solve wanders off.
         const auto solveJointly = [&] (T& bg, T& bp) noexcept
         {
             constexpr auto maxRise = (T) 3;
+            constexpr auto tolerance = std::is_same_v<T, float> ? (T) 1.0e-4 : (T) 1.0e-9;
             for (int iteration = 0; iteration < N + 2; ++iteration)
             {
                 const auto ag = grid0 + gridFromGrid * bg + gridFromPlate * bp;
@@ -213,7 +217,7 @@ public:
 
                 bg -= scale * stepG;
                 bp -= scale * stepP;
-                if (scale == (T) 1 && std::abs (stepG) <= (T) 1.0e-4 && std::abs (stepP) <= (T) 1.0e-4)
+                if (scale == (T) 1 && std::abs (stepG) <= tolerance && std::abs (stepP) <= tolerance)
                     return std::isfinite (bg) && std::isfinite (bp);
             }
             return false;
