@@ -4,11 +4,23 @@
 
 namespace ferrox::wdft
 {
+/**
+    Sets the supply of a stage's plate network: the plate network's port runs
+    from ground to the plate (CommonCathodeTriodeWDF's port 3), so a supply of
+    +volts at the plate is a source of -volts on that port. Set as +volts, the
+    plate would sit below the cathode and the tube would be cut off.
+*/
+template <typename Source, typename T>
+void setPlateSupply (Source& source, T volts) noexcept
+{
+    source.setVoltage (-volts);
+}
+
 /** The operating values of one common-cathode triode stage: its supply, its grid bias and its tube laws. */
 template <typename T>
 struct TriodeStageSettings
 {
-    T supplyVoltage; // V, on the plate network's source
+    T supplyVoltage; // V, the supply at the plate network's far end (positive; see setPlateSupply)
     T gridOperatingVoltage; // V, where the grid port's resistance is evaluated
     T gridSlope; // Cg, 1/V
     T gridConductance; // Gg, S
