@@ -81,7 +81,10 @@ void DunmoreAmp::processAudio (juce::AudioBuffer<float>& buffer)
         for (int n = 0; n < numSamples; ++n)
         {
             output.processSample (driver.processSample (x[n]));
-            x[n] = (float) std::tanh (0.1 * (output.cathodeVoltage() - (ferrox::drive::DunmoreAmpBWDF::settings.supplyVoltage - output.plateVoltage())));
+            // The cathode's swing against the plate's, each from its rest, so the tanh is centred on the stage's operating point.
+            const auto cathodeSwing = output.cathodeVoltage() - ferrox::drive::DunmoreAmpBWDF::restCathodeVoltage;
+            const auto plateSwing = output.plateVoltage() - ferrox::drive::DunmoreAmpBWDF::restPlateVoltage;
+            x[n] = (float) std::tanh (0.1 * (cathodeSwing - plateSwing));
         }
     }
 

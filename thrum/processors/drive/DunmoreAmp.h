@@ -36,11 +36,11 @@ public:
     /**
         A fixed trim on top of the output gain. It keeps the level stored
         sessions and presets were made at (at 96 kHz, the 2x processing rate),
-        now that the stages are the same at every rate: their tube loops no
-        longer hold a sample of delay and they run in double, which left the
-        power amp 11.45 dB louder there.
+        now that the stages are the same at every rate and their tubes conduct
+        (their plates above their cathodes): the driver's real gain left the
+        power amp 22.76 dB louder there.
     */
-    static constexpr float levelTrimDecibels = -11.45f;
+    static constexpr float levelTrimDecibels = -22.76f;
 
     /**
         The silent run of the whole chain after prepare (the output stage, the

@@ -8,7 +8,7 @@
 
 /**
     The power amp's stages run in double: the driver's coupling capacitor
-    holds 427 V and its plate sits at 350 V, where a float resolves 30 uV,
+    holds 285 V and its plate sits at 207 V, where a float resolves 15 to 30 uV,
     so in single precision a quiet signal's plate swing was quantised: at
     drive 0 the small-signal gain came out 7 dB off the gain laws.
 */
@@ -74,14 +74,18 @@ public:
 
     void setSupplyVoltage (double volts) noexcept
     {
-        supply.setVoltage (volts);
-        bias.setVoltage (volts);
+        wdft::setPlateSupply (supply, volts);
+        wdft::setPlateSupply (bias, volts);
     }
 
+    /** Its rest with the tube conducting (plate 207.5 V, cathode 2.06 V, 0.44 mA), from a long settle in double. */
     void precharge() noexcept
     {
-        coupling.presetState (-427.0);
-        triode.cgp.presetState (356.0);
+        presenceCap.presetState (-2.0566);
+        coupling.presetState (284.59);
+        triode.cgk.presetState (-2.0566);
+        triode.cgp.presetState (-207.48);
+        triode.cpk.presetState (205.42);
     }
 
     wdft::ResistiveVoltageSourceT<double> input { 1.0 };
@@ -112,6 +116,14 @@ class DunmoreAmpBWDF
 public:
     static constexpr auto settings = dunmoreTriode (3.3);
 
+    /**
+        The cathode's and the plate's voltages at rest, with the driver's bias
+        divider holding the grid at 77.1 V (from a long settle in double): the
+        power amp plays the two electrodes' swings from them.
+    */
+    static constexpr double restCathodeVoltage = 75.2771;
+    static constexpr double restPlateVoltage = -66.1016;
+
     void prepare (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
 
     inline double processSample (double x) noexcept
@@ -122,15 +134,23 @@ public:
     }
 
     [[nodiscard]] double cathodeVoltage() const noexcept { return wdft::voltage (cathodeResistor); }
-    [[nodiscard]] double plateVoltage() const noexcept { return wdft::voltage (supply); }
+    /** The plate's voltage to ground: the plate network's port runs from ground to the plate. */
+    [[nodiscard]] double plateVoltage() const noexcept { return -wdft::voltage (supply); }
 
     void prepareCapacitors (double) noexcept {}
-    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
+    void setSupplyVoltage (double volts) noexcept { wdft::setPlateSupply (supply, volts); }
 
+    /**
+        Its rest (cathode 75.28 V, plate -66.1 V) from a long settle in double:
+        the grid, 1.8 V above the cathode, carries the cathode's 1.1 mA, and
+        the 68 M passes only 6.3 uA, which the plate law draws with the plate
+        below the cathode.
+    */
     void precharge() noexcept
     {
-        triode.cgk.presetState (-77.11);
-        triode.cgp.presetState (287.89);
+        triode.cgk.presetState (1.8345);
+        triode.cgp.presetState (143.2132);
+        triode.cpk.presetState (-141.3787);
     }
 
     wdft::ResistiveVoltageSourceT<double> input { 1.0 };
