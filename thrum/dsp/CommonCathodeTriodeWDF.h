@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -161,16 +162,19 @@ public:
         const auto Kk = pk.cathodeCurrentScale;
         const auto halfG = (T) 1 / ((T) 2 * pk.wdf.R);
 
-        // Newton's method on both laws from (bg, bp); true when its last full step was below the tolerance in both:
-        // 1e-4 in float, whose waves of some hundred volts hold no finer step, and 1e-9 in double, where a 1e-4 stop
-        // leaves a sawtooth of that size on the waves that a stage's gain makes audible. A step
+        // Newton's method on both laws from (bg, bp). It stops at a full step below 1e-4 in float, whose waves of some
+        // hundred volts hold no finer step, and below 1e-9 in double, where a 1e-4 stop leaves a sawtooth of that size
+        // on the waves that a stage's gain makes audible; the approximate exponentials do not always let a double solve
+        // get that close, so it counts as converged when its last full step was below 1e-4. A step
         // that would raise an exponential's argument by more than maxRise (a factor of e^maxRise) is shortened to
         // that rise, as circuit simulators limit a junction's voltage step: far from the answer, the full step of
         // these steep laws overshoots into the clamped exponentials and the solve wanders off.
         const auto solveJointly = [&] (T& bg, T& bp) noexcept
         {
             constexpr auto maxRise = (T) 3;
-            constexpr auto tolerance = std::is_same_v<T, float> ? (T) 1.0e-4 : (T) 1.0e-9;
+            constexpr auto converged = (T) 1.0e-4;
+            constexpr auto tolerance = std::is_same_v<T, float> ? converged : (T) 1.0e-9;
+            auto lastStep = std::numeric_limits<T>::infinity();
             for (int iteration = 0; iteration < N + 2; ++iteration)
             {
                 const auto ag = grid0 + gridFromGrid * bg + gridFromPlate * bp;
@@ -217,10 +221,11 @@ public:
 
                 bg -= scale * stepG;
                 bp -= scale * stepP;
-                if (scale == (T) 1 && std::abs (stepG) <= tolerance && std::abs (stepP) <= tolerance)
-                    return std::isfinite (bg) && std::isfinite (bp);
+                lastStep = scale == (T) 1 ? std::max (std::abs (stepG), std::abs (stepP)) : std::numeric_limits<T>::infinity();
+                if (lastStep <= tolerance)
+                    break;
             }
-            return false;
+            return lastStep <= converged && std::isfinite (bg) && std::isfinite (bp);
         };
 
         // Each port alone, by its own Newton solve from a start that always converges: the grid in the wave
