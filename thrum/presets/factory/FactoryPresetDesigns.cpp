@@ -109,11 +109,12 @@ std::vector<PresetDesign> makeDesigns()
                                 { "Amp IRs", { { "ir", 0.0f }, { "gain", -14.0f } } } }),
                          {}, carriesVersion));
 
-    // A small practice amp on the edge of breakup, a little bright.
+    // A small practice amp on the edge of breakup, a little bright. The amp's stages answer a pick's attack
+    // with a burst above the notes they sustain, so the cabinet's gain leaves it room.
     d.push_back (design ("Winnipeg", "FERX", "Amps", "1.0.9",
                          row ({ { "Trainer Tone", { { "bass", 0.5f }, { "middle", 0.55f }, { "treble", 0.6f } } },
                                 { "Trainer Rev.", { { "drive", 0.45f } } },
-                                { "Amp IRs", { { "ir", 0.0f }, { "gain", 3.0f } } } })));
+                                { "Amp IRs", { { "ir", 0.0f }, { "gain", -4.0f } } } })));
 
     // Modulation
     // A square-wave chop that also sweeps the flanger, into a sparkling octave-up shimmer.
