@@ -166,12 +166,12 @@ public:
         // hundred volts hold no finer step, and below 1e-9 in double, where a 1e-4 stop leaves a sawtooth of that size
         // on the waves that a stage's gain makes audible; the approximate exponentials do not always let a double solve
         // get that close, so it counts as converged when its last full step was below 1e-4. A step
-        // that would raise an exponential's argument by more than maxRise (a factor of e^maxRise) is shortened to
+        // that would raise an exponential's argument by more than maxRise (a factor of e^maxRise, 400) is shortened to
         // that rise, as circuit simulators limit a junction's voltage step: far from the answer, the full step of
         // these steep laws overshoots into the clamped exponentials and the solve wanders off.
         const auto solveJointly = [&] (T& bg, T& bp) noexcept
         {
-            constexpr auto maxRise = (T) 3;
+            constexpr auto maxRise = (T) 6;
             constexpr auto converged = (T) 1.0e-4;
             constexpr auto tolerance = std::is_same_v<T, float> ? converged : (T) 1.0e-9;
             auto lastStep = std::numeric_limits<T>::infinity();
