@@ -100,13 +100,13 @@ std::vector<PresetDesign> makeDesigns()
                          {}, carriesVersion));
 
     // A chimey vintage combo with its built-in tremolo gently on and the bright switch in. The lead drive's
-    // stages answer a pick's attack with a bright burst some 25 dB above the notes they sustain, so the
+    // stages answer a pick's attack with a bright burst some 20 dB above the notes they sustain, so the
     // cabinet's gain leaves it room.
     d.push_back (design ("Zudirodav", "FERX", "Amps", "1.0.2",
                          row ({ { "Zudirodav Trem.", { { "rate", 0.4f }, { "depth", 0.35f } } },
                                 { "Zudirodav Tone", { { "brilliant", 1.0f }, { "tone", 0.5f } } },
                                 { "Rirovuzur Izuvi", { { "drive", 0.4f }, { "n_stages", 1.0f } } },
-                                { "Amp IRs", { { "ir", 0.0f }, { "gain", -14.0f } } } }),
+                                { "Amp IRs", { { "ir", 0.0f }, { "gain", -16.0f } } } }),
                          {}, carriesVersion));
 
     // A small practice amp on the edge of breakup, a little bright.

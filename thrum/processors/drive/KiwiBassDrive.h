@@ -35,9 +35,9 @@ public:
     /**
         A fixed trim after the make-up, in dB: it keeps the level stored
         sessions and presets were made at (Thrum's 2x, 96 kHz), now that the
-        stages sound the same at every rate.
+        stages sound the same at every rate and their tubes conduct.
     */
-    static constexpr float levelTrimDecibels = -6.83f;
+    static constexpr float levelTrimDecibels = 22.23f;
 
     /**
         The run of low-level noise the prepare sends through the whole

@@ -8,13 +8,17 @@ namespace ferrox::drive
 {
 /**
     The bass drive's tubes keep the triode model's own laws. The stages find
-    their operating point by a settle of their own (see kiwiBassSettlingRate),
-    so the set-up runs none.
+    their operating point by a settle of their own (see kiwiBassSettlingRate);
+    the set-up ends with 256 samples at the precharged rest point, a count of
+    solves, not a time: a fresh stage's tube solves start from answers of 0,
+    far from rest, and those samples bring them to the rest point's answers,
+    so a stage started from another's charges (prepareLike) holds its rest
+    instead of leaving it with a kick.
 */
 constexpr wdft::TriodeStageSettings<double> kiwiBassTriode (double supplyVoltage)
 {
     auto settings = wdft::modelTriodeSettings (supplyVoltage);
-    settings.settlingSamples = 0;
+    settings.settlingSamples = 256;
     return settings;
 }
 
@@ -32,6 +36,17 @@ constexpr wdft::TriodeStageSettings<double> kiwiBassTriode (double supplyVoltage
 */
 constexpr double kiwiBassSettlingRate = 48000.0;
 constexpr int kiwiBassSettlingSamples = 19200;
+
+/**
+    The bound on the stages' tube solves (kiwiBassSolveSteps + 2 Newton
+    steps). A solve that starts far from rest (a stage starting, a hard
+    transient) needs many, and one cut short is kept as the next sample's
+    start, so a stage given too few can hold a point that is no solution of
+    the tube's laws: with 8, the split-load stage held its cathode at 113 V
+    with the grid at 0 V, the output stages theirs at 11 V. A solve near its
+    last answer stops after a few.
+*/
+constexpr int kiwiBassSolveSteps = 32;
 
 /** Input stage: 100 Ohm source, 470 Ohm cathode, plate load through 6 uF into 500 k (with the 1 pF / 4.7 k / 1 M bright branch on the 9.5 k supply leg). */
 class KiwiBassInputStage
@@ -58,6 +73,11 @@ public:
         coupling.prepare (sampleRate);
     }
     auto capacitors() noexcept { return std::tie (brightCap, coupling, triode.cgk, triode.cgp, triode.cpk); }
+    /**
+        +volts on this source is +volts at the plate: the supply sits in the
+        series leg, and a series adaptor's children run against its port,
+        the plate network's port that runs from ground to the plate.
+    */
     void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
 
     /**
@@ -67,12 +87,16 @@ public:
     */
     void precharge() noexcept
     {
-        coupling.presetState (22.6558);
-        brightCap.presetState (252.9413);
-        triode.cgp.presetState (-22.6602);
+        coupling.presetState (22.655764);
+        brightCap.presetState (252.941294);
+        triode.cgk.presetState (-0.144252);
+        triode.cgp.presetState (-22.660215);
+        triode.cpk.presetState (22.515963);
     }
 
     wdft::ResistiveVoltageSourceT<double> input { 100.0 };
+    // The grid network's port runs from ground to the grid: the inverter puts the input on the grid as it is.
+    wdft::PolarityInverterT<double, decltype (input)> grid { input };
     wdft::ResistorT<double> cathodeResistor { 470.0 };
 
     wdft::CapacitorT<double> brightCap { 1.0e-12 };
@@ -87,7 +111,7 @@ public:
     wdft::WDFSeriesT<double, decltype (coupling), decltype (load)> output { coupling, load };
     wdft::WDFParallelT<double, decltype (supplyLeg), decltype (output)> plateNetwork { supplyLeg, output };
 
-    CommonCathodeTriodeWDF<double, decltype (input), decltype (cathodeResistor), decltype (plateNetwork), 6> triode { input, cathodeResistor, plateNetwork };
+    CommonCathodeTriodeWDF<double, decltype (grid), decltype (cathodeResistor), decltype (plateNetwork), kiwiBassSolveSteps> triode { grid, cathodeResistor, plateNetwork };
 };
 
 /** Split-load (phase splitter) stage: equal 22 k loads on plate and cathode, each coupled through 22 nF into 470 k. */
@@ -102,14 +126,23 @@ public:
     /** The set-up at a rate, precharges included, without a settle. */
     void setUp (double sampleRate) { wdft::setUpTriodeStage (*this, sampleRate, settings); }
 
-    /** One sample; the two outputs are read afterwards. */
+    /** One sample; the two outputs, each its load's voltage to ground, are read afterwards. */
     inline void processSample (double x) noexcept
     {
         input.setVoltage (x);
         triode.process();
     }
     [[nodiscard]] double plateOutput() const noexcept { return wdft::voltage (plateLoad); }
-    [[nodiscard]] double cathodeOutput() const noexcept { return wdft::voltage (cathodeLoad); }
+
+    /**
+        The cathode load's voltage to ground: the cathode network's port runs
+        from the cathode to ground, the plate network's from ground to the
+        plate, and the series adaptors' children run against their ports, so
+        the cathode load's own port voltage is minus that, where the plate
+        load's is the voltage itself. The two outputs are then in opposite
+        phase, as a split-load stage gives them.
+    */
+    [[nodiscard]] double cathodeOutput() const noexcept { return -wdft::voltage (cathodeLoad); }
 
     void prepareCapacitors (double sampleRate)
     {
@@ -117,15 +150,20 @@ public:
         plateCoupling.prepare (sampleRate);
     }
     auto capacitors() noexcept { return std::tie (cathodeCoupling, plateCoupling, triode.cgk, triode.cgp, triode.cpk); }
-    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
+    void setSupplyVoltage (double volts) noexcept { wdft::setPlateSupply (supply, volts); }
+    /** The stage at rest (plate 274.8 V, cathode 3.23 V, 0.15 mA), as a long settle finds it. */
     void precharge() noexcept
     {
-        plateCoupling.presetState (-274.4079);
-        triode.cgp.presetState (274.3915);
-        triode.cpk.presetState (-274.4079);
+        cathodeCoupling.presetState (-3.226672);
+        plateCoupling.presetState (274.773328);
+        triode.cgk.presetState (-3.226672);
+        triode.cgp.presetState (-274.773328);
+        triode.cpk.presetState (271.546655);
     }
 
     wdft::ResistiveVoltageSourceT<double> input { 100.0 };
+    // The grid network's port runs from ground to the grid: the inverter puts the input on the grid as it is.
+    wdft::PolarityInverterT<double, decltype (input)> grid { input };
 
     wdft::ResistorT<double> cathodeResistor { 22.0e3 };
     wdft::CapacitorT<double> cathodeCoupling { 22.0e-9 };
@@ -139,7 +177,7 @@ public:
     wdft::WDFSeriesT<double, decltype (plateCoupling), decltype (plateLoad)> plateOutputNetwork { plateCoupling, plateLoad };
     wdft::WDFParallelT<double, decltype (supply), decltype (plateOutputNetwork)> plateNetwork { supply, plateOutputNetwork };
 
-    CommonCathodeTriodeWDF<double, decltype (input), decltype (cathodeNetwork), decltype (plateNetwork), 6> triode { input, cathodeNetwork, plateNetwork };
+    CommonCathodeTriodeWDF<double, decltype (grid), decltype (cathodeNetwork), decltype (plateNetwork), kiwiBassSolveSteps> triode { grid, cathodeNetwork, plateNetwork };
 };
 
 /** Output stage (one on each side of the splitter): 1 Ohm source, 2.2 k cathode, 47 k plate resistor, 100 nF into 100 k. */
@@ -163,15 +201,19 @@ public:
 
     void prepareCapacitors (double sampleRate) { coupling.prepare (sampleRate); }
     auto capacitors() noexcept { return std::tie (coupling, triode.cgk, triode.cgp, triode.cpk); }
-    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
+    void setSupplyVoltage (double volts) noexcept { wdft::setPlateSupply (supply, volts); }
+    /** The stage at rest (plate 275.5 V, cathode 2.36 V, 1.07 mA), as a long settle finds it. */
     void precharge() noexcept
     {
-        coupling.presetState (-317.1486);
-        triode.cgp.presetState (317.1484);
-        triode.cpk.presetState (-317.1486);
+        coupling.presetState (275.475592);
+        triode.cgk.presetState (-2.364972);
+        triode.cgp.presetState (-275.475592);
+        triode.cpk.presetState (273.110620);
     }
 
     wdft::ResistiveVoltageSourceT<double> input { 1.0 };
+    // The grid network's port runs from ground to the grid: the inverter puts the input on the grid as it is.
+    wdft::PolarityInverterT<double, decltype (input)> grid { input };
     wdft::ResistorT<double> cathodeResistor { 2.2e3 };
 
     wdft::CapacitorT<double> coupling { 100.0e-9 };
@@ -180,6 +222,6 @@ public:
     wdft::ResistiveVoltageSourceT<double> supply { 47.0e3 };
     wdft::WDFParallelT<double, decltype (output), decltype (supply)> plateNetwork { output, supply };
 
-    CommonCathodeTriodeWDF<double, decltype (input), decltype (cathodeResistor), decltype (plateNetwork), 6> triode { input, cathodeResistor, plateNetwork };
+    CommonCathodeTriodeWDF<double, decltype (grid), decltype (cathodeResistor), decltype (plateNetwork), kiwiBassSolveSteps> triode { grid, cathodeResistor, plateNetwork };
 };
 } // namespace ferrox::drive

@@ -36,9 +36,12 @@ public:
     /**
         A fixed trim after the make-up, in dB: it keeps the level stored
         sessions and presets were made at (Thrum's 2x, 96 kHz), now that the
-        stages sound the same at every rate.
+        stages sound the same at every rate and their tubes conduct. Each
+        stage, its 47 k cathode unbypassed, has a gain below one (0.72), so
+        with the -24 dB after each stage the trim makes up what the network
+        loses.
     */
-    static constexpr float levelTrimDecibels = -4.96f;
+    static constexpr float levelTrimDecibels = 61.90f;
 
     /** Fixed attenuation after every stage, -24 dB. */
     static constexpr float stageAttenuation = 0.063095726f;

@@ -152,7 +152,7 @@ void KiwiLeadTremolo::processCircuit (const float* input, float* output, int num
 {
     auto& stage = stages[(size_t) channel];
     for (int n = 0; n < numSamples; ++n)
-        output[n] = (float) stage.processSample (input[n]);
+        output[n] = (float) (levelTrim * stage.processSample (input[n]));
 
     juce::FloatVectorOperations::multiply (output, gains.data(), numSamples);
     filters.process (output, numSamples, channel);

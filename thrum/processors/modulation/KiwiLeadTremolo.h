@@ -47,6 +47,13 @@ public:
     */
     static constexpr double warmUpSeconds = 5000.0 / 48000.0;
 
+    /**
+        A fixed trim after the triode stage, in dB: it keeps the level stored
+        sessions and presets were made at (Thrum's 2x, 96 kHz), now that the
+        stage's tube conducts and gives its gain (about 32 dB).
+    */
+    static constexpr float levelTrimDecibels = -25.00f;
+
     /** The per-sample gains of the last block, after depth. */
     [[nodiscard]] const float* getGains() const noexcept { return gains.data(); }
 
@@ -73,6 +80,7 @@ private:
     ferrox::FloatParameter* rateParam = nullptr;
 
     std::array<ferrox::modulation::KiwiLeadTremoloStage, 2> stages;
+    const double levelTrim = juce::Decibels::decibelsToGain ((double) levelTrimDecibels);
     OutputFilters filters;
     ferrox::SineOscillator lfo;
 

@@ -55,17 +55,25 @@ public:
     }
     auto capacitors() noexcept { return std::tie (coupling, cathodeCap, triode.cgk, triode.cgp, triode.cpk); }
 
-    void setSupplyVoltage (double volts) noexcept { supply.setVoltage (volts); }
+    void setSupplyVoltage (double volts) noexcept { wdft::setPlateSupply (supply, volts); }
 
-    /** The operating point: the coupling capacitor holds the plate voltage, the tube's capacitances their share of it. */
+    /**
+        The operating point (plate 59.8 V, cathode 0.49 V, 0.33 mA), as a long
+        settle finds it: the coupling capacitor holds the plate voltage, the
+        bypass capacitor the cathode's, the tube's capacitances their share.
+    */
     void precharge() noexcept
     {
-        coupling.presetState (-198.452);
-        triode.cgp.presetState (198.092);
-        triode.cpk.presetState (-198.452);
+        coupling.presetState (59.777975);
+        cathodeCap.presetState (0.489818);
+        triode.cgk.presetState (-0.534565);
+        triode.cgp.presetState (-59.822722);
+        triode.cpk.presetState (59.288158);
     }
 
     wdft::ResistiveVoltageSourceT<double> input { 100.0e3 };
+    // The grid network's port runs from ground to the grid: the inverter puts the input on the grid as it is.
+    wdft::PolarityInverterT<double, decltype (input)> grid { input };
 
     wdft::ResistorT<double> cathodeResistor { 1.5e3 };
     wdft::CapacitorT<double> cathodeCap { 25.0e-6 };
@@ -77,6 +85,6 @@ public:
     wdft::WDFSeriesT<double, decltype (coupling), decltype (load)> output { coupling, load };
     wdft::WDFParallelT<double, decltype (supply), decltype (output)> plateNetwork { supply, output };
 
-    CommonCathodeTriodeWDF<double, decltype (input), decltype (cathodeNetwork), decltype (plateNetwork), 12> triode { input, cathodeNetwork, plateNetwork };
+    CommonCathodeTriodeWDF<double, decltype (grid), decltype (cathodeNetwork), decltype (plateNetwork), 12> triode { grid, cathodeNetwork, plateNetwork };
 };
 } // namespace ferrox::modulation
