@@ -56,8 +56,10 @@ TEST (CATFilter, NewtonSolveReachesTheConvergedRoot)
         float g, R, k;
         double tolerance;
     };
+    // The last two: the highest cutoff (tan (0.49 pi)) at full resonance and
+    // damping, and the strongest global feedback (no resonance, full damping).
     for (const auto& c : { Case { 0.01f, 0.05f, 2.5f, 0.0f, 1.0e-6 }, Case { 0.01f, 0.3f, 0.5f, 0.2f, 1.0e-6 }, Case { 1.0f, 0.05f, 1.5f, 1.0f, 4.0e-3 },
-                           Case { 3.0f, 0.3f, 0.5f, 0.2375f, 4.0e-3 } })
+                           Case { 3.0f, 0.3f, 0.5f, 0.2375f, 4.0e-3 }, Case { 3.0f, 31.82f, 0.5f, 0.2375f, 4.0e-3 }, Case { 2.0f, 2.0f, 2.5f, 5.9375f, 4.0e-3 } })
     {
         SCOPED_TRACE (testing::Message() << "peak " << c.peak << ", g " << c.g << ", R " << c.R << ", k " << c.k);
         const auto coefficients = CATFilter::Coefficients::fromGains (c.g, c.R, c.k);
@@ -81,6 +83,39 @@ TEST (CATFilter, NewtonSolveReachesTheConvergedRoot)
             model.s = 2.0f * model.y - model.s;
         }
         EXPECT_GT (converged, 2900);
+    }
+}
+
+/**
+    The Newton step's elimination against a general solve of the same
+    Jacobian in double precision, over the whole range of its entries: d from
+    0 (a saturated node) up to the largest g, every resonance and damping.
+*/
+TEST (CATFilter, JacobianStepMatchesAGeneralSolve)
+{
+    juce::Random random (0x1acb);
+    for (int trial = 0; trial < 2000; ++trial)
+    {
+        const auto g = trial % 4 == 0 ? 31.82f : 0.001f + 4.0f * random.nextFloat();
+        const auto R = 2.0f * (1.25f - random.nextFloat());
+        const auto k = 0.95f * R * R * random.nextFloat();
+        Eigen::Array4f d, r;
+        for (int i = 0; i < 4; ++i)
+        {
+            d[i] = trial % 7 == 0 && i == trial % 4 ? 0.0f : g * random.nextFloat();
+            r[i] = 2.0f * random.nextFloat() - 1.0f;
+        }
+        Eigen::Matrix4d J;
+        // clang-format off
+        J << 1.0 + R * d[0], d[0], 0.0, k * d[0],
+             -d[1], 1.0, 0.0, 0.0,
+             0.0, -d[2], 1.0 + R * d[2], d[2],
+             0.0, 0.0, -d[3], 1.0;
+        // clang-format on
+        const Eigen::Vector4d reference = J.cast<double>().fullPivLu().solve (r.cast<double>().matrix());
+        const Eigen::Vector4d delta = CATFilter::solveJacobian (d, r, R, k).cast<double>();
+        ASSERT_LE ((delta - reference).cwiseAbs().maxCoeff(), 1.0e-5 * (1.0 + reference.cwiseAbs().maxCoeff()))
+            << "trial " << trial << ", g " << g << ", R " << R << ", k " << k;
     }
 }
 
@@ -124,6 +159,128 @@ TEST (CATFilter, SmallSignalIsTheLinearStateVariablePair)
                     EXPECT_NEAR (juce::Decibels::gainToDecibels (sineGain (outputs[1], 0, f, fs, peak) / std::abs (Y[3] * dcBlocker (z, fs))), 0.0, 0.05);
                 }
             }
+        }
+    }
+}
+
+/**
+    The coefficients are rebuilt only when a control moves: after a step of
+    any one control (the modulation included) the small-signal response is
+    the linear one at the new value.
+*/
+TEST (CATFilter, ResponseFollowsEachControlChange)
+{
+    constexpr double fs = 48000.0;
+    constexpr float peak = 1.0e-3f;
+    constexpr double f = 1500.0;
+    struct Control
+    {
+        const char* id;
+        float before, after;
+    };
+    struct Settings
+    {
+        float cutoff = 1000.0f, resonance = 0.3f, damping = 0.4f, octaves = 0.0f;
+    };
+    for (const auto& change : { Control { "freq", 500.0f, 4000.0f }, Control { "res", 0.3f, 0.8f }, Control { "damp", 0.0f, 0.7f },
+                                Control { "mod_depth", 0.0f, 0.25f } })
+    {
+        SCOPED_TRACE (change.id);
+        ProcessorBench bench ("RAM Filter", fs, 512);
+        const Settings base;
+        bench.setParameter ("freq", base.cutoff);
+        bench.setParameter ("res", base.resonance);
+        bench.setParameter ("damp", base.damping);
+        bench.setParameter ("mod_depth", 0.0f);
+        bench.setParameter (change.id, change.before);
+        bench.prepare (fs, 512);
+        // A constant modulation of 1: the depth alone sets the octaves (8 per unit of depth).
+        const auto numSamples = (int) (0.6 * fs);
+        const Signals inputs { sineSignal (1, numSamples, f, fs, peak), constantSignal (1, numSamples, 1.0f) };
+        const auto half = numSamples / 2;
+        juce::AudioBuffer<float> lpf4 (1, half);
+        for (int start = 0; start < numSamples; start += 512)
+        {
+            if (start >= half && start - 512 < half)
+                bench.setParameter (change.id, change.after);
+            const auto length = juce::jmin (512, numSamples - start);
+            bench.process (inputs, start, length);
+            if (start >= half)
+                lpf4.copyFrom (0, start - half, bench.getOutput (1), 0, 0, juce::jmin (length, half - (start - half)));
+        }
+
+        Settings now;
+        const auto value = (double) change.after;
+        if (juce::String (change.id) == "freq")
+            now.cutoff = (float) value;
+        else if (juce::String (change.id) == "res")
+            now.resonance = (float) value;
+        else if (juce::String (change.id) == "damp")
+            now.damping = (float) value;
+        else
+            now.octaves = 8.0f * (float) value;
+        const auto R = 2.0 * (1.25 - now.resonance);
+        const auto k = 0.95 * R * R * now.damping;
+        const auto g = std::tan (juce::MathConstants<double>::pi * now.cutoff * std::exp2 (now.octaves) / fs);
+        const auto z = std::polar (1.0, 2.0 * juce::MathConstants<double>::pi * f / fs);
+        const auto expected = std::abs (linearNodes (z, g, R, k)[3] * dcBlocker (z, fs));
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (sineGain (lpf4, 0, f, fs, peak) / expected), 0.0, 0.05);
+    }
+}
+
+/**
+    The channels of a stereo input run side by side, but each takes the
+    Newton steps it would take alone: every channel of a stereo run equals a
+    mono run of that channel, for a hot signal (several steps per sample,
+    often not the same number in both channels) while the controls move.
+*/
+TEST (CATFilter, StereoChannelsMatchTheirMonoRuns)
+{
+    constexpr int blockSize = 480;
+    constexpr int numSamples = 48 * blockSize;
+    auto stereo = noiseSignal (2, numSamples, 2.5f);
+    const auto tone = sineSignal (1, numSamples, 150.0, 48000.0, 1.5f);
+    stereo.addFrom (1, 0, tone, 0, 0, numSamples);
+    const auto control = sineSignal (1, numSamples, 2.0, 48000.0, 0.3f);
+
+    const auto runWith = [&] (const juce::AudioBuffer<float>& audio)
+    {
+        ProcessorBench bench ("RAM Filter", 48000.0, blockSize);
+        bench.setParameter ("mod_depth", 0.7f);
+        bench.prepare (48000.0, blockSize);
+        const Signals inputs { audio, control };
+        std::array<juce::AudioBuffer<float>, 2> outputs;
+        for (auto& output : outputs)
+            output.setSize (audio.getNumChannels(), numSamples);
+        for (int block = 0; block < numSamples / blockSize; ++block)
+        {
+            // Every control steps every few blocks, so the smoothers ramp most of the time.
+            const auto phase = (float) (block % 8) / 7.0f;
+            bench.setParameter ("freq", 100.0f + 5000.0f * phase);
+            bench.setParameter ("res", 1.0f - phase);
+            bench.setParameter ("damp", block % 3 == 0 ? 1.0f : 0.2f);
+            bench.setParameter ("mode", phase);
+            bench.process (inputs, block * blockSize, blockSize);
+            for (int port = 0; port < 2; ++port)
+                for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+                    outputs[(size_t) port].copyFrom (ch, block * blockSize, bench.getOutput (port), ch, 0, blockSize);
+        }
+        return outputs;
+    };
+
+    const auto both = runWith (stereo);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        juce::AudioBuffer<float> mono (1, numSamples);
+        mono.copyFrom (0, 0, stereo, ch, 0, numSamples);
+        const auto alone = runWith (mono);
+        for (int port = 0; port < 2; ++port)
+        {
+            SCOPED_TRACE (testing::Message() << "channel " << ch << ", output " << port);
+            juce::AudioBuffer<float> fromStereo (1, numSamples);
+            fromStereo.copyFrom (0, 0, both[(size_t) port], ch, 0, numSamples);
+            EXPECT_GT (alone[(size_t) port].getMagnitude (0, numSamples), 0.1f);
+            EXPECT_LE (maxDifference (fromStereo, alone[(size_t) port]), 1.0e-6f);
         }
     }
 }

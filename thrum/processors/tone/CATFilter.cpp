@@ -96,49 +96,105 @@ CATFilter::Coefficients CATFilter::Coefficients::fromGains (float g, float R, fl
     return c;
 }
 
-int CATFilter::Model::solve (float x, const Coefficients& c) noexcept
+namespace
 {
-    Eigen::Matrix<float, 5, 1> start;
-    start << x, s;
-    y = s + c.M * start;
+forcedinline Eigen::Vector4f jacobianStep (const Eigen::Array4f& d, const Eigen::Array4f& r, float R, float k) noexcept
+{
+    // J u = r with J = [1 + R d1, d1, 0, k d1; -d2, 1, 0, 0; 0, -d3, 1 + R d3, d3; 0, 0, -d4, 1].
+    // Rows 2 and 4 give u2 = r2 + d2 u1 and u4 = r4 + d4 u3; row 3 then gives
+    // u3 = (S + d2 d3 u1) / E with S = r3 + d3 (r2 - r4), E = 1 + R d3 + d3 d4,
+    // and row 1 leaves one equation in u1 (both sides scaled by E). With
+    // d >= 0 and R > 0 both divisors are at least 1, so the elimination needs
+    // no pivoting and never fails.
+    const auto S = r[2] + d[2] * (r[1] - r[3]);
+    const auto E = 1.0f + R * d[2] + d[2] * d[3];
+    const auto kd0 = k * d[0];
+    const auto numerator = (r[0] - d[0] * r[1] - kd0 * r[3]) * E - kd0 * d[3] * S;
+    const auto denominator = (1.0f + R * d[0] + d[0] * d[1]) * E + kd0 * d[1] * d[2] * d[3];
+    const auto inverseE = 1.0f / E; // independent of the division below
+    const auto delta0 = numerator / denominator;
+    const auto delta2 = (S + d[1] * d[2] * delta0) * inverseE;
+    return { delta0, r[1] + d[1] * delta0, delta2, r[3] + d[3] * delta2 };
+}
 
-    int steps = 0;
-    while (steps < maxNewtonSteps)
+/**
+    The Newton solves of numChannels models for one sample each, in lockstep:
+    every pass computes a step for every channel (the chains are independent,
+    so they overlap in the core), and a channel that has met the tolerance
+    keeps its answer. Each channel thus takes exactly the steps it would take
+    alone. Returns the steps of the first channel.
+*/
+template <int numChannels>
+forcedinline int solveSideBySide (CATFilter::Model* models, const float* x, const CATFilter::Coefficients& c) noexcept
+{
+    std::array<bool, (size_t) numChannels> active {};
+    std::array<int, (size_t) numChannels> steps {};
+    for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
     {
-        ++steps;
-        Eigen::Array4f a;
-        a << x - c.k * y[3] - c.R * y[0] - y[1], y[0], y[1] - c.R * y[2] - y[3], y[2];
-        const Eigen::Array4f t = a.tanh();
-        const Eigen::Vector4f r = y - c.g * t.matrix() - s;
-        const Eigen::Array4f d = c.g * (1.0f - t * t);
+        auto& model = models[ch];
+        Eigen::Matrix<float, 5, 1> start;
+        start << x[ch], model.s;
+        model.y = model.s + c.M * start;
+        active[ch] = true;
+    }
 
-        Eigen::Matrix4f J;
-        // clang-format off
-        J << 1.0f + c.R * d[0], d[0], 0.0f, c.k * d[0],
-             -d[1], 1.0f, 0.0f, 0.0f,
-             0.0f, -d[2], 1.0f + c.R * d[2], d[2],
-             0.0f, 0.0f, -d[3], 1.0f;
-        // clang-format on
+    for (int pass = 0; pass < CATFilter::maxNewtonSteps; ++pass)
+    {
+        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+        {
+            auto& y = models[ch].y;
+            const auto& s = models[ch].s;
+            Eigen::Array4f a;
+            a << x[ch] - c.k * y[3] - c.R * y[0] - y[1], y[0], y[1] - c.R * y[2] - y[3], y[2];
+            const Eigen::Array4f t = a.tanh();
+            const Eigen::Array4f r = y.array() - c.g * t - s.array();
+            const Eigen::Array4f d = c.g * (1.0f - t * t);
+            const Eigen::Vector4f delta = jacobianStep (d, r, c.R, c.k);
+            if (active[ch])
+            {
+                y -= delta;
+                ++steps[ch];
+                active[ch] = delta.cwiseAbs().sum() > CATFilter::newtonTolerance;
+            }
+        }
 
-        const Eigen::Vector4f delta = Eigen::HouseholderQR<Eigen::Matrix4f> (J).solve (r);
-        y -= delta;
-        if (delta.cwiseAbs().sum() <= newtonTolerance)
+        bool anyActive = false;
+        for (const auto isActive : active)
+            anyActive = anyActive || isActive;
+        if (! anyActive)
             break;
     }
-    return steps;
+    return steps[0];
+}
+
+/** The integrator update after a solve; a non-finite result resets the channel. */
+forcedinline void updateStates (CATFilter::Model& model) noexcept
+{
+    if (! model.y.allFinite())
+    {
+        // Reset rather than keep a non-finite state for good.
+        model.y.setZero();
+        model.s.setZero();
+        return;
+    }
+    model.s = 2.0f * model.y - model.s;
+}
+} // namespace
+
+Eigen::Vector4f CATFilter::solveJacobian (const Eigen::Array4f& d, const Eigen::Array4f& r, float R, float k) noexcept
+{
+    return jacobianStep (d, r, R, k);
+}
+
+int CATFilter::Model::solve (float x, const Coefficients& c) noexcept
+{
+    return solveSideBySide<1> (this, &x, c);
 }
 
 int CATFilter::Model::process (float x, const Coefficients& c) noexcept
 {
     const auto steps = solve (x, c);
-    if (! y.allFinite())
-    {
-        // Reset rather than keep a non-finite state for good.
-        y.setZero();
-        s.setZero();
-        return steps;
-    }
-    s = 2.0f * y - s;
+    updateStates (*this);
     return steps;
 }
 
@@ -147,6 +203,7 @@ void CATFilter::prepare (double newSampleRate, int samplesPerBlock)
     sampleRate = (float) newSampleRate;
     for (auto& model : channels)
         model = Model {};
+    cached = CachedCoefficients {};
 
     for (auto* smoother : { &freqSmooth, &resSmooth, &dampSmooth, &modeSmooth, &modDepthSmooth })
         smoother->prepare (newSampleRate, samplesPerBlock);
@@ -159,6 +216,20 @@ void CATFilter::prepare (double newSampleRate, int samplesPerBlock)
         blocker.setCorner (dcBlockerHz, sampleRate);
 }
 
+const CATFilter::Coefficients& CATFilter::CachedCoefficients::get (float newCutoff, float newM, float newResonance, float newDamping, float sampleRate) noexcept
+{
+    // Equal controls give equal coefficients, so a settled control costs nothing.
+    if (newCutoff != cutoff || newM != m || newResonance != resonance || newDamping != damping)
+    {
+        cutoff = newCutoff;
+        m = newM;
+        resonance = newResonance;
+        damping = newDamping;
+        coefficients = Coefficients::make (cutoff, m, resonance, damping, sampleRate);
+    }
+    return coefficients;
+}
+
 void CATFilter::processChunk (int start, int numSamples, bool hasAudio)
 {
     for (auto* smoother : { &freqSmooth, &resSmooth, &dampSmooth, &modeSmooth, &modDepthSmooth })
@@ -168,6 +239,15 @@ void CATFilter::processChunk (int start, int numSamples, bool hasAudio)
     if (! hasAudio)
         return;
 
+    if (getNumAudioChannels() == 1)
+        processChannels<1> (start, numSamples);
+    else
+        processChannels<2> (start, numSamples);
+}
+
+template <int numChannels>
+void CATFilter::processChannels (int start, int numSamples)
+{
     const auto& input = getInputBuffer (audioPort);
     const auto* m = getControl().getReadPointer (0, start);
     const auto* cutoff = freqSmooth.getBuffer();
@@ -175,30 +255,48 @@ void CATFilter::processChunk (int start, int numSamples, bool hasAudio)
     const auto* damp = dampSmooth.getBuffer();
     const auto* mode = modeSmooth.getBuffer();
 
-    for (int ch = 0; ch < getNumAudioChannels(); ++ch)
+    std::array<const float*, (size_t) numChannels> x {};
+    std::array<float*, (size_t) numChannels> multiMode {}, lpf4 {};
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto& model = channels[(size_t) ch];
-        const auto* x = input.getReadPointer (ch, start);
-        auto* multiMode = getOutput (0).getWritePointer (ch, start);
-        auto* lpf4 = getOutput (1).getWritePointer (ch, start);
+        x[(size_t) ch] = input.getReadPointer (ch, start);
+        multiMode[(size_t) ch] = getOutput (0).getWritePointer (ch, start);
+        lpf4[(size_t) ch] = getOutput (1).getWritePointer (ch, start);
+    }
 
-        for (int n0 = 0; n0 < numSamples; n0 += subBlockSize)
+    // A settled mode holds its gains for the whole chunk.
+    const auto modeRamping = modeSmooth.isRamping();
+    auto gains = modeGains (mode[0]);
+
+    for (int n0 = 0; n0 < numSamples; n0 += subBlockSize)
+    {
+        const auto& c = cached.get (cutoff[n0], m[n0], res[n0], damp[n0], sampleRate);
+        const auto end = juce::jmin (numSamples, n0 + subBlockSize);
+        for (int n = n0; n < end; ++n)
         {
-            const auto c = Coefficients::make (cutoff[n0], m[n0], res[n0], damp[n0], sampleRate);
-            const auto end = juce::jmin (numSamples, n0 + subBlockSize);
-            for (int n = n0; n < end; ++n)
+            if (modeRamping)
+                gains = modeGains (mode[n]);
+
+            std::array<float, (size_t) numChannels> xn {};
+            for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+                xn[ch] = x[ch][n];
+            solveSideBySide<numChannels> (channels.data(), xn.data(), c);
+
+            for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
             {
-                model.process (x[n], c);
-                const auto& y = model.y;
-                const auto hp = x[n] - c.k * y[3] - c.R * y[0] - y[1];
-                const auto gains = modeGains (mode[n]);
-                multiMode[n] = gains[0] * y[1] + gains[1] * y[0] + gains[2] * hp;
-                lpf4[n] = y[3];
+                updateStates (channels[ch]);
+                const auto& y = channels[ch].y;
+                const auto hp = xn[ch] - c.k * y[3] - c.R * y[0] - y[1];
+                multiMode[ch][n] = gains[0] * y[1] + gains[1] * y[0] + gains[2] * hp;
+                lpf4[ch][n] = y[3];
             }
         }
+    }
 
-        dcBlockers[0].process (multiMode, numSamples, ch);
-        dcBlockers[1].process (lpf4, numSamples, ch);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        dcBlockers[0].process (multiMode[(size_t) ch], numSamples, ch);
+        dcBlockers[1].process (lpf4[(size_t) ch], numSamples, ch);
     }
 }
 

@@ -10,15 +10,18 @@
     "RAM Filter": two saturating state-variable sections in series sharing
     one cutoff and one damping, with feedback from the second section's
     low-pass into the first section's input. The four integrator nodes are
-    solved per sample by Newton steps (Householder QR, at most three, until
-    the step is within 0.004), started from the solution of the linearised
-    equations. Output 0 cross-fades the first section's low-, band- and
-    high-pass with quarter sines under "Mode"; output 1 is the second
-    section's low-pass (four poles). Both pass a 25 Hz DC blocker.
+    solved per sample by Newton steps (at most three, until the step is
+    within 0.004), started from the solution of the linearised equations;
+    the Jacobian's sparsity lets each step solve by a fixed elimination.
+    Output 0 cross-fades the first section's low-, band- and high-pass with
+    quarter sines under "Mode"; output 1 is the second section's low-pass
+    (four poles). Both pass a 25 Hz DC blocker.
 
-    The cutoff, resonance and damping are read once per 32-sample sub-block;
-    the modulation input moves the cutoff by 8 octaves per unit at
-    "Mod.Depth" 1, limited to 20 Hz .. 0.49 x the rate. No oversampling.
+    The cutoff, resonance and damping are read once per 32-sample sub-block
+    (the coefficients are rebuilt only when one of them moved) and serve both
+    channels, which run side by side; the modulation input moves the cutoff
+    by 8 octaves per unit at "Mod.Depth" 1, limited to 20 Hz .. 0.49 x the
+    rate. No oversampling.
 */
 class CATFilter : public TwoInputFilter
 {
@@ -57,6 +60,13 @@ public:
         static Coefficients fromGains (float g, float R, float k) noexcept;
     };
 
+    /**
+        The Newton step J delta = r for the node Jacobian with entries
+        d = g (1 - tanh^2 (a)) >= 0, resonance R > 0 and damping k >= 0:
+        J = [1 + R d1, d1, 0, k d1; -d2, 1, 0, 0; 0, -d3, 1 + R d3, d3; 0, 0, -d4, 1].
+    */
+    static Eigen::Vector4f solveJacobian (const Eigen::Array4f& d, const Eigen::Array4f& r, float R, float k) noexcept;
+
     /** The model of one channel. */
     struct Model
     {
@@ -75,6 +85,19 @@ public:
 
 private:
     void processChunk (int start, int numSamples, bool hasAudio) override;
+
+    template <int numChannels>
+    void processChannels (int start, int numSamples);
+
+    /** The coefficients of the last sub-block and the controls they were made from. */
+    struct CachedCoefficients
+    {
+        float cutoff = -1.0f, m = 0.0f, resonance = 0.0f, damping = 0.0f;
+        Coefficients coefficients;
+
+        const Coefficients& get (float newCutoff, float newM, float newResonance, float newDamping, float sampleRate) noexcept;
+    };
+    CachedCoefficients cached;
 
     ferrox::SmoothedBufferValue<float> freqSmooth;
     ferrox::SmoothedBufferValue<float> resSmooth;
