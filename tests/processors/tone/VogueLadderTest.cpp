@@ -80,6 +80,58 @@ TEST (VogueLadder, NewtonStepFollowsTheConvergedSolution)
 }
 
 /**
+    The step is the exact solve of the stage equations' Jacobian, feedback
+    corner included: against the same step in double precision (the 4 x 4
+    system built entry by entry and solved by a full-pivoting LU) from
+    states across the whole range, soft to hard drive, no to full feedback,
+    the lowest to the highest stage coefficient.
+*/
+TEST (VogueLadder, NewtonStepSolvesItsJacobianExactly)
+{
+    juce::Random random (0x1adde7);
+    const auto uniform = [&random] (double low, double high) { return low + (high - low) * random.nextDouble(); };
+    for (const auto k : { 0.0f, 1.0f, 4.0f })
+    {
+        for (const auto spread : { 0.05, 1.0, 4.0 })
+        {
+            SCOPED_TRACE (testing::Message() << "k " << k << ", states within " << spread);
+            double worst = 0.0;
+            for (int trial = 0; trial < 500; ++trial)
+            {
+                VogueLadder::Ladder ladder;
+                for (int i = 0; i < 4; ++i)
+                {
+                    ladder.y[i] = (float) uniform (-spread, spread);
+                    ladder.s[i] = (float) uniform (-spread, spread);
+                }
+                const auto x = (float) uniform (-2.0 * spread, 2.0 * spread);
+                const auto N = VogueLadder::stageCoefficient ((float) std::exp (uniform (std::log (20.0), std::log (50000.0))), 96000.0);
+
+                const auto y = toDouble (ladder.y);
+                const auto s = toDouble (ladder.s);
+                const auto F = residuals (y, s, x, N, k);
+                Eigen::Matrix4d J = Eigen::Matrix4d::Zero();
+                for (int i = 0; i < 4; ++i)
+                {
+                    const auto slope = 1.0 - std::pow (std::tanh (y[i]), 2.0);
+                    J (i, i) = 1.0 + N * slope;
+                    if (i < 3)
+                        J (i + 1, i) = -N * slope;
+                }
+                J (0, 3) = N * k * (1.0 - std::pow (rationalTanh (-k * y[3]), 2.0));
+                const Eigen::Vector4d reference = J.fullPivLu().solve (F);
+
+                const Eigen::Vector4d step = ladder.newtonStep (x, N, k).cast<double>();
+                worst = juce::jmax (worst, (step - reference).cwiseAbs().maxCoeff() / (1.0 + reference.cwiseAbs().maxCoeff()));
+            }
+            // Float rounding of the residual and the tanh; leaving out the corner or
+            // a stage's slope would be off by more than N k or N.
+            EXPECT_LE (worst, 2.0e-6);
+        }
+    }
+}
+
+/**
     At small signal each output is the linear ladder: per stage
     H1 = N (z + 1) / ((1 + N) z + N - 1) at twice the rate, output i
     H1^(i + 1) / (1 + k H1^4), then the 25 Hz DC blocker at the host rate

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <thrum/core/SmoothedGain.h>
-#include <thrum/dsp/IntegerDownsampler.h>
-#include <thrum/dsp/IntegerUpsampler.h>
-#include <thrum/processors/common/FirstOrderHighPass.h>
+#include <thrum/dsp/EllipticLowpass.h>
 
 #include "TwoInputFilter.h"
 
@@ -12,11 +10,24 @@
 /**
     "Vogue Ladder": a four-stage ladder low-pass with tanh stages and global
     feedback from stage 4 to the input, run at twice the host rate. Each
-    sample takes one Newton step on the 4 x 4 stage equations, solved by
-    Householder QR and started from the last sample's solution. The outputs
-    are stages 2, 3 and 4, each through a 25 Hz DC blocker. The modulation
-    input moves the cutoff by 8 octaves per unit at "Mod.Depth" 1; the cutoff
-    is limited to 20 Hz .. 0.98 x the host rate.
+    sample takes one Newton step on the 4 x 4 stage equations, started from
+    the last sample's solution. The outputs are stages 2, 3 and 4, each
+    through a 25 Hz DC blocker. The modulation input moves the cutoff by 8
+    octaves per unit at "Mod.Depth" 1; the cutoff is limited to 20 Hz .. 0.98
+    x the host rate.
+
+    The Jacobian of the stage equations is lower bidiagonal plus the feedback
+    corner (row 1, column 4), so the step is solved exactly in closed form:
+    the forward sweep leaves every unknown affine in the last one, which then
+    follows from one division. Its diagonal is at least 1 and the corner
+    only adds to the final pivot, so no pivoting is needed.
+
+    The elliptic up- and down-samplers and the DC blockers run inside the
+    ladder's sample loop, four float lanes at a time (the two channels going
+    up; the four stages of a channel going down and through the blockers),
+    with the same coefficients and the same arithmetic per lane as
+    ferrox::IntegerUpsampler / IntegerDownsampler and the first-order
+    high-pass, so they give those filters' samples exactly.
 
     The drive gain is applied to the audio input buffer in place.
 */
@@ -47,7 +58,8 @@ public:
         Eigen::Array4f s = Eigen::Array4f::Zero(); // integrator states
 
         /** One Newton step from the last solution toward the stage equations for
-         * input x; returns the step. */
+         * input x, solved exactly through the Jacobian's structure; returns the
+         * step. */
         Eigen::Vector4f newtonStep (float x, float N, float k) noexcept;
 
         /** One sample: a Newton step, then the integrator update. A non-finite
@@ -55,9 +67,32 @@ public:
         void process (float x, float N, float k) noexcept;
     };
 
+    /** The coefficients of a biquad cascade, one section after another, shared by four lanes. */
+    struct LaneCascade
+    {
+        static constexpr int numSections = ferrox::EllipticLowpass<4>::numSections;
+        std::array<ferrox::EllipticLowpass<4>::Coefficients, (size_t) numSections> sections {};
+    };
+
+    /** Four lanes' states of a LaneCascade (transposed direct form II). */
+    struct LaneCascadeState
+    {
+        std::array<Eigen::Array4f, (size_t) LaneCascade::numSections> z1, z2;
+
+        LaneCascadeState() noexcept { reset(); }
+        void reset() noexcept
+        {
+            for (auto& z : z1)
+                z.setZero();
+            for (auto& z : z2)
+                z.setZero();
+        }
+    };
+
 private:
     void processChunk (int start, int numSamples, bool hasAudio) override;
-    void processChannel (int channel, int numOversampled, const float* control) noexcept;
+    template <int NumChannels>
+    void processLadders (int start, int numSamples, const std::array<const float*, maxChannels>& inputs) noexcept;
 
     ferrox::SmoothedBufferValue<float, juce::ValueSmoothingTypes::Multiplicative> freqSmooth;
     ferrox::SmoothedBufferValue<float> kSmooth;
@@ -68,10 +103,13 @@ private:
     std::array<Ladder, maxChannels> channelStates;
     double osSampleRate = 48000.0;
 
-    ferrox::IntegerUpsampler<4> upsampler;
-    ferrox::IntegerDownsampler<4> downsampler;
-    std::array<juce::AudioBuffer<float>, 3> osOutputBuffers;
-    std::array<ferrox::processors::FirstOrderHighPass, 3> dcBlockers;
+    // Up-sampler: lanes are the channels. Down-sampler and DC blockers: one
+    // state per channel, lanes are the stages (stage 1's lane is not published).
+    LaneCascade upsamplingFilter, downsamplingFilter;
+    LaneCascadeState upsamplerState;
+    std::array<LaneCascadeState, maxChannels> downsamplerStates;
+    float dcB0 = 1.0f, dcB1 = 0.0f, dcA1 = 0.0f;
+    std::array<Eigen::Array4f, maxChannels> dcBlockerStates { Eigen::Array4f::Zero(), Eigen::Array4f::Zero() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VogueLadder)
 };
