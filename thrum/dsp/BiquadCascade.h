@@ -8,6 +8,21 @@
 namespace ferrox
 {
 /**
+    One transposed-direct-form-II biquad step. Value is a float, or a lane
+    type (an Eigen array, an xsimd batch) that filters several independent
+    signals at once with the same coefficients; Section holds b0, b1, b2, a1
+    and a2 (a0 is 1) as floats or as lanes.
+*/
+template <typename Section, typename Value>
+inline Value biquadTick (const Section& c, Value& z1, Value& z2, const Value& x) noexcept
+{
+    const Value y = c.b0 * x + z1;
+    z1 = c.b1 * x - c.a1 * y + z2;
+    z2 = c.b2 * x - c.a2 * y;
+    return y;
+}
+
+/**
     A series of NumSections float biquads in transposed direct form II, with
     one state per channel: the run-time half of the designed low-passes
     (elliptic, Butterworth), which only differ in how they fill the
@@ -71,10 +86,7 @@ private:
 
     static inline float tick (const Coefficients& c, State& s, float x) noexcept
     {
-        const auto y = c.b0 * x + s.z1;
-        s.z1 = c.b1 * x - c.a1 * y + s.z2;
-        s.z2 = c.b2 * x - c.a2 * y;
-        return y;
+        return biquadTick (c, s.z1, s.z2, x);
     }
 
     struct Section

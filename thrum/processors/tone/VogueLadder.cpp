@@ -152,16 +152,11 @@ BroadcastCascade broadcast (const VogueLadder::LaneCascade& cascade) noexcept
 }
 
 // Per lane exactly the arithmetic of ferrox::BiquadCascade's tick.
-inline Eigen::Array4f processCascade (VogueLadder::LaneCascadeState& state, const BroadcastCascade& cascade, Eigen::Array4f x) noexcept
+inline Eigen::Array4f processCascade (VogueLadder::LaneCascadeState& state, const BroadcastCascade& cascade, Eigen::Array4f x,
+                                      size_t firstSection = 0) noexcept
 {
-    for (size_t i = 0; i < (size_t) VogueLadder::LaneCascade::numSections; ++i)
-    {
-        const auto& c = cascade[i];
-        const Eigen::Array4f out = c.b0 * x + state.z1[i];
-        state.z1[i] = c.b1 * x - c.a1 * out + state.z2[i];
-        state.z2[i] = c.b2 * x - c.a2 * out;
-        x = out;
-    }
+    for (auto i = firstSection; i < (size_t) VogueLadder::LaneCascade::numSections; ++i)
+        x = ferrox::biquadTick (cascade[i], state.z1[i], state.z2[i], x);
     return x;
 }
 
@@ -169,19 +164,10 @@ inline Eigen::Array4f processCascade (VogueLadder::LaneCascadeState& state, cons
 inline Eigen::Array4f processCascadeZero (VogueLadder::LaneCascadeState& state, const BroadcastCascade& cascade) noexcept
 {
     const auto& first = cascade[0];
-    Eigen::Array4f x = state.z1[0];
+    const Eigen::Array4f x = state.z1[0];
     state.z1[0] = state.z2[0] - first.a1 * x;
     state.z2[0] = -(first.a2 * x);
-
-    for (size_t i = 1; i < (size_t) VogueLadder::LaneCascade::numSections; ++i)
-    {
-        const auto& c = cascade[i];
-        const Eigen::Array4f out = c.b0 * x + state.z1[i];
-        state.z1[i] = c.b1 * x - c.a1 * out + state.z2[i];
-        state.z2[i] = c.b2 * x - c.a2 * out;
-        x = out;
-    }
-    return x;
+    return processCascade (state, cascade, x, 1);
 }
 } // namespace
 
