@@ -179,4 +179,41 @@ TEST (Warp, NewtonStepsAgainstTheFullySolvedFeedbackLoop)
                 EXPECT_NEAR (y, expected, c.tolerance) << "gain " << c.gainDB << ", fb " << c.fb << ", drive " << c.drive << ", z1 " << z1 << ", x " << x;
             }
 }
+/**
+    The two channels run side by side, one SIMD lane each: each channel of a
+    stereo block is what its signal gives through a Warp of its own, a loud
+    signal beside a quiet one, also while the controls ramp.
+*/
+TEST (Warp, StereoChannelsAreEachProcessedAsIfAlone)
+{
+    constexpr int numSamples = 4800;
+    juce::AudioBuffer<float> stereo (2, numSamples);
+    juce::Random random (11);
+    for (int n = 0; n < numSamples; ++n)
+    {
+        stereo.setSample (0, n, 2.0f * random.nextFloat() - 1.0f);
+        stereo.setSample (1, n, 0.05f * std::sin (0.03f * (float) n));
+    }
+
+    const auto run = [] (juce::AudioBuffer<float>& buffer)
+    {
+        Warp proc;
+        setParameter (proc, "gain", 10.0f);
+        setParameter (proc, "fb", 0.9f);
+        setParameter (proc, "fb_drive", 8.0f);
+        proc.prepareProcessing (fs, 480);
+        // The first blocks sweep up from 1 Hz; then a ramp of every control.
+        ferrox::test::processInBlocks (proc, buffer, 480);
+    };
+    auto both = stereo;
+    run (both);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        juce::AudioBuffer<float> alone (1, numSamples);
+        alone.copyFrom (0, 0, stereo, ch, 0, numSamples);
+        run (alone);
+        for (int n = 0; n < numSamples; ++n)
+            ASSERT_EQ (both.getSample (ch, n), alone.getSample (0, n)) << "channel " << ch << ", sample " << n;
+    }
+}
 } // namespace

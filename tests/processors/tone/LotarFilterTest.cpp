@@ -149,3 +149,42 @@ TEST (LotarFilter, OutputsAreTwoThreeAndFourPoles)
         }
     }
 }
+
+/**
+    The two channels are solved side by side, each stopping after its own
+    converged step: each channel of a stereo run is what that channel's
+    signal gives through the filter alone, even where the two need different
+    numbers of steps (a loud and a quiet signal near self-oscillation).
+*/
+TEST (LotarFilter, StereoChannelsAreEachSolvedAsIfAlone)
+{
+    constexpr double fs = 48000.0;
+    constexpr int numSamples = 9600;
+    auto stereo = noiseSignal (2, numSamples, 1.0f);
+    const auto quiet = sineSignal (1, numSamples, 330.0, fs, 0.02f);
+    stereo.copyFrom (1, 0, quiet, 0, 0, numSamples);
+    const auto modulation = sineSignal (1, numSamples, 5.0, fs, 1.0f);
+
+    const auto run = [&] (const juce::AudioBuffer<float>& audio)
+    {
+        ProcessorBench bench ("Lotar Filter", fs, 512);
+        bench.setParameter ("res", 0.75f);
+        bench.setParameter ("mode", 0.5f);
+        bench.setParameter ("mod_depth", 0.4f);
+        bench.prepare (fs, 512);
+        return bench.run ({ audio, modulation });
+    };
+    const auto both = run (stereo);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        juce::AudioBuffer<float> alone (1, numSamples);
+        alone.copyFrom (0, 0, stereo, ch, 0, numSamples);
+        const auto single = run (alone);
+        for (int port = 0; port < 3; ++port)
+        {
+            juce::AudioBuffer<float> channel (1, numSamples);
+            channel.copyFrom (0, 0, both[(size_t) port], ch, 0, numSamples);
+            EXPECT_EQ (maxDifference (channel, single[(size_t) port]), 0.0f) << "channel " << ch << ", output " << port;
+        }
+    }
+}

@@ -116,3 +116,36 @@ TEST (PolyM, IntegratorsKeepTheirValuesAcrossPrepare)
     EXPECT_EQ (polyM.getIntegratorState (1, 1), s2);
     EXPECT_EQ (polyM.getOversamplingFactor(), 2);
 }
+
+/**
+    The nonlinear solves of a block run several samples at a time, each
+    sample stopping after its own settled pass: the block size, which moves
+    every sample into other company, changes nothing.
+*/
+TEST (PolyM, BlockSizeDoesNotChangeTheSolve)
+{
+    for (const auto sampleRate : { 48000.0, 192000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        const auto numSamples = (int) (sampleRate / 10.0);
+        const auto audio = noiseSignal (2, numSamples, 1.0f);
+        const auto modulation = sineSignal (1, numSamples, 7.0, sampleRate, 1.0f);
+        const auto run = [&] (int blockSize)
+        {
+            ProcessorBench bench ("Poly-M", sampleRate, blockSize);
+            bench.setParameter ("freq", 3000.0f);
+            bench.setParameter ("k1", 0.9f);
+            bench.setParameter ("k2", 9.0f);
+            bench.setParameter ("mod_depth", 0.7f);
+            bench.prepare (sampleRate, blockSize);
+            return bench.run ({ audio, modulation });
+        };
+        const auto reference = run (512);
+        for (const auto blockSize : { 1, 37, 200 })
+        {
+            const auto other = run (blockSize);
+            for (int port = 0; port < 3; ++port)
+                EXPECT_EQ (maxDifference (reference[(size_t) port], other[(size_t) port]), 0.0f) << "block " << blockSize << ", output " << port;
+        }
+    }
+}

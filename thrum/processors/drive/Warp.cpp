@@ -4,6 +4,8 @@
 
 #include <thrum/core/ParamUtils.h>
 
+#include <xsimd/xsimd.hpp>
+
 namespace
 {
 constexpr float inputGain = 5.0f;
@@ -67,44 +69,125 @@ void Warp::prepare (double sampleRate, int samplesPerBlock)
     feedbackDrive.prepare (sampleRate, samplesPerBlock);
 }
 
-void Warp::processChannel (float* x, int numSamples, int channel) noexcept
-{
-    auto& s = smoothers[(size_t) channel];
-    auto& filter = filters[(size_t) channel];
-
-    s.freqHz.setTargetValue (freqParam->getCurrentValue());
-    s.gainDB.setTargetValue (gainParam->getCurrentValue());
-    s.feedback.setTargetValue (-maxFeedback * feedbackParam->getCurrentValue());
-    const auto smoothing = s.freqHz.isSmoothing() || s.gainDB.isSmoothing() || s.feedback.isSmoothing();
-
-    juce::FloatVectorOperations::multiply (x, inputGain, numSamples);
-
-    const auto updateFilter = [&] {
-        const auto f = s.freqHz.getNextValue();
-        const auto g = s.gainDB.getNextValue();
-        filter.setPeak (f, g, fs);
-        filter.feedback = s.feedback.getNextValue();
-    };
-
-    const auto* D = feedbackDrive.getBuffer();
-    if (! smoothing)
-        updateFilter();
-
-    for (int n = 0; n < numSamples; ++n)
-    {
-        if (smoothing)
-            updateFilter();
-        x[n] = std::tanh (0.5f * filter.processSample (x[n], D[n]));
-    }
-}
-
 void Warp::processAudio (juce::AudioBuffer<float>& buffer)
 {
     const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = juce::jmin (2, buffer.getNumChannels());
     feedbackDrive.process (numSamples);
 
-    for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
-        processChannel (buffer.getWritePointer (ch), numSamples, ch);
+    std::array<bool, 2> smoothing {};
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& s = smoothers[(size_t) ch];
+        s.freqHz.setTargetValue (freqParam->getCurrentValue());
+        s.gainDB.setTargetValue (gainParam->getCurrentValue());
+        s.feedback.setTargetValue (-maxFeedback * feedbackParam->getCurrentValue());
+        smoothing[(size_t) ch] = s.freqHz.isSmoothing() || s.gainDB.isSmoothing() || s.feedback.isSmoothing();
+
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), inputGain, numSamples);
+    }
+
+    // A channel whose controls rest takes its coefficients once for the
+    // block; one that ramps recomputes them for every sample.
+    const auto updateFilter = [this] (size_t ch)
+    {
+        auto& s = smoothers[ch];
+        const auto f = s.freqHz.getNextValue();
+        const auto g = s.gainDB.getNextValue();
+        filters[ch].setPeak (f, g, fs);
+        filters[ch].feedback = s.feedback.getNextValue();
+    };
+    auto anySmoothing = false;
+    for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+    {
+        if (! smoothing[ch])
+            updateFilter (ch);
+        anySmoothing = anySmoothing || smoothing[ch];
+    }
+
+    // The channels run side by side, one lane each: the four Newton steps
+    // of a sample are one long chain of dependent operations, and the other
+    // channel's chain fills its gaps. A lane without a channel idles at rest.
+    using Lanes = xsimd::batch<float, xsimd::sse2>;
+    alignas (16) std::array<float, Lanes::size> laneValues {};
+    const auto gather = [&] (auto&& valueOfChannel)
+    {
+        laneValues.fill (0.0f);
+        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+            laneValues[ch] = valueOfChannel (filters[ch]);
+        return Lanes::load_aligned (laneValues.data());
+    };
+
+    Lanes b0, b1, b2, a1, a2, G, L;
+    const auto gatherCoefficients = [&]
+    {
+        b0 = gather ([] (const auto& f) { return f.b0; });
+        b1 = gather ([] (const auto& f) { return f.b1; });
+        b2 = gather ([] (const auto& f) { return f.b2; });
+        a1 = gather ([] (const auto& f) { return f.a1; });
+        a2 = gather ([] (const auto& f) { return f.a2; });
+        G = gather ([] (const auto& f) { return f.feedback; });
+        // An idle lane keeps a scale of 1, so its asinh (0) / L stays 0.
+        laneValues.fill (1.0f);
+        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+            laneValues[ch] = filters[ch].saturation;
+        L = Lanes::load_aligned (laneValues.data());
+    };
+    gatherCoefficients();
+
+    auto z1 = gather ([] (const auto& f) { return f.z1; });
+    auto z2 = gather ([] (const auto& f) { return f.z2; });
+    auto y = gather ([] (const auto& f) { return f.y; });
+
+    std::array<float*, 2> channelData {};
+    for (int ch = 0; ch < numChannels; ++ch)
+        channelData[(size_t) ch] = buffer.getWritePointer (ch);
+
+    const auto* drive = feedbackDrive.getBuffer();
+    const Lanes one (1.0f), half (0.5f);
+    alignas (16) std::array<float, Lanes::size> out {};
+    for (int n = 0; n < numSamples; ++n)
+    {
+        if (anySmoothing)
+        {
+            for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+                if (smoothing[ch])
+                    updateFilter (ch);
+            gatherCoefficients();
+        }
+
+        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+            laneValues[ch] = channelData[ch][n];
+        const auto x = Lanes::load_aligned (laneValues.data());
+        const Lanes D (drive[n]);
+
+        // As WarpFilter::processSample, lane by lane.
+        for (int i = 0; i < ferrox::drive::WarpFilter::numIterations; ++i)
+        {
+            const auto t = xsimd::tanh (D * y);
+            const auto residual = y - (t / D * G + x) * b0 - z1;
+            y -= residual / (one - b0 * G * (one - t * t) / D);
+        }
+        const auto u = xsimd::tanh (D * y) / D * G + x;
+        const auto s = -xsimd::asinh (L * (b0 * u + z1)) / L;
+        z1 = a1 * s + b1 * u + z2;
+        z2 = b2 * u + a2 * s;
+
+        xsimd::tanh (half * y).store_aligned (out.data());
+        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+            channelData[ch][n] = out[ch];
+    }
+
+    alignas (16) std::array<float, Lanes::size> z1Values {}, z2Values {}, yValues {};
+    z1.store_aligned (z1Values.data());
+    z2.store_aligned (z2Values.data());
+    y.store_aligned (yValues.data());
+    for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+    {
+        filters[ch].z1 = z1Values[ch];
+        filters[ch].z2 = z2Values[ch];
+        filters[ch].y = yValues[ch];
+    }
 }
 
 FERROX_PROCESSOR_FACTORY (Warp);

@@ -10,7 +10,9 @@
     "Warp": a drive built on a nonlinear feedback filter per channel (see
     ferrox::drive::WarpFilter), driven by a gain of 5 and soft-limited by a
     tanh. "freq" and "gain" set the peak, "fb" the amount of the tanh
-    feedback and "fb_drive" the drive inside it.
+    feedback and "fb_drive" the drive inside it. The two channels run side
+    by side, one SIMD lane each, with WarpFilter's arithmetic; the filters
+    hold each channel's coefficients and state between blocks.
 
     The smoothers are not set from the parameters in prepare: the first block
     after construction ramps from 1 Hz, 0 dB and no feedback to the
@@ -38,8 +40,6 @@ private:
         juce::SmoothedValue<float> gainDB { 0.0f };
         juce::SmoothedValue<float> feedback { 0.0f };
     };
-
-    void processChannel (float* x, int numSamples, int channel) noexcept;
 
     ferrox::FloatParameter* freqParam = nullptr;
     ferrox::FloatParameter* gainParam = nullptr;

@@ -11,7 +11,8 @@
     difference), weighted by "Age" (0: ladder, 1: OTA). The implicit stage
     equations are solved per sample by Newton steps in closed form (at most
     four, stopping once every step is within 0.001), starting from the last
-    sample's solution. The outputs are stages 2, 3 and 4 (two-, three- and
+    sample's solution; the two channels are solved side by side, one SIMD
+    lane each. The outputs are stages 2, 3 and 4 (two-, three- and
     four-pole low-passes) at half level, each through a 5 Hz DC blocker.
 
     Far below the cutoff every output has the gain 2.5 / (1 + 5 res).
@@ -50,7 +51,8 @@ public:
         /**
             Solves for the stage outputs of one sample, starting from the last
             sample's, in at most maxNewtonSteps steps; when the tolerance is
-            not met the last iterate stands.
+            not met the last iterate stands. The same arithmetic as the
+            filter's own solve, which runs the channels side by side.
         */
         SolveResult solve (float g, float r, float a, float u0) noexcept;
 
@@ -79,6 +81,8 @@ private:
         float piOverFs = juce::MathConstants<float>::pi / 48000.0f;
     };
     std::array<ModelChannel, maxChannels> channels;
+
+    void solveBlock (int start, int numSamples) noexcept;
 
     std::array<ferrox::processors::FirstOrderHighPass, 3> dcBlockers;
 

@@ -4,6 +4,8 @@
 
 #include <thrum/core/ParamUtils.h>
 
+#include <xsimd/xsimd.hpp>
+
 namespace
 {
 constexpr float inputGain = 5.0f;
@@ -25,13 +27,6 @@ ParameterList createParameterLayout()
     return params;
 }
 
-/** tanh (y) as q / sqrt (1 + q^2) with a polynomial q of y. */
-inline float saturate (float y) noexcept
-{
-    const auto y2 = y * y;
-    const auto q = y * (1.0f + y2 * (0.16676994f + y2 * (0.008181999f + y2 * 0.00024315329f)));
-    return q / std::sqrt (1.0f + q * q);
-}
 } // namespace
 
 PolyM::PolyM (juce::UndoManager* undoManager)
@@ -108,11 +103,15 @@ void PolyM::prepare (double sampleRate, int samplesPerBlock)
     downsampler.prepare ({ (double) fsOS, (juce::uint32) oversampledBlock, (juce::uint32) (3 * maxChannels) }, factor);
 
     prepareBuffers (samplesPerBlock);
+    // Room for the solve's last group of lanes.
+    const auto paddedBlock = (oversampledBlock + solveLanes - 1) / solveLanes * solveLanes;
     for (auto& buffer : oversampled)
     {
-        buffer.setSize (maxChannels, oversampledBlock);
+        buffer.setSize (maxChannels, paddedBlock);
         buffer.clear();
     }
+    solveStart.setSize (numSolveRows, paddedBlock);
+    solveStart.clear();
 
     // The integrators carry on: only the sample period changes.
     for (auto& channel : channels)
@@ -164,11 +163,20 @@ void PolyM::processChannel (int channel, int numSamples, const float* control) n
     auto* bpOut = oversampled[1].getWritePointer (channel);
     auto* lpOut = oversampled[2].getWritePointer (channel);
 
+    auto* gains = solveStart.getWritePointer (gainRow);
+    auto* s1Values = solveStart.getWritePointer (s1Row);
+    auto* s2Values = solveStart.getWritePointer (s2Row);
+
     const auto* cutoff = cutoffSmoother.getBuffer();
     const auto* k1Values = k1Smoother.getBuffer();
     const auto* k2Values = k2Smoother.getBuffer();
     const auto maxCutoff = maxCutoffPerOversampledRate * fsOS;
 
+    // The integrators advance by the linear (trapezoidal) solution alone, so
+    // the states of the whole block come first; the nonlinear solve of each
+    // sample starts from that sample's linear solution and feeds nothing
+    // back, so the solves of the block are independent of one another and
+    // run several samples at a time below.
     // One control value (and so one 2^m) serves factor consecutive core samples.
     for (int hostIndex = 0, k = 0; k < numSamples; ++hostIndex)
     {
@@ -182,41 +190,94 @@ void PolyM::processChannel (int channel, int numSamples, const float* control) n
             auto fc = cutoff[k] * octaveFactor;
             fc = fc < minCutoffHz ? minCutoffHz : juce::jmin (fc, maxCutoff);
 
-            state.H = tanApprox (juce::MathConstants<float>::pi * fc * state.T);
-            state.H2 = state.H * state.H;
-            const auto H = state.H;
-            const auto H2 = state.H2;
+            const auto H = tanApprox (juce::MathConstants<float>::pi * fc * state.T);
+            const auto H2 = H * H;
 
-            // The linear (trapezoidal) solution from the integrator states: the
-            // start of the nonlinear solve, and what the states advance by.
             // lp = s2 + H bp over the common denominator; its last term holds
             // the low-pass state s2 (with s1 there the filter would not be the
             // state-variable filter it reduces to at small signals).
             const auto I = 1.0f / (1.0f + k1 * H + k2 * H2);
             const auto K = (x - (k1 + k2 * H) * state.s1 - k2 * state.s2) * I;
             const auto J = H2 * x + H * state.s1 - k2 * H2 * state.s2;
-            auto bp = state.s1 + H * K;
-            auto lp = state.s2 + I * J;
 
-            auto hp = 0.0f;
-            for (int pass = 0; pass < maxSolvePasses; ++pass)
-            {
-                hp = x - k1 * bp - k2 * lp;
-                const auto tanhBp = saturate (bp);
-                const auto F1 = bp - H * saturate (hp) - state.s1;
-                const auto dL = (tanhBp * tanhBp - 1.0f) * H * F1 - (lp - H * tanhBp - state.s2);
-                bp -= F1;
-                lp += dL;
-                if (juce::jmax (std::abs (F1), std::abs (dL)) <= solveTolerance)
-                    break;
-            }
+            gains[k] = H;
+            s1Values[k] = state.s1;
+            s2Values[k] = state.s2;
+            bpOut[k] = state.s1 + H * K;
+            lpOut[k] = state.s2 + I * J;
 
             state.s1 += 2.0f * H * K;
             state.s2 += 2.0f * I * J;
+            state.H = H;
+            state.H2 = H2;
+        }
+    }
 
-            hpOut[k] = hp;
-            bpOut[k] = bp;
-            lpOut[k] = lp;
+    // The last group of lanes is filled up with silence at rest, which settles in one pass.
+    const auto numPadded = (numSamples + solveLanes - 1) / solveLanes * solveLanes;
+    for (int k = numSamples; k < numPadded; ++k)
+        hpOut[k] = bpOut[k] = lpOut[k] = gains[k] = s1Values[k] = s2Values[k] = 0.0f;
+
+    using Batch = xsimd::batch<float, xsimd::sse2>;
+    const Batch one (1.0f), tolerance (solveTolerance);
+
+    /** tanh (y) as q / sqrt (1 + q^2) with a polynomial q of y, on four lanes. */
+    const auto saturateLanes = [&one] (Batch y) noexcept
+    {
+        const auto y2 = y * y;
+        const auto q = y * (one + y2 * (Batch (0.16676994f) + y2 * (Batch (0.008181999f) + y2 * Batch (0.00024315329f))));
+        return q / xsimd::sqrt (one + q * q);
+    };
+
+    // Two groups of four side by side: one group's square roots and
+    // divisions wait for the last ones, the other's fill the gaps.
+    constexpr int numGroups = solveLanes / (int) Batch::size;
+    for (int k = 0; k < numPadded; k += solveLanes)
+    {
+        std::array<Batch, numGroups> x, H, s1, s2, k1, k2, bp, lp, hp;
+        std::array<xsimd::batch_bool<float, xsimd::sse2>, numGroups> solving;
+        for (int g = 0; g < numGroups; ++g)
+        {
+            const auto i = k + g * (int) Batch::size;
+            x[g] = Batch::load_unaligned (hpOut + i);
+            H[g] = Batch::load_unaligned (gains + i);
+            s1[g] = Batch::load_unaligned (s1Values + i);
+            s2[g] = Batch::load_unaligned (s2Values + i);
+            k1[g] = Batch::load_unaligned (k1Values + i);
+            k2[g] = Batch::load_unaligned (k2Values + i);
+            bp[g] = Batch::load_unaligned (bpOut + i);
+            lp[g] = Batch::load_unaligned (lpOut + i);
+            hp[g] = Batch (0.0f);
+            solving[g] = one == one;
+        }
+
+        // Each lane runs the passes of its own sample and stops where that
+        // sample would: a settled lane keeps the values of its last pass.
+        for (int pass = 0; pass < maxSolvePasses; ++pass)
+        {
+            auto anySolving = false;
+            for (int g = 0; g < numGroups; ++g)
+            {
+                const auto hpPass = x[g] - k1[g] * bp[g] - k2[g] * lp[g];
+                const auto tanhBp = saturateLanes (bp[g]);
+                const auto F1 = bp[g] - H[g] * saturateLanes (hpPass) - s1[g];
+                const auto dL = (tanhBp * tanhBp - one) * H[g] * F1 - (lp[g] - H[g] * tanhBp - s2[g]);
+                hp[g] = xsimd::select (solving[g], hpPass, hp[g]);
+                bp[g] = xsimd::select (solving[g], bp[g] - F1, bp[g]);
+                lp[g] = xsimd::select (solving[g], lp[g] + dL, lp[g]);
+                solving[g] = solving[g] && ! (xsimd::max (xsimd::abs (F1), xsimd::abs (dL)) <= tolerance);
+                anySolving = anySolving || xsimd::any (solving[g]);
+            }
+            if (! anySolving)
+                break;
+        }
+
+        for (int g = 0; g < numGroups; ++g)
+        {
+            const auto i = k + g * (int) Batch::size;
+            hp[g].store_unaligned (hpOut + i);
+            bp[g].store_unaligned (bpOut + i);
+            lp[g].store_unaligned (lpOut + i);
         }
     }
 }

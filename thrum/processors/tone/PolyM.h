@@ -14,7 +14,9 @@
     the input scaled by 5: the band-pass is fed back into the high-pass sum
     with k1 ("Resonance") and the low-pass with k2 ("Damping"), each
     integrator's input saturates, and the implicit equations are solved by a
-    fixed-point pass repeated until it settles (at most 25 passes). At small
+    fixed-point pass repeated until it settles (at most 25 passes). The
+    integrators advance by the linear solution alone, so the solves of a
+    block are independent and run eight samples at a time. At small
     signals it is the linear trapezoidal state-variable filter
     hp : bp : lp = s^2 : s : 1 over s^2 + k1 s + k2 (s in units of the cutoff).
     The cutoff is limited to 20 Hz .. 0.075 x the oversampled rate.
@@ -75,8 +77,16 @@ private:
     ferrox::IntegerUpsampler<8> upsampler;
     ferrox::IntegerDownsampler<8> downsampler;
 
-    // Oversampled high-pass, band-pass and low-pass, 2 channels each.
+    // Oversampled high-pass, band-pass and low-pass, 2 channels each (the
+    // band-pass and low-pass hold the linear solution, where the solve
+    // starts, until it has run).
     std::array<juce::AudioBuffer<float>, 3> oversampled;
+
+    // Per core sample of the channel being solved: the integrator gain H and
+    // the integrator states s1, s2 the sample saw.
+    static constexpr int gainRow = 0, s1Row = 1, s2Row = 2, numSolveRows = 3;
+    static constexpr int solveLanes = 8;
+    juce::AudioBuffer<float> solveStart;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PolyM)
 };
