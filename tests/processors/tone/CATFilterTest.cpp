@@ -268,21 +268,7 @@ TEST (CATFilter, StereoChannelsMatchTheirMonoRuns)
         return outputs;
     };
 
-    const auto both = runWith (stereo);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        juce::AudioBuffer<float> mono (1, numSamples);
-        mono.copyFrom (0, 0, stereo, ch, 0, numSamples);
-        const auto alone = runWith (mono);
-        for (int port = 0; port < 2; ++port)
-        {
-            SCOPED_TRACE (testing::Message() << "channel " << ch << ", output " << port);
-            juce::AudioBuffer<float> fromStereo (1, numSamples);
-            fromStereo.copyFrom (0, 0, both[(size_t) port], ch, 0, numSamples);
-            EXPECT_GT (alone[(size_t) port].getMagnitude (0, numSamples), 0.1f);
-            EXPECT_LE (maxDifference (fromStereo, alone[(size_t) port]), 1.0e-6f);
-        }
-    }
+    EXPECT_LE (differenceFromMonoRuns (stereo, runWith, 0.1f), 1.0e-6f);
 }
 
 /**

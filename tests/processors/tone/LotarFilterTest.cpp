@@ -174,17 +174,5 @@ TEST (LotarFilter, StereoChannelsAreEachSolvedAsIfAlone)
         bench.prepare (fs, 512);
         return bench.run ({ audio, modulation });
     };
-    const auto both = run (stereo);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        juce::AudioBuffer<float> alone (1, numSamples);
-        alone.copyFrom (0, 0, stereo, ch, 0, numSamples);
-        const auto single = run (alone);
-        for (int port = 0; port < 3; ++port)
-        {
-            juce::AudioBuffer<float> channel (1, numSamples);
-            channel.copyFrom (0, 0, both[(size_t) port], ch, 0, numSamples);
-            EXPECT_EQ (maxDifference (channel, single[(size_t) port]), 0.0f) << "channel " << ch << ", output " << port;
-        }
-    }
+    EXPECT_EQ (differenceFromMonoRuns (stereo, run), 0.0f);
 }

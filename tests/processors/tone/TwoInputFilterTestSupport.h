@@ -50,6 +50,36 @@ inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::Audio
 }
 
 /**
+    For processors whose channels run side by side: runs a stereo signal, and
+    each of its channels alone, through run (a signal in, one buffer per
+    output port out) and returns the largest difference between a channel of
+    the stereo run and the same channel run alone, over every port.
+    minimumPeak guards against a comparison of silences: a lone run quieter
+    than that on a port fails the test.
+*/
+template <typename Run>
+float differenceFromMonoRuns (const juce::AudioBuffer<float>& stereo, Run&& run, float minimumPeak = 0.0f)
+{
+    const auto numSamples = stereo.getNumSamples();
+    const auto both = run (stereo);
+    float difference = 0.0f;
+    for (int ch = 0; ch < stereo.getNumChannels(); ++ch)
+    {
+        juce::AudioBuffer<float> mono (1, numSamples);
+        mono.copyFrom (0, 0, stereo, ch, 0, numSamples);
+        const auto alone = run (mono);
+        for (size_t port = 0; port < alone.size(); ++port)
+        {
+            EXPECT_GE (alone[port].getMagnitude (0, numSamples), minimumPeak) << "channel " << ch << ", output " << port;
+            juce::AudioBuffer<float> fromStereo (1, numSamples);
+            fromStereo.copyFrom (0, 0, both[port], ch, 0, numSamples);
+            difference = juce::jmax (difference, maxDifference (fromStereo, alone[port]));
+        }
+    }
+    return difference;
+}
+
+/**
     The root of four equations F (y) = 0 to double precision: Newton's method
     with a numerical Jacobian and a general solve, from the given start.
     dampedSteps first steps go half-way, so a large signal cannot throw it off.
