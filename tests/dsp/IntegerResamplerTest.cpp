@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <vector>
 
@@ -187,6 +188,52 @@ TEST (IntegerResamplers, LongDownsamplerBlocksGiveTheSameStreamAsShortOnes)
                 ASSERT_EQ (out[i], filtered[start + 2 * i + 1]) << "block at " << start << ", output " << i;
             start += (size_t) count;
         }
+    }
+}
+
+/**
+    Several channels lowered at once give each channel exactly what it gets
+    alone, whatever the block length (stretches of the shared stack buffer,
+    lengths that end inside a group) and the channels' order.
+*/
+TEST (IntegerResamplers, ChannelsLoweredTogetherGetTheirOwnSamples)
+{
+    constexpr int numChannels = 6, factor = 3;
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    const std::vector<int> blocks { 1536, 7, 4097, 3000, 1 };
+    std::vector<std::vector<float>> input ((size_t) numChannels, std::vector<float> (10000));
+    for (auto& channel : input)
+        for (auto& v : channel)
+            v = dist (rng);
+
+    const auto spec = makeProcessSpec (144000.0, 4097);
+    ferrox::IntegerDownsampler<8> alone, together;
+    juce::dsp::ProcessSpec multi = spec;
+    multi.numChannels = numChannels;
+    alone.prepare (multi, factor);
+    together.prepare (multi, factor);
+
+    // The channels in a shuffled order, so lane i is not state i.
+    const std::array<int, numChannels> states { 4, 1, 5, 0, 3, 2 };
+    size_t start = 0;
+    for (const auto count : blocks)
+    {
+        std::vector<std::vector<float>> expected ((size_t) numChannels), got ((size_t) numChannels);
+        std::array<const float*, numChannels> in {};
+        std::array<float*, numChannels> out {};
+        for (size_t i = 0; i < (size_t) numChannels; ++i)
+        {
+            expected[i].resize ((size_t) count / factor);
+            got[i].resize ((size_t) count / factor);
+            alone.process (input[i].data() + start, expected[i].data(), states[i], count);
+            in[i] = input[i].data() + start;
+            out[i] = got[i].data();
+        }
+        together.process (in.data(), out.data(), states.data(), numChannels, count);
+        for (size_t i = 0; i < (size_t) numChannels; ++i)
+            ASSERT_EQ (got[i], expected[i]) << "block at " << start << ", channel " << i;
+        start += (size_t) count;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Eigen/Core>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -64,6 +66,60 @@ public:
             for (int n = 0; n < numSamples; ++n)
                 samples[n] = tick (section.coefficients, state, samples[n]);
             section.state[(size_t) channel] = state;
+        }
+    }
+
+    /**
+        Filters several channels' blocks in place at once, four channels to a
+        vector register, sample after sample through the sections: each
+        channel gets exactly the samples processBlock() gives it, but the
+        lanes and the sections' recurrences overlap instead of waiting on one
+        another. blocks[i] is channel channels[i]'s block; channels must be
+        distinct.
+    */
+    void processBlocks (float* const* blocks, const int* channels, int numChannels, int numSamples) noexcept
+    {
+        constexpr int lanes = 4;
+        using Lanes = Eigen::Array<float, lanes, 1>;
+        struct LaneSection
+        {
+            Lanes b0, b1, b2, a1, a2;
+        };
+
+        for (int first = 0; first < numChannels; first += lanes)
+        {
+            const auto used = std::min (lanes, numChannels - first);
+            std::array<LaneSection, (size_t) NumSections> c;
+            std::array<Lanes, (size_t) NumSections> z1, z2;
+            for (size_t k = 0; k < (size_t) NumSections; ++k)
+            {
+                const auto& sc = sections[k].coefficients;
+                c[k] = { Lanes::Constant (sc.b0), Lanes::Constant (sc.b1), Lanes::Constant (sc.b2), Lanes::Constant (sc.a1),
+                         Lanes::Constant (sc.a2) };
+                z1[k].setZero();
+                z2[k].setZero();
+                for (int l = 0; l < used; ++l)
+                {
+                    const auto& state = sections[k].state[(size_t) channels[first + l]];
+                    z1[k][l] = state.z1;
+                    z2[k][l] = state.z2;
+                }
+            }
+
+            for (int n = 0; n < numSamples; ++n)
+            {
+                Lanes x = Lanes::Zero();
+                for (int l = 0; l < used; ++l)
+                    x[l] = blocks[first + l][n];
+                for (size_t k = 0; k < (size_t) NumSections; ++k)
+                    x = biquadTick (c[k], z1[k], z2[k], x);
+                for (int l = 0; l < used; ++l)
+                    blocks[first + l][n] = x[l];
+            }
+
+            for (size_t k = 0; k < (size_t) NumSections; ++k)
+                for (int l = 0; l < used; ++l)
+                    sections[k].state[(size_t) channels[first + l]] = { z1[k][l], z2[k][l] };
         }
     }
 

@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace ferrox
@@ -68,6 +69,43 @@ public:
 
         for (int n = numOut * factor; n < numSamples; ++n)
             lowpass.processSample (in[n], channel);
+    }
+
+    /**
+        process() for several channels at once (channels[i] from in[i] to
+        out[i]), their filters run side by side: the same samples, at a
+        fraction of the cost when a processor lowers several streams.
+    */
+    void process (const float* const* in, float* const* out, const int* channels, int numChannels, int numSamples) noexcept
+    {
+        constexpr int maxChannels = 8;
+        numSamples = std::max (numSamples, 0);
+        if (factor == 1 || numChannels > maxChannels)
+        {
+            for (int i = 0; i < numChannels; ++i)
+                process (in[i], out[i], channels[i], numSamples);
+            return;
+        }
+
+        // Stretches of whole groups of factor samples, all channels' in 32 kB of stack.
+        float filtered[maxStackBlock * 2];
+        const auto stretch = std::max (maxStackBlock * 2 / std::max (numChannels, 1) / factor, 1) * factor;
+        std::array<float*, maxChannels> blocks {};
+        for (int start = 0; start < numSamples; start += stretch)
+        {
+            const auto length = std::min (stretch, numSamples - start);
+            for (int i = 0; i < numChannels; ++i)
+            {
+                blocks[(size_t) i] = filtered + i * length;
+                std::copy (in[i] + start, in[i] + start + length, blocks[(size_t) i]);
+            }
+            lowpass.processBlocks (blocks.data(), channels, numChannels, length);
+
+            const auto outStart = start / factor;
+            for (int i = 0; i < numChannels; ++i)
+                for (int j = 0; j < length / factor; ++j)
+                    out[i][outStart + j] = blocks[(size_t) i][factor * (j + 1) - 1];
+        }
     }
 
 private:

@@ -146,14 +146,25 @@ void PolyM::processChunk (int start, int numSamples, bool hasAudio)
         auto* hp = oversampled[0].getWritePointer (ch);
         juce::FloatVectorOperations::multiply (hp, up.getReadPointer (ch), inputGain, numOversampled);
         processChannel (ch, numOversampled, controlValues);
-
-        downsampler.process (oversampled[0].getReadPointer (ch), getOutput (0).getWritePointer (ch, start), ch, numOversampled);
-        downsampler.process (oversampled[1].getReadPointer (ch), getOutput (1).getWritePointer (ch, start), ch + 2, numOversampled);
-        downsampler.process (oversampled[2].getReadPointer (ch), getOutput (2).getWritePointer (ch, start), ch + 4, numOversampled);
-
-        for (int port = 0; port < 3; ++port)
-            juce::FloatVectorOperations::multiply (getOutput (port).getWritePointer (ch, start), outputGain, numSamples);
     }
+
+    // Every port of every channel lowered at once: the six filters run side by side.
+    std::array<const float*, 3 * maxChannels> streams {};
+    std::array<float*, 3 * maxChannels> outputs {};
+    std::array<int, 3 * maxChannels> states {};
+    int numStreams = 0;
+    for (int port = 0; port < 3; ++port)
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            streams[(size_t) numStreams] = oversampled[(size_t) port].getReadPointer (ch);
+            outputs[(size_t) numStreams] = getOutput (port).getWritePointer (ch, start);
+            states[(size_t) numStreams] = ch + 2 * port;
+            ++numStreams;
+        }
+    downsampler.process (streams.data(), outputs.data(), states.data(), numStreams, numOversampled);
+
+    for (int i = 0; i < numStreams; ++i)
+        juce::FloatVectorOperations::multiply (outputs[(size_t) i], outputGain, numSamples);
 }
 
 void PolyM::processChannel (int channel, int numSamples, const float* control) noexcept
