@@ -237,6 +237,37 @@ TEST (IntegerResamplers, ChannelsLoweredTogetherGetTheirOwnSamples)
     }
 }
 
+/** The up-sampler filters its channels side by side: each gets what its own zero-stuffed stream gives through the filter alone. */
+TEST (IntegerResamplers, UpsampledChannelsGetTheirOwnSamples)
+{
+    constexpr int numChannels = 5, factor = 4, numSamples = 700;
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<std::vector<float>> input ((size_t) numChannels, std::vector<float> (numSamples));
+    std::array<float*, numChannels> pointers {};
+    for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+    {
+        for (auto& v : input[ch])
+            v = dist (rng);
+        pointers[ch] = input[ch].data();
+    }
+
+    ferrox::IntegerUpsampler<8> upsampler;
+    upsampler.prepare (makeProcessSpec (48000.0, numSamples, numChannels), factor);
+    const auto out = upsampler.process (ferrox::BlockView { pointers.data(), numChannels, numSamples });
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        ferrox::EllipticLowpass<8> alone;
+        alone.setCutoff (0.5f * 48000.0f * 0.995f, 48000.0f * factor);
+        for (int n = 0; n < factor * numSamples; ++n)
+        {
+            const auto x = n % factor == 0 ? input[(size_t) ch][(size_t) (n / factor)] : 0.0f;
+            ASSERT_EQ (out.getReadPointer (ch)[n], alone.processSample (x, 0) * (float) factor) << "channel " << ch << ", sample " << n;
+        }
+    }
+}
+
 TEST (IntegerResamplers, RePrepareClearsTheFilterState)
 {
     ferrox::IntegerUpsampler<8> up;

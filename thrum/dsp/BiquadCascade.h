@@ -79,47 +79,15 @@ public:
     */
     void processBlocks (float* const* blocks, const int* channels, int numChannels, int numSamples) noexcept
     {
-        constexpr int lanes = 4;
-        using Lanes = Eigen::Array<float, lanes, 1>;
-        struct LaneSection
+        // Eight lanes where there are more than four channels: two registers'
+        // worth of independent recurrences in flight per step.
+        for (int first = 0; first < numChannels;)
         {
-            Lanes b0, b1, b2, a1, a2;
-        };
-
-        for (int first = 0; first < numChannels; first += lanes)
-        {
-            const auto used = std::min (lanes, numChannels - first);
-            std::array<LaneSection, (size_t) NumSections> c;
-            std::array<Lanes, (size_t) NumSections> z1, z2;
-            for (size_t k = 0; k < (size_t) NumSections; ++k)
-            {
-                const auto& sc = sections[k].coefficients;
-                c[k] = { Lanes::Constant (sc.b0), Lanes::Constant (sc.b1), Lanes::Constant (sc.b2), Lanes::Constant (sc.a1),
-                         Lanes::Constant (sc.a2) };
-                z1[k].setZero();
-                z2[k].setZero();
-                for (int l = 0; l < used; ++l)
-                {
-                    const auto& state = sections[k].state[(size_t) channels[first + l]];
-                    z1[k][l] = state.z1;
-                    z2[k][l] = state.z2;
-                }
-            }
-
-            for (int n = 0; n < numSamples; ++n)
-            {
-                Lanes x = Lanes::Zero();
-                for (int l = 0; l < used; ++l)
-                    x[l] = blocks[first + l][n];
-                for (size_t k = 0; k < (size_t) NumSections; ++k)
-                    x = biquadTick (c[k], z1[k], z2[k], x);
-                for (int l = 0; l < used; ++l)
-                    blocks[first + l][n] = x[l];
-            }
-
-            for (size_t k = 0; k < (size_t) NumSections; ++k)
-                for (int l = 0; l < used; ++l)
-                    sections[k].state[(size_t) channels[first + l]] = { z1[k][l], z2[k][l] };
+            const auto left = numChannels - first;
+            if (left > 4)
+                first += processLanes<8> (blocks + first, channels + first, std::min (left, 8), numSamples);
+            else
+                first += processLanes<4> (blocks + first, channels + first, left, numSamples);
         }
     }
 
@@ -139,6 +107,49 @@ private:
     {
         float z1 = 0.0f, z2 = 0.0f;
     };
+
+    template <int lanes>
+    int processLanes (float* const* blocks, const int* channels, int used, int numSamples) noexcept
+    {
+        using Lanes = Eigen::Array<float, lanes, 1>;
+        struct LaneSection
+        {
+            Lanes b0, b1, b2, a1, a2;
+        };
+
+        std::array<LaneSection, (size_t) NumSections> c;
+        std::array<Lanes, (size_t) NumSections> z1, z2;
+        for (size_t k = 0; k < (size_t) NumSections; ++k)
+        {
+            const auto& sc = sections[k].coefficients;
+            c[k] = { Lanes::Constant (sc.b0), Lanes::Constant (sc.b1), Lanes::Constant (sc.b2), Lanes::Constant (sc.a1),
+                     Lanes::Constant (sc.a2) };
+            z1[k].setZero();
+            z2[k].setZero();
+            for (int l = 0; l < used; ++l)
+            {
+                const auto& state = sections[k].state[(size_t) channels[l]];
+                z1[k][l] = state.z1;
+                z2[k][l] = state.z2;
+            }
+        }
+
+        for (int n = 0; n < numSamples; ++n)
+        {
+            Lanes x = Lanes::Zero();
+            for (int l = 0; l < used; ++l)
+                x[l] = blocks[l][n];
+            for (size_t k = 0; k < (size_t) NumSections; ++k)
+                x = biquadTick (c[k], z1[k], z2[k], x);
+            for (int l = 0; l < used; ++l)
+                blocks[l][n] = x[l];
+        }
+
+        for (size_t k = 0; k < (size_t) NumSections; ++k)
+            for (int l = 0; l < used; ++l)
+                sections[k].state[(size_t) channels[l]] = { z1[k][l], z2[k][l] };
+        return used;
+    }
 
     static inline float tick (const Coefficients& c, State& s, float x) noexcept
     {

@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <array>
 
 namespace ferrox
 {
@@ -46,24 +47,37 @@ public:
         const auto numOut = factor * numSamples;
         jassert (numOut <= upsampledBuffer.getNumSamples());
 
+        if (factor == 1)
+        {
+            for (int ch = 0; ch < block.numChannels; ++ch)
+                std::copy (block.getReadPointer (ch), block.getReadPointer (ch) + numSamples, upsampledBuffer.getWritePointer (ch));
+            return BlockView { upsampledBuffer.getArrayOfWritePointers(), block.numChannels, numOut };
+        }
+
         for (int ch = 0; ch < block.numChannels; ++ch)
         {
             const auto* in = block.getReadPointer (ch);
             auto* out = upsampledBuffer.getWritePointer (ch);
-
-            if (factor == 1)
-            {
-                std::copy (in, in + numSamples, out);
-                continue;
-            }
-
             std::fill (out, out + numOut, 0.0f);
             for (int n = 0; n < numSamples; ++n)
                 out[factor * n] = in[n];
+        }
 
-            lowpass.processBlock (out, numOut, ch);
+        // The channels' filters side by side (the same samples as one by one).
+        constexpr int maxLanes = 8;
+        std::array<int, maxLanes> channels {};
+        for (int first = 0; first < block.numChannels; first += maxLanes)
+        {
+            const auto count = std::min (maxLanes, block.numChannels - first);
+            for (int i = 0; i < count; ++i)
+                channels[(size_t) i] = first + i;
+            lowpass.processBlocks (upsampledBuffer.getArrayOfWritePointers() + first, channels.data(), count, numOut);
+        }
 
-            const auto gain = (float) factor;
+        const auto gain = (float) factor;
+        for (int ch = 0; ch < block.numChannels; ++ch)
+        {
+            auto* out = upsampledBuffer.getWritePointer (ch);
             for (int n = 0; n < numOut; ++n)
                 out[n] *= gain;
         }
