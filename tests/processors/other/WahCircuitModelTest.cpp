@@ -224,35 +224,74 @@ TEST (WahCircuitModel, PreparesPotMovesAndSamplesAllocateNothing)
     EXPECT_EQ (allocations, 0);
 }
 
-TEST (WahCircuitModel, NewtonSystemSolveMatchesEigensHouseholderQR)
+TEST (WahCircuitModel, SamplesFollowAConvergedSolveThroughAPedalSweep)
 {
-    std::mt19937 random (11);
-    std::normal_distribution<double> entry;
-    std::vector<Model::PortMatrix> systems;
-    for (int i = 0; i < 20; ++i)
+    // The same state-space step, solved by plain Newton on the Ebers-Moll laws
+    // with std::exp and a full-pivoting LU to 1e-12 V: the sample step's
+    // solve (its stopping rule, its exponentials, its elimination) may only
+    // differ from it by what the 0.01 V stopping rule leaves.
+    const auto currents = [] (const Model::PortVector& v, Model::PortVector& i, Model::PortMatrix& di)
     {
-        Model::PortMatrix J;
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c)
-                J (r, c) = entry (random);
-        systems.push_back (J);
-    }
+        constexpr double is = 2.03e-14, vt = 0.026, bf = 1430.0, br = 4.0;
+        di.setZero();
+        for (int a = 0; a < 4; a += 2)
+        {
+            const auto xf = std::exp ((v (a + 1) - v (a)) / vt);
+            const auto xr = std::exp (-v (a) / vt);
+            i (a) = is * ((xf - 1.0) / bf + (xr - 1.0) / br);
+            i (a + 1) = -is * ((1.0 + 1.0 / bf) * (xf - 1.0) - (xr - 1.0));
+            di (a, a) = -is / vt * (xf / bf + xr / br);
+            di (a, a + 1) = is / vt * xf / bf;
+            di (a + 1, a) = is / vt * ((1.0 + 1.0 / bf) * xf - xr);
+            di (a + 1, a + 1) = -is / vt * (1.0 + 1.0 / bf) * xf;
+        }
+    };
 
-    // The Jacobian's own shape, K di/dv - I: ports far apart in scale, block-diagonal currents.
-    auto settled = settledModel (96000.0);
-    Model::PortMatrix di = Model::PortMatrix::Zero();
-    di.block<2, 2> (0, 0) << -3.0e-3, 2.0e-3, 4.0, -4.0;
-    di.block<2, 2> (2, 2) << -1.0e-2, 5.0e-3, 30.0, -30.0;
-    systems.push_back (settled.getStateSpace().K * di - Model::PortMatrix::Identity());
-    systems.push_back (-Model::PortMatrix::Identity());
-
-    for (const auto& J : systems)
+    struct Case
     {
-        Model::PortVector r;
-        for (int k = 0; k < 4; ++k)
-            r (k) = entry (random);
-        const Model::PortVector expected = Eigen::HouseholderQR<Model::PortMatrix> (J).solve (r);
-        const auto actual = Model::solveByHouseholderQR (J, r);
-        EXPECT_LT ((actual - expected).norm(), 1.0e-10 * std::max (1.0, expected.norm())) << J;
+        double rate, peak, tolerance;
+    };
+    for (const auto c : { Case { 96000.0, 0.3, 1.0e-4 }, Case { 192000.0, 0.3, 1.0e-4 }, Case { 96000.0, 1.5, 2.0e-3 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, input peak " << c.peak << " V");
+        auto model = settledModel (c.rate);
+        Model::StateVector x = model.getState (0);
+        Model::PortVector v = model.getPortVoltages (0);
+
+        double worst = 0.0, loudest = 0.0;
+        for (int n = 0; n < (int) c.rate; ++n)
+        {
+            if (n % 32 == 0)
+                setPedal (model, 0.1 + 0.89 * (0.5 - 0.5 * std::cos (2.0 * pi * 1.5 * n / c.rate)));
+
+            // Plucked harmonics of 110 Hz, twice a second.
+            const auto t = n / c.rate;
+            double vin = 0.0;
+            for (int h = 1; h <= 6; ++h)
+                vin += std::sin (2.0 * pi * 110.0 * h * t + h) / h;
+            vin *= 0.5 * c.peak * std::exp (-4.0 * std::fmod (t, 0.5));
+
+            const auto& m = model.getStateSpace();
+            const Eigen::Vector2d u { vin, 1.0 };
+            const Model::PortVector s = m.G * x + m.H * u;
+            Model::PortVector i;
+            Model::PortMatrix di;
+            for (int iteration = 0; iteration < 50; ++iteration)
+            {
+                currents (v, i, di);
+                const Model::PortVector step = (m.K * di - Model::PortMatrix::Identity()).fullPivLu().solve (s + m.K * i - v);
+                v -= step;
+                if (step.cwiseAbs().sum() <= 1.0e-12)
+                    break;
+            }
+            currents (v, i, di);
+            const auto expected = (m.D * x + m.E * u + m.F * i) (0);
+            x = m.A * x + m.B * u + m.C * i;
+
+            worst = std::max (worst, std::abs (model.processSample (0, vin) - expected));
+            loudest = std::max (loudest, std::abs (expected));
+        }
+        EXPECT_LT (worst, c.tolerance);
+        EXPECT_GT (loudest, c.peak) << "the wah plays louder than its input";
     }
 }

@@ -1,5 +1,7 @@
 #include "WahCircuitModel.h"
 
+#include <thrum/dsp/SmallLinearSolve.h>
+
 #include <cmath>
 
 namespace
@@ -99,11 +101,17 @@ void WahCircuitModel::prepare (double modelRate)
     potVU = NV.transpose() * Si * NU;
 
     current = potFree;
+    currentLowerLeg = currentUpperLeg = -1.0; // the first pot update after this builds the matrices
     reset();
 }
 
 void WahCircuitModel::setPotResistances (double lowerLeg, double upperLeg) noexcept
 {
+    if (lowerLeg == currentLowerLeg && upperLeg == currentUpperLeg)
+        return;
+    currentLowerLeg = lowerLeg;
+    currentUpperLeg = upperLeg;
+
     // W = (diag (R1, R2) + Q)^-1 in closed form: the only inverse a pot move needs.
     const auto a = lowerLeg + potQ (0, 0);
     const auto d = upperLeg + potQ (1, 1);
@@ -130,6 +138,13 @@ void WahCircuitModel::setPotResistances (double lowerLeg, double upperLeg) noexc
     current.B.col (1) *= supplyVoltage;
     current.E.col (1) *= supplyVoltage;
     current.H.col (1) *= supplyVoltage;
+
+    Eigen::Matrix<double, numPorts, 2> U = Eigen::Matrix<double, numPorts, 2>::Zero();
+    U (0, 0) = U (2, 1) = invForwardGain;
+    U (1, 0) = U (3, 1) = -emitterFactor;
+    rankTwoKU = current.K * U;
+    for (int t = 0; t < 2; ++t)
+        rankTwoC.col (t) = Eigen::Vector2d { rankTwoKU (1, t) - rankTwoKU (0, t), rankTwoKU (3, t) - rankTwoKU (2, t) };
 }
 
 void WahCircuitModel::reset() noexcept
@@ -143,76 +158,86 @@ void WahCircuitModel::resetChannel (int channel) noexcept
     auto& state = channels[(size_t) channel];
     state.x.setZero();
     state.v = startPortVoltages();
-    portCurrents (state.v, state.i, state.di);
+    portCurrents (state);
 }
 
-void WahCircuitModel::portCurrents (const PortVector& v, PortVector& i, PortMatrix& di) noexcept
+void WahCircuitModel::portCurrents (ChannelState& state) noexcept
 {
-    di.setZero();
+    const auto& v = state.v;
+
+    // Below this exponent a base-collector exponential is under half an ulp
+    // of 1: er = xr - 1 is -1 exactly and xr adds nothing the Jacobian can
+    // resolve (g xr |K| < 1e-24 against the -1 on its diagonal), so it is
+    // not computed. The collector-base voltage then exceeds 1.04 V, as it
+    // does at the circuit's bias (about 4 V).
+    constexpr double negligibleExponent = -40.0;
+
+    bool junctionsOff = true;
     for (int t = 0; t < 2; ++t)
     {
         const auto a = 2 * t;
-        const auto b = a + 1;
         const auto va = v (a);
-        const auto vb = v (b);
+        const auto vb = v (a + 1);
 
         const auto xf = std::exp ((vb - va) / thermalVoltage);
-        const auto xr = std::exp (-va / thermalVoltage);
+        const auto reverseExponent = -va / thermalVoltage;
+        const auto off = reverseExponent < negligibleExponent;
+        const auto xr = off ? 0.0 : std::exp (reverseExponent);
+        junctionsOff = junctionsOff && off;
+
         const auto ef = xf - 1.0;
         const auto er = xr - 1.0;
-
-        i (a) = saturationCurrent * (ef * invForwardGain + er * invReverseGain);
-        i (b) = -saturationCurrent * (emitterFactor * ef - er);
-
-        di (a, a) = -isOverVt * (xf * invForwardGain + xr * invReverseGain);
-        di (a, b) = isOverVt * xf * invForwardGain;
-        di (b, a) = isOverVt * (emitterFactor * xf - xr);
-        di (b, b) = -isOverVt * emitterFactor * xf;
+        state.i (a) = saturationCurrent * (ef * invForwardGain + er * invReverseGain);
+        state.i (a + 1) = -saturationCurrent * (emitterFactor * ef - er);
+        state.forwardExp[(size_t) t] = xf;
+        state.reverseExp[(size_t) t] = xr;
     }
+    state.collectorJunctionsOff = junctionsOff;
 }
 
-WahCircuitModel::PortVector WahCircuitModel::solveByHouseholderQR (const PortMatrix& J, const PortVector& r) noexcept
+bool WahCircuitModel::solveFullStep (const ChannelState& state, const PortVector& residual, PortVector& step) const noexcept
 {
-    PortMatrix a = J;
-    PortVector b = r;
-
-    // Reflect column k below the diagonal onto the diagonal, applying each
-    // reflection H = I - 2 w w^T / (w^T w) to the remaining columns and to b.
-    for (int k = 0; k < numPorts - 1; ++k)
+    // J = K di/dv - I with di/dv block diagonal: two 4 x 2 by 2 x 2 products.
+    PortMatrix jacobian;
+    for (int t = 0; t < 2; ++t)
     {
-        const auto rows = numPorts - k;
-        auto column = a.col (k).tail (rows);
-        const auto norm = column.norm();
-        if (norm == 0.0)
-            continue;
-
-        const auto alpha = column (0) >= 0.0 ? -norm : norm;
-        PortVector w = PortVector::Zero();
-        w.tail (rows) = column;
-        w (k) -= alpha;
-        const auto wNorm2 = w.tail (rows).squaredNorm();
-
-        a (k, k) = alpha;
-        a.col (k).tail (rows - 1).setZero();
-        for (int j = k + 1; j < numPorts; ++j)
-        {
-            const auto f = 2.0 * w.tail (rows).dot (a.col (j).tail (rows)) / wNorm2;
-            a.col (j).tail (rows) -= f * w.tail (rows);
-        }
-        const auto f = 2.0 * w.tail (rows).dot (b.tail (rows)) / wNorm2;
-        b.tail (rows) -= f * w.tail (rows);
+        const auto xf = state.forwardExp[(size_t) t];
+        const auto xr = state.reverseExp[(size_t) t];
+        Eigen::Matrix2d di;
+        di (0, 0) = -isOverVt * (xf * invForwardGain + xr * invReverseGain);
+        di (0, 1) = isOverVt * xf * invForwardGain;
+        di (1, 0) = isOverVt * (emitterFactor * xf - xr);
+        di (1, 1) = -isOverVt * emitterFactor * xf;
+        jacobian.middleCols<2> (2 * t).noalias() = current.K.middleCols<2> (2 * t) * di;
     }
+    jacobian.diagonal().array() -= 1.0;
+    return ferrox::solveSmallSystem<numPorts, double> (jacobian, residual, step);
+}
 
-    // Back substitution with the upper triangle R.
-    PortVector d;
-    for (int k = numPorts - 1; k >= 0; --k)
-    {
-        auto sum = b (k);
-        for (int j = k + 1; j < numPorts; ++j)
-            sum -= a (k, j) * d (j);
-        d (k) = sum / a (k, k);
-    }
-    return d;
+bool WahCircuitModel::solveRankTwoStep (const ChannelState& state, const PortVector& residual, PortVector& step) const noexcept
+{
+    // Woodbury: (-I + KU S W^T)^-1 r = -r - KU (I - S C)^-1 S W^T r, with S the two forward slopes g xf.
+    const auto s0 = isOverVt * state.forwardExp[0];
+    const auto s1 = isOverVt * state.forwardExp[1];
+    const auto b0 = s0 * (residual (1) - residual (0));
+    const auto b1 = s1 * (residual (3) - residual (2));
+    const auto m00 = 1.0 - s0 * rankTwoC (0, 0);
+    const auto m01 = -s0 * rankTwoC (0, 1);
+    const auto m10 = -s1 * rankTwoC (1, 0);
+    const auto m11 = 1.0 - s1 * rankTwoC (1, 1);
+    const auto det = m00 * m11 - m01 * m10;
+
+    // The diagonal of I - S C is 1 plus a slope times an emitter resistance:
+    // far from singular unless the coupling terms cancel it, which the full
+    // elimination then handles.
+    if (! (std::abs (det) > 1.0e-6 * (std::abs (m00 * m11) + std::abs (m01 * m10))))
+        return false;
+
+    const auto inverseDet = 1.0 / det;
+    const auto y0 = (m11 * b0 - m01 * b1) * inverseDet;
+    const auto y1 = (m00 * b1 - m10 * b0) * inverseDet;
+    step = -residual - rankTwoKU.col (0) * y0 - rankTwoKU.col (1) * y1;
+    return true;
 }
 
 double WahCircuitModel::processSample (int channel, double vin) noexcept
@@ -222,23 +247,23 @@ double WahCircuitModel::processSample (int channel, double vin) noexcept
     const PortVector s = current.G * state.x + current.H * u;
 
     // v is where the last sample's solve ended, so its currents are already known.
-    auto& i = state.i;
-    auto& di = state.di;
     for (int iteration = 0; iteration < maxNewtonIterations; ++iteration)
     {
         if (iteration > 0)
-            portCurrents (state.v, i, di);
-        const PortVector residual = s + current.K * i - state.v;
-        const PortMatrix jacobian = current.K * di - PortMatrix::Identity();
-        const PortVector step = solveByHouseholderQR (jacobian, residual);
+            portCurrents (state);
+        const PortVector residual = s + current.K * state.i - state.v;
+
+        PortVector step;
+        if (! (state.collectorJunctionsOff && solveRankTwoStep (state, residual, step)) && ! solveFullStep (state, residual, step))
+            break; // a poisoned solve: the checks below start the channel again
         state.v -= step;
         if (step.cwiseAbs().sum() <= newtonTolerance)
             break;
     }
 
-    portCurrents (state.v, i, di);
-    const auto y = (current.D * state.x + current.E * u + current.F * i) (0);
-    state.x = current.A * state.x + current.B * u + current.C * i;
+    portCurrents (state);
+    const auto y = (current.D * state.x + current.E * u + current.F * state.i) (0);
+    state.x = current.A * state.x + current.B * u + current.C * state.i;
 
     // A hot input can throw the Newton solve far off (junk of 1e100 V and
     // more) or overflow the exponentials into NaN, which the state would

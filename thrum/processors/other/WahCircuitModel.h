@@ -125,7 +125,7 @@ public:
     /** Builds every pot-free matrix for this rate and puts both channels to their start values. */
     void prepare (double modelRate);
 
-    /** The rank-2 update of the current matrices for the two pot legs in ohms (both must be positive). */
+    /** The rank-2 update of the current matrices for the two pot legs in ohms (both must be positive); legs as they are cost nothing. */
     void setPotResistances (double lowerLeg, double upperLeg) noexcept;
 
     /** One sample of one channel (0 or 1), advancing that channel's state. */
@@ -149,26 +149,30 @@ public:
     /** Port voltages the Newton solve starts from after a reset. */
     static PortVector startPortVoltages() noexcept;
 
-    /**
-        Solves J d = r by an unpivoted Householder QR of J, written out for
-        the 4 x 4 Newton system: the same reflections as
-        Eigen::HouseholderQR, at well under half its cost for this size.
-    */
-    static PortVector solveByHouseholderQR (const PortMatrix& J, const PortVector& r) noexcept;
-
 private:
     struct ChannelState
     {
         StateVector x;
         PortVector v;
 
-        // The port currents and their Jacobian at v: the next sample's Newton solve starts there.
+        // The port currents at v and the junction exponentials they came
+        // from (base-emitter, base-collector of each transistor; the
+        // Jacobian is built from them): the next sample's Newton solve
+        // starts there.
         PortVector i;
-        PortMatrix di;
+        std::array<double, 2> forwardExp {};
+        std::array<double, 2> reverseExp {};
+        bool collectorJunctionsOff = false;
     };
 
-    /** Port currents (Ebers-Moll, both transistors) and their Jacobian, which is block diagonal. */
-    static void portCurrents (const PortVector& v, PortVector& i, PortMatrix& di) noexcept;
+    /** Port currents (Ebers-Moll, both transistors) at the channel's v. */
+    static void portCurrents (ChannelState& state) noexcept;
+
+    /** The Newton step J^-1 r with the whole Jacobian, by elimination; false on a singular system. */
+    bool solveFullStep (const ChannelState& state, const PortVector& residual, PortVector& step) const noexcept;
+
+    /** The same step while both collector junctions are off, through the 2 x 2 system below; false when that is near singular. */
+    bool solveRankTwoStep (const ChannelState& state, const PortVector& residual, PortVector& step) const noexcept;
 
     StateSpace potFree {};
     StateSpace current {};
@@ -180,6 +184,18 @@ private:
     Eigen::Matrix<double, numPorts, numPotLegs> potTN;
     Eigen::Matrix<double, numPotLegs, numSources> potVU;
     StateVector twoZGX;
+
+    // While both base-collector junctions are reverse biased, di/dv is
+    // rank 2 (one forward term per transistor, g xf u w^T with
+    // u = [1/bf, -(1 + 1/bf)], w = [-1, 1]), so J = K di/dv - I = -I + KU S W^T
+    // and its inverse needs only (I - S W^T K U)^-1, a 2 x 2 matrix:
+    // rankTwoKU = K U (4 x 2) and rankTwoC = W^T K U, rebuilt with K.
+    Eigen::Matrix<double, numPorts, 2> rankTwoKU;
+    Eigen::Matrix2d rankTwoC;
+
+    // The legs the current matrices were built for: a pot at rest costs no update.
+    double currentLowerLeg = -1.0;
+    double currentUpperLeg = -1.0;
 
     std::array<ChannelState, numChannels> channels {};
 };
