@@ -1,8 +1,7 @@
 #pragma once
 
 #include <thrum/core/SmoothedGain.h>
-#include <thrum/dsp/IntegerDownsampler.h>
-#include <thrum/dsp/IntegerUpsampler.h>
+#include <thrum/dsp/EllipticLowpass.h>
 #include <thrum/dsp/TPTStateVariableFilter.h>
 
 #include "TwoInputFilter.h"
@@ -22,6 +21,15 @@
     out of the feedback's saturation. The modulation input moves the cutoff
     by 4 octaves per unit at "Mod.Depth" 1; the cutoff is limited to
     0.075 x the oversampled rate. The stage states carry on across prepare.
+
+    One pass over the block does everything per sample: the elliptic
+    up-sampler (both channels in one vector), the noise and drive, the two
+    channels' solves side by side (they share the predictor, which is only
+    recomputed when the cutoff or the resonance moves), and the elliptic
+    down-sampler and 2 Hz high-pass, both run on the four-stage vector of
+    each channel, so the three outputs cost what one does. Every output is
+    filtered whether or not it has a cable, so connecting one later starts
+    from a settled filter.
 */
 class SV_SVF : public TwoInputFilter
 {
@@ -41,8 +49,8 @@ public:
     /** The stage gain g for a modulated cutoff (Hz) at the oversampled rate. */
     static float stageGain (float cutoffHz, float oversampledRate) noexcept;
 
-    /** 1 / sqrt (a) per lane: the hardware estimate and one Newton-Raphson step
-     * where there is one, else exact. */
+    /** 1 / sqrt (a) per lane: the hardware estimate and one Newton-Raphson step,
+     * as the refinement takes it. */
     static Eigen::Array4f reciprocalSqrt (const Eigen::Array4f& a) noexcept;
 
     /** The four stages of one channel. */
@@ -66,7 +74,9 @@ public:
 
 private:
     void processChunk (int start, int numSamples, bool hasAudio) override;
-    void processChannel (int channel, int numOversampled, const float* control) noexcept;
+    template <int NumChannels>
+    void processSamples (int start, int numSamples) noexcept;
+    void fillNoise (int numOversampled) noexcept;
 
     ferrox::SmoothedBufferValue<float, juce::ValueSmoothingTypes::Multiplicative> freqSmooth;
     ferrox::SmoothedBufferValue<float> resSmooth;
@@ -77,18 +87,25 @@ private:
     int osFactor = 1;
     float osSampleRate = 48000.0f;
 
-    ferrox::IntegerUpsampler<8> upsampler;
-    ferrox::IntegerDownsampler<8> downsampler;
+    /** The resamplers' elliptic low-passes: only their coefficients are used. */
+    ferrox::EllipticLowpass<8> upsamplerDesign, downsamplerDesign;
+    /** z1 and z2 of the up-sampler's four sections, the lanes the channels. */
+    std::array<float, 8 * 4> upsamplerState {};
+    /** Per channel, z1 and z2 of the down-sampler's four sections, the lanes the four stages. */
+    std::array<float, maxChannels * 8 * 4> downsamplerState {};
+    /** Per channel, the high-pass's two states, the lanes the four stages. */
+    std::array<float, maxChannels * 2 * 4> dcBlockerState {};
+    /** The 2 Hz high-pass: only its coefficients are used. */
+    ferrox::TPTStateVariableFilter<float> dcBlocker;
+
     ferrox::SmoothedGain driveGain;
 
     // A fixed seed: any seed serves the floor, and a fixed one keeps renders
-    // repeatable.
-    juce::Random random { 0x5f5f };
+    // repeatable. The generator is juce::Random's, inlined.
+    std::uint64_t noiseSeed = 0x5f5f;
     juce::AudioBuffer<float> noiseBlock;
 
     std::array<Stages, maxChannels> channelStates;
-    std::array<juce::AudioBuffer<float>, 3> osOutputBuffers;
-    std::array<ferrox::TPTStateVariableFilter<float>, 3> dcBlockers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SV_SVF)
 };
