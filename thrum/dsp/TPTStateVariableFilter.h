@@ -8,6 +8,35 @@
 
 namespace ferrox
 {
+/** The three outputs of one state-variable filter step. */
+template <typename Value>
+struct TPTOutputs
+{
+    Value lowpass;
+    Value bandpass;
+    Value highpass;
+};
+
+/**
+    One step of the state-variable filter for signals and coefficients of
+    type Value: a float, an xsimd batch, or a compiler vector (four filters in
+    one register). s1 and s2 are the integrator states.
+*/
+template <typename Value>
+inline TPTOutputs<Value> tptStep (const Value& a1, const Value& a2, const Value& a3, const Value& ak, Value& s1, Value& s2, const Value& x) noexcept
+{
+    const Value u = x - s2;
+    const Value bp = a1 * s1 + a2 * u;
+    const Value lp = s2 + a2 * s1 + a3 * u;
+    const Value hp = a1 * u - ak * s1;
+
+    // 2 bp - s1, written without a constant of the value type (exactly the same sum).
+    s1 = (bp + bp) - s1;
+    s2 = (lp + lp) - s2;
+
+    return { lp, bp, hp };
+}
+
 /**
     Second-order state-variable filter in topology-preserving-transform form:
     the bilinear transform of the analogue SVF with the cutoff pre-warped, so
@@ -27,12 +56,7 @@ template <typename SampleType = float>
 class TPTStateVariableFilter
 {
 public:
-    struct Outputs
-    {
-        SampleType lowpass;
-        SampleType bandpass;
-        SampleType highpass;
-    };
+    using Outputs = TPTOutputs<SampleType>;
 
     TPTStateVariableFilter() { updateCoefficients(); }
 
@@ -107,18 +131,7 @@ public:
     /** One filter step for one channel; returns the three outputs of the same step. */
     inline Outputs processSample (int channel, SampleType x) noexcept
     {
-        auto& s1 = ic1eq[(size_t) channel];
-        auto& s2 = ic2eq[(size_t) channel];
-
-        const auto u = x - s2;
-        const auto bp = a1 * s1 + a2 * u;
-        const auto lp = s2 + a2 * s1 + a3 * u;
-        const auto hp = a1 * u - ak * s1;
-
-        s1 = SampleType (2.0f) * bp - s1;
-        s2 = SampleType (2.0f) * lp - s2;
-
-        return { lp, bp, hp };
+        return tptStep (a1, a2, a3, ak, ic1eq[(size_t) channel], ic2eq[(size_t) channel], x);
     }
 
     /** Integrator states, one per channel. Zeroed only by prepare. */

@@ -292,38 +292,31 @@ struct Predictor
 struct LanedCascade
 {
     static constexpr int numSections = 4;
-    Lanes b0[numSections], b1[numSections], b2[numSections], a1[numSections], a2[numSections];
+    struct Section
+    {
+        Lanes b0, b1, b2, a1, a2;
+    };
+    Section sections[numSections];
 
     explicit LanedCascade (const ferrox::EllipticLowpass<8>& design) noexcept
     {
         for (int i = 0; i < numSections; ++i)
         {
             const auto& c = design.getCoefficients (i);
-            b0[i] = splat (c.b0);
-            b1[i] = splat (c.b1);
-            b2[i] = splat (c.b2);
-            a1[i] = splat (c.a1);
-            a2[i] = splat (c.a2);
+            sections[i] = { splat (c.b0), splat (c.b1), splat (c.b2), splat (c.a1), splat (c.a2) };
         }
     }
 
-    /** One sample through the four sections, transposed direct form II as in the cascade itself; z holds z1, z2 of each section. */
+    /** One sample through the four sections, the cascade's own step on vectors; z holds z1, z2 of each section. */
     Lanes tick (Lanes* z, Lanes x) const noexcept
     {
         for (size_t i = 0; i < (size_t) numSections; ++i)
-        {
-            auto& z1 = z[2 * i];
-            auto& z2 = z[2 * i + 1];
-            const auto y = add (mul (b0[i], x), z1);
-            z1 = add (sub (mul (b1[i], x), mul (a1[i], y)), z2);
-            z2 = sub (mul (b2[i], x), mul (a2[i], y));
-            x = y;
-        }
+            x = ferrox::biquadTick (sections[i], z[2 * i], z[2 * i + 1], x);
         return x;
     }
 };
 
-/** The 2 Hz high-pass on a vector: the state-variable filter's step, high-pass output. */
+/** The 2 Hz high-pass on a vector: the state-variable filter's own step, high-pass output. */
 struct LanedHighPass
 {
     Lanes a1, a2, a3, ak;
@@ -333,16 +326,7 @@ struct LanedHighPass
     {
     }
 
-    Lanes tick (Lanes& s1, Lanes& s2, Lanes x) const noexcept
-    {
-        const auto u = sub (x, s2);
-        const auto bp = add (mul (a1, s1), mul (a2, u));
-        const auto lp = add (add (s2, mul (a2, s1)), mul (a3, u));
-        const auto hp = sub (mul (a1, u), mul (ak, s1));
-        s1 = sub (mul (splat (2.0f), bp), s1);
-        s2 = sub (mul (splat (2.0f), lp), s2);
-        return hp;
-    }
+    Lanes tick (Lanes& s1, Lanes& s2, Lanes x) const noexcept { return ferrox::tptStep (a1, a2, a3, ak, s1, s2, x).highpass; }
 };
 
 Lanes toLanes (const Eigen::Array4f& a) noexcept { return load (a.data()); }
@@ -417,21 +401,13 @@ void SV_SVF::prepare (double sampleRate, int samplesPerBlock)
 
 void SV_SVF::fillNoise (int numOversampled) noexcept
 {
-    // juce::Random's generator and its nextFloat, channel 0's samples first.
-    constexpr auto toUnit = 1.0f / ((float) std::numeric_limits<std::uint32_t>::max() + 1.0f);
-    auto seed = noiseSeed;
+    // Channel 0's samples first, then channel 1's.
     for (int ch = 0; ch < maxChannels; ++ch)
     {
         auto* noise = noiseBlock.getWritePointer (ch);
         for (int n = 0; n < numOversampled; ++n)
-        {
-            seed = (seed * 0x5deece66dULL + 11) & 0xffffffffffffULL;
-            auto w = (float) (std::uint32_t) (int) (seed >> 16) * toUnit;
-            w = w == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : w;
-            noise[n] = noiseLevel * (2.0f * juce::jmin (w, 0.9999999f) - 1.0f);
-        }
+            noise[n] = noiseLevel * (2.0f * random.nextFloat() - 1.0f);
     }
-    noiseSeed = seed;
 }
 
 void SV_SVF::processChunk (int start, int numSamples, bool hasAudio)

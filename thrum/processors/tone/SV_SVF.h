@@ -101,8 +101,8 @@ private:
     ferrox::SmoothedGain driveGain;
 
     // A fixed seed: any seed serves the floor, and a fixed one keeps renders
-    // repeatable. The generator is juce::Random's, inlined.
-    std::uint64_t noiseSeed = 0x5f5f;
+    // repeatable.
+    juce::Random random { 0x5f5f };
     juce::AudioBuffer<float> noiseBlock;
 
     std::array<Stages, maxChannels> channelStates;
