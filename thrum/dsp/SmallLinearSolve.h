@@ -27,6 +27,8 @@ template <int N, typename T>
 {
     static_assert (N >= 1 && N <= 8, "for small systems only");
 
+    // The pivots' reciprocals serve the back substitution too: one division per row.
+    Eigen::Matrix<T, N, 1> inversePivots;
     for (int k = 0; k < N; ++k)
     {
         int pivot = k;
@@ -51,6 +53,7 @@ template <int N, typename T>
         }
 
         const T inversePivot = T (1) / A (k, k);
+        inversePivots (k) = inversePivot;
         for (int r = k + 1; r < N; ++r)
         {
             const T factor = A (r, k) * inversePivot;
@@ -65,7 +68,7 @@ template <int N, typename T>
         T sum = b (k);
         for (int c = k + 1; c < N; ++c)
             sum -= A (k, c) * x (c);
-        x (k) = sum / A (k, k);
+        x (k) = sum * inversePivots (k);
     }
     return true;
 }
