@@ -48,6 +48,19 @@ pkg_check_modules(FERROX_JUCE_SYSLIBS REQUIRED IMPORTED_TARGET
   alsa freetype2 fontconfig x11 xext xinerama xrandr xcursor gl libpng libjpeg flac vorbisenc vorbisfile vorbis ogg)
 target_link_libraries(ferrox_juce PUBLIC PkgConfig::FERROX_JUCE_SYSLIBS Threads::Threads ${CMAKE_DL_LIBS} rt)
 
+# juce::dsp::FFT (under every juce::dsp::Convolution) runs on FFTW's single
+# precision library, linked statically: JUCE's own fallback transform took most
+# of a convolution's time. JUCE prefers a statically linked FFTW to every other
+# engine. Statically, because the shared form opens "libfftw3f.so" by name at
+# run time, which only the development package provides, so a host machine
+# would silently fall back to the slow transform. Debian's archive is
+# position-independent, so it links into the VST3 modules, whose version
+# scripts keep its symbols out of their dynamic tables (no clash with a host's
+# own FFTW). FFTW is GPL, as this project is.
+find_library(FERROX_FFTW3F_STATIC NAMES libfftw3f.a REQUIRED)
+target_compile_definitions(ferrox_juce PUBLIC JUCE_DSP_USE_STATIC_FFTW=1)
+target_link_libraries(ferrox_juce PUBLIC ${FERROX_FFTW3F_STATIC} m)
+
 # Release builds stay portable: no machine-specific instruction sets.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   target_compile_options(ferrox_juce PUBLIC $<$<COMPILE_LANGUAGE:CXX>:-msse2>)

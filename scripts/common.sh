@@ -4,7 +4,7 @@
 FERROX_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config git
   juce-modules-source dpf-source
-  nlohmann-json3-dev libconcurrentqueue-dev libeigen3-dev libxsimd-dev libsamplerate0-dev
+  nlohmann-json3-dev libconcurrentqueue-dev libeigen3-dev libxsimd-dev libsamplerate0-dev libfftw3-dev
   libasound2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   libgl-dev libgl1-mesa-dev libglu1-mesa-dev libdbus-1-dev

@@ -14,6 +14,19 @@ constexpr double gainRampSeconds = 0.01;
 
 using Convolution = juce::dsp::Convolution;
 
+/**
+    The convolution is partitioned in two, without added latency: the first
+    headSamples of a response in partitions of the processing block, the rest
+    in partitions of headSamples, processed once every headSamples (its output
+    is late by exactly its own offset in the response). The built-in
+    responses are shorter than that up to 8x (at most about 1600 samples at
+    48 kHz): they stay in one uniform partitioning. A long custom response
+    (a room, seconds long) costs several times less than with partitions of
+    the block alone: per sample about headSamples / block + length /
+    headSamples complex products instead of length / block.
+*/
+constexpr int headSamples = 16384;
+
 /** At most two channels, as the convolution plays them; an empty response becomes a unit impulse. */
 juce::AudioBuffer<float> withPlayedChannels (juce::AudioBuffer<float>&& ir)
 {
@@ -70,7 +83,7 @@ float normalisation (const juce::AudioBuffer<float>& ir)
 } // namespace
 
 ImpulseResponsePath::ImpulseResponsePath (juce::dsp::ConvolutionMessageQueue& loaderQueue)
-    : convolution (Convolution::Latency { 0 }, loaderQueue)
+    : convolution (Convolution::NonUniform { headSamples }, loaderQueue)
 {
 }
 

@@ -15,7 +15,8 @@ struct EmbeddedIR
 
 /**
     The signal path of the impulse-response processors: one zero-latency
-    convolution on the process-wide loader queue, an output gain with a 10 ms
+    convolution (partitioned in a head and a tail for long responses) on the
+    process-wide loader queue, an output gain with a 10 ms
     ramp and a dry/wet mix (one mixer for mono blocks, one for stereo).
 
     A response keeps the sound it has at its own rate at every processing
