@@ -216,4 +216,69 @@ TEST (Warp, StereoChannelsAreEachProcessedAsIfAlone)
             ASSERT_EQ (both.getSample (ch, n), alone.getSample (0, n)) << "channel " << ch << ", sample " << n;
     }
 }
+/**
+    The processor's lanes form the Newton step from one exponential and one
+    division per iteration instead of the tanh and the divisions of
+    WarpFilter::processSample; both must solve the same loop. The model
+    magnifies rounding (the filter with its input moved by one float step
+    differs from itself by up to about 3e-4 RMS relative), so the two are held to
+    that, and sample by sample to 1e-3.
+*/
+TEST (Warp, LanesSolveTheLoopAsTheScalarFilterDoes)
+{
+    struct Case
+    {
+        double sampleRate;
+        float freq, gainDB, fb, drive;
+    };
+    const Case cases[] = {
+        { 48000.0, 250.0f, 6.0f, 0.5f, 5.0f },     { 48000.0, 1000.0f, 12.0f, 1.0f, 10.0f }, { 48000.0, 100.0f, 0.0f, 0.2f, 1.0f },
+        { 192000.0, 250.0f, 6.0f, 0.5f, 5.0f },    { 192000.0, 600.0f, 12.0f, 1.0f, 10.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, freq " << c.freq << ", gain " << c.gainDB << ", fb " << c.fb << ", drive " << c.drive);
+        Warp proc;
+        setParameter (proc, "freq", c.freq);
+        setParameter (proc, "gain", c.gainDB);
+        setParameter (proc, "fb", c.fb);
+        setParameter (proc, "fb_drive", c.drive);
+        const auto blockSize = (int) (c.sampleRate / 100.0);
+        proc.prepareProcessing (c.sampleRate, blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int i = 0; i < 20; ++i) // past the first sweep, settled on silence
+        {
+            buffer.clear();
+            proc.processAudio (buffer);
+        }
+        std::array<Filter, 2> reference { proc.getFilter (0), proc.getFilter (1) };
+
+        const auto numSamples = (int) (0.2 * c.sampleRate);
+        juce::AudioBuffer<float> signal (2, numSamples);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto t = (double) n / c.sampleRate;
+            const auto level = 0.02 + 0.5 * t / 0.2; // quiet to loud
+            signal.setSample (0, n, (float) (level * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t)));
+            signal.setSample (1, n, (float) (0.7 * level * std::sin (2.0 * juce::MathConstants<double>::pi * 147.0 * t + 0.3)));
+        }
+        auto processed = signal;
+        ferrox::test::processInBlocks (proc, processed, blockSize);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            double error = 0.0, energy = 0.0, worst = 0.0;
+            for (int n = 0; n < numSamples; ++n)
+            {
+                const auto expected = std::tanh (0.5f * reference[(size_t) ch].processSample (5.0f * signal.getSample (ch, n), c.drive));
+                const auto difference = (double) processed.getSample (ch, n) - expected;
+                error += difference * difference;
+                energy += (double) expected * expected;
+                worst = std::max (worst, std::abs (difference));
+            }
+            EXPECT_LT (std::sqrt (error / energy), 3.0e-4) << "channel " << ch;
+            EXPECT_LT (worst, 1.0e-3) << "channel " << ch;
+        }
+    }
+}
 } // namespace

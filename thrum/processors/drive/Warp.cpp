@@ -6,10 +6,45 @@
 
 #include <xsimd/xsimd.hpp>
 
+#include <emmintrin.h>
+
 namespace
 {
 constexpr float inputGain = 5.0f;
 constexpr float maxFeedback = 0.95f;
+
+using Lanes = xsimd::batch<float, xsimd::sse2>;
+
+/**
+    e^v - 1 lane by lane for |v| <= 20, within 1.3e-7 relative (2.2 units in the last place): v = k ln 2 + r with
+    |r| <= ln 2 / 2, e^r - 1 by its series to r^7 (the first term left out is
+    below 2e-8 of it), then 2^k (e^r - 1) + (2^k - 1). Nothing cancels where
+    e^v is near 1, so tanh formed from it is as good near 0 as elsewhere; and
+    there is no branch, no overflow test and no division.
+*/
+inline Lanes expMinusOne (Lanes v) noexcept
+{
+    const auto k = _mm_cvtps_epi32 (v * Lanes (1.44269504f)); // nearest
+    const Lanes kf = _mm_cvtepi32_ps (k);
+    // ln 2 in two parts: k * ln2High is exact for the k that occur.
+    const auto r = (v - kf * Lanes (0.693359375f)) - kf * Lanes (-2.12194440e-4f);
+    // e^r - 1 = r + r^2 (1/2 + r/6 + ... + r^5/5040): r itself is exact, the
+    // rounding of the rest is small against it.
+    const auto r2 = r * r;
+    const auto low = Lanes (1.0f / 2.0f) + r * Lanes (1.0f / 6.0f);
+    const auto mid = Lanes (1.0f / 24.0f) + r * Lanes (1.0f / 120.0f);
+    const auto high = Lanes (1.0f / 720.0f) + r * Lanes (1.0f / 5040.0f);
+    const auto series = r + r2 * ((low + r2 * mid) + (r2 * r2) * high);
+    const Lanes scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (k, _mm_set1_epi32 (127)), 23));
+    return scale * series + (scale - Lanes (1.0f));
+}
+
+/** tanh (v / 2) = (e^v - 1) / (e^v + 1); beyond |v| = 20 it is +-1 in single precision. */
+inline Lanes tanhOfHalf (Lanes v) noexcept
+{
+    const auto q = expMinusOne (xsimd::clip (v, Lanes (-20.0f), Lanes (20.0f)));
+    return q / (q + Lanes (2.0f));
+}
 
 ParameterList createParameterLayout()
 {
@@ -108,7 +143,6 @@ void Warp::processAudio (juce::AudioBuffer<float>& buffer)
     // The channels run side by side, one lane each: the four Newton steps
     // of a sample are one long chain of dependent operations, and the other
     // channel's chain fills its gaps. A lane without a channel idles at rest.
-    using Lanes = xsimd::batch<float, xsimd::sse2>;
     alignas (16) std::array<float, Lanes::size> laneValues {};
     const auto gather = [&] (auto&& valueOfChannel)
     {
@@ -144,7 +178,7 @@ void Warp::processAudio (juce::AudioBuffer<float>& buffer)
         channelData[(size_t) ch] = buffer.getWritePointer (ch);
 
     const auto* drive = feedbackDrive.getBuffer();
-    const Lanes one (1.0f), half (0.5f);
+    const Lanes one (1.0f), two (2.0f), four (4.0f);
     alignas (16) std::array<float, Lanes::size> out {};
     for (int n = 0; n < numSamples; ++n)
     {
@@ -160,20 +194,30 @@ void Warp::processAudio (juce::AudioBuffer<float>& buffer)
             laneValues[ch] = channelData[ch][n];
         const auto x = Lanes::load_aligned (laneValues.data());
         const Lanes D (drive[n]);
+        const auto twoD = D + D;
+        const auto GOverD = G / D;
+        const auto k = b0 * GOverD;
+        const auto c = x * b0 + z1;
 
-        // As WarpFilter::processSample, lane by lane.
+        // As WarpFilter::processSample, lane by lane. With t = tanh (D y) =
+        // q / p, q = e^(2 D y) - 1, p = q + 2, the residual y - c - k t and the
+        // slope 1 - k (1 - t^2) = 1 - 4 k e^(2 D y) / p^2 share the one
+        // division of their ratio: (p (y - c) - k q) p / (p^2 - 4 k (q + 1)).
+        // For G <= 0 that denominator is at least p^2 >= 1.
         for (int i = 0; i < ferrox::drive::WarpFilter::numIterations; ++i)
         {
-            const auto t = xsimd::tanh (D * y);
-            const auto residual = y - (t / D * G + x) * b0 - z1;
-            y -= residual / (one - b0 * G * (one - t * t) / D);
+            const auto q = expMinusOne (xsimd::clip (twoD * y, Lanes (-20.0f), Lanes (20.0f)));
+            const auto p = q + two;
+            const auto numerator = (p * (y - c) - k * q) * p;
+            const auto denominator = p * p - four * k * (q + one);
+            y -= numerator / denominator;
         }
-        const auto u = xsimd::tanh (D * y) / D * G + x;
+        const auto u = tanhOfHalf (twoD * y) * GOverD + x;
         const auto s = -xsimd::asinh (L * (b0 * u + z1)) / L;
         z1 = a1 * s + b1 * u + z2;
         z2 = b2 * u + a2 * s;
 
-        xsimd::tanh (half * y).store_aligned (out.data());
+        tanhOfHalf (y).store_aligned (out.data());
         for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
             channelData[ch][n] = out[ch];
     }

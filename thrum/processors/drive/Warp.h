@@ -11,8 +11,9 @@
     ferrox::drive::WarpFilter), driven by a gain of 5 and soft-limited by a
     tanh. "freq" and "gain" set the peak, "fb" the amount of the tanh
     feedback and "fb_drive" the drive inside it. The two channels run side
-    by side, one SIMD lane each, with WarpFilter's arithmetic; the filters
-    hold each channel's coefficients and state between blocks.
+    by side, one SIMD lane each, solving WarpFilter's loop with its own
+    exponential and one division per Newton step; the filters hold each
+    channel's coefficients and state between blocks.
 
     The smoothers are not set from the parameters in prepare: the first block
     after construction ramps from 1 Hz, 0 dB and no feedback to the
