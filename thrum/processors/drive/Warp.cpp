@@ -4,47 +4,18 @@
 
 #include <thrum/core/ParamUtils.h>
 
-#include <xsimd/xsimd.hpp>
+#include <thrum/dsp/FastExponential.h>
 
-#include <emmintrin.h>
+#include <xsimd/xsimd.hpp>
 
 namespace
 {
 constexpr float inputGain = 5.0f;
 constexpr float maxFeedback = 0.95f;
 
-using Lanes = xsimd::batch<float, xsimd::sse2>;
-
-/**
-    e^v - 1 lane by lane for |v| <= 20, within 1.3e-7 relative (2.2 units in the last place): v = k ln 2 + r with
-    |r| <= ln 2 / 2, e^r - 1 by its series to r^7 (the first term left out is
-    below 2e-8 of it), then 2^k (e^r - 1) + (2^k - 1). Nothing cancels where
-    e^v is near 1, so tanh formed from it is as good near 0 as elsewhere; and
-    there is no branch, no overflow test and no division.
-*/
-inline Lanes expMinusOne (Lanes v) noexcept
-{
-    const auto k = _mm_cvtps_epi32 (v * Lanes (1.44269504f)); // nearest
-    const Lanes kf = _mm_cvtepi32_ps (k);
-    // ln 2 in two parts: k * ln2High is exact for the k that occur.
-    const auto r = (v - kf * Lanes (0.693359375f)) - kf * Lanes (-2.12194440e-4f);
-    // e^r - 1 = r + r^2 (1/2 + r/6 + ... + r^5/5040): r itself is exact, the
-    // rounding of the rest is small against it.
-    const auto r2 = r * r;
-    const auto low = Lanes (1.0f / 2.0f) + r * Lanes (1.0f / 6.0f);
-    const auto mid = Lanes (1.0f / 24.0f) + r * Lanes (1.0f / 120.0f);
-    const auto high = Lanes (1.0f / 720.0f) + r * Lanes (1.0f / 5040.0f);
-    const auto series = r + r2 * ((low + r2 * mid) + (r2 * r2) * high);
-    const Lanes scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (k, _mm_set1_epi32 (127)), 23));
-    return scale * series + (scale - Lanes (1.0f));
-}
-
-/** tanh (v / 2) = (e^v - 1) / (e^v + 1); beyond |v| = 20 it is +-1 in single precision. */
-inline Lanes tanhOfHalf (Lanes v) noexcept
-{
-    const auto q = expMinusOne (xsimd::clip (v, Lanes (-20.0f), Lanes (20.0f)));
-    return q / (q + Lanes (2.0f));
-}
+using Lanes = ferrox::FloatLanes;
+using ferrox::expMinusOne;
+using ferrox::tanhOfHalf;
 
 ParameterList createParameterLayout()
 {
