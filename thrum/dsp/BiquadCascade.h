@@ -2,6 +2,8 @@
 
 #include <Eigen/Core>
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -108,46 +110,113 @@ private:
         float z1 = 0.0f, z2 = 0.0f;
     };
 
+    /**
+        Four samples of four lanes at a time: the lanes' blocks are read and
+        written four samples at once and turned between sample-major and
+        lane-major order in registers, so no lane's sample is gathered or
+        scattered alone (a scalar written into a vector that is read back at
+        once stalls the load). The arithmetic per lane is biquadTick's, so
+        every lane gets exactly the samples processBlock() gives it.
+    */
     template <int lanes>
     int processLanes (float* const* blocks, const int* channels, int used, int numSamples) noexcept
     {
-        using Lanes = Eigen::Array<float, lanes, 1>;
+        static_assert (lanes % 4 == 0, "whole registers of four lanes");
+        constexpr auto numLanes = (size_t) lanes;
+        constexpr auto regs = numLanes / 4;
+        constexpr auto numSections = (size_t) NumSections;
+
         struct LaneSection
         {
-            Lanes b0, b1, b2, a1, a2;
+            __m128 b0, b1, b2, a1, a2;
         };
-
-        std::array<LaneSection, (size_t) NumSections> c;
-        std::array<Lanes, (size_t) NumSections> z1, z2;
-        for (size_t k = 0; k < (size_t) NumSections; ++k)
+        std::array<LaneSection, numSections> c;
+        __m128 z1[numSections][regs], z2[numSections][regs];
+        for (size_t k = 0; k < numSections; ++k)
         {
             const auto& sc = sections[k].coefficients;
-            c[k] = { Lanes::Constant (sc.b0), Lanes::Constant (sc.b1), Lanes::Constant (sc.b2), Lanes::Constant (sc.a1),
-                     Lanes::Constant (sc.a2) };
-            z1[k].setZero();
-            z2[k].setZero();
-            for (int l = 0; l < used; ++l)
+            c[k] = { _mm_set1_ps (sc.b0), _mm_set1_ps (sc.b1), _mm_set1_ps (sc.b2), _mm_set1_ps (sc.a1), _mm_set1_ps (sc.a2) };
+            alignas (16) float s1[numLanes] = {}, s2[numLanes] = {};
+            for (size_t l = 0; l < (size_t) used; ++l)
             {
                 const auto& state = sections[k].state[(size_t) channels[l]];
-                z1[k][l] = state.z1;
-                z2[k][l] = state.z2;
+                s1[l] = state.z1;
+                s2[l] = state.z2;
+            }
+            for (size_t r = 0; r < regs; ++r)
+            {
+                z1[k][r] = _mm_load_ps (s1 + 4 * r);
+                z2[k][r] = _mm_load_ps (s2 + 4 * r);
             }
         }
 
-        for (int n = 0; n < numSamples; ++n)
+        // One sample of every lane through the sections (biquadTick on four lanes).
+        const auto step = [&] (__m128* x) noexcept
         {
-            Lanes x = Lanes::Zero();
-            for (int l = 0; l < used; ++l)
-                x[l] = blocks[l][n];
-            for (size_t k = 0; k < (size_t) NumSections; ++k)
-                x = biquadTick (c[k], z1[k], z2[k], x);
-            for (int l = 0; l < used; ++l)
-                blocks[l][n] = x[l];
+            for (size_t k = 0; k < numSections; ++k)
+                for (size_t r = 0; r < regs; ++r)
+                {
+                    const auto y = _mm_add_ps (_mm_mul_ps (c[k].b0, x[r]), z1[k][r]);
+                    z1[k][r] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (c[k].b1, x[r]), _mm_mul_ps (c[k].a1, y)), z2[k][r]);
+                    z2[k][r] = _mm_sub_ps (_mm_mul_ps (c[k].b2, x[r]), _mm_mul_ps (c[k].a2, y));
+                    x[r] = y;
+                }
+        };
+
+        int n = 0;
+        for (; n + 4 <= numSamples; n += 4)
+        {
+            // x[i][r]: sample n + i of lanes 4r .. 4r + 3.
+            __m128 x[4][regs];
+            for (size_t r = 0; r < regs; ++r)
+            {
+                __m128 rows[4];
+                for (size_t j = 0; j < 4; ++j)
+                    rows[j] = (int) (4 * r + j) < used ? _mm_loadu_ps (blocks[4 * r + j] + n) : _mm_setzero_ps();
+                _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
+                for (size_t i = 0; i < 4; ++i)
+                    x[i][r] = rows[i];
+            }
+
+            for (size_t i = 0; i < 4; ++i)
+                step (x[i]);
+
+            for (size_t r = 0; r < regs; ++r)
+            {
+                __m128 rows[4] = { x[0][r], x[1][r], x[2][r], x[3][r] };
+                _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
+                for (size_t j = 0; j < 4 && (int) (4 * r + j) < used; ++j)
+                    _mm_storeu_ps (blocks[4 * r + j] + n, rows[j]);
+            }
         }
 
-        for (size_t k = 0; k < (size_t) NumSections; ++k)
-            for (int l = 0; l < used; ++l)
-                sections[k].state[(size_t) channels[l]] = { z1[k][l], z2[k][l] };
+        // The last few samples one at a time.
+        for (; n < numSamples; ++n)
+        {
+            alignas (16) float values[numLanes] = {};
+            for (size_t l = 0; l < (size_t) used; ++l)
+                values[l] = blocks[l][n];
+            __m128 x[regs];
+            for (size_t r = 0; r < regs; ++r)
+                x[r] = _mm_load_ps (values + 4 * r);
+            step (x);
+            for (size_t r = 0; r < regs; ++r)
+                _mm_store_ps (values + 4 * r, x[r]);
+            for (size_t l = 0; l < (size_t) used; ++l)
+                blocks[l][n] = values[l];
+        }
+
+        for (size_t k = 0; k < numSections; ++k)
+        {
+            alignas (16) float s1[numLanes], s2[numLanes];
+            for (size_t r = 0; r < regs; ++r)
+            {
+                _mm_store_ps (s1 + 4 * r, z1[k][r]);
+                _mm_store_ps (s2 + 4 * r, z2[k][r]);
+            }
+            for (size_t l = 0; l < (size_t) used; ++l)
+                sections[k].state[(size_t) channels[l]] = { s1[l], s2[l] };
+        }
         return used;
     }
 

@@ -6,6 +6,9 @@
 
 #include <xsimd/xsimd.hpp>
 
+#include <algorithm>
+#include <type_traits>
+
 namespace
 {
 constexpr float inputGain = 5.0f;
@@ -14,6 +17,30 @@ constexpr float minCutoffHz = 20.0f;
 constexpr float maxCutoffPerOversampledRate = 0.075f;
 constexpr int maxSolvePasses = 25;
 constexpr float solveTolerance = 1.0e-5f;
+
+using Batch = xsimd::batch<float, xsimd::sse2>;
+constexpr int batchSize = (int) Batch::size;
+
+/** The rational tangent on a float or on four lanes (the same operations in the same order). */
+template <typename Value>
+Value rationalTan (Value w) noexcept
+{
+    const auto w2 = w * w;
+    const auto w4 = w2 * w2;
+    const auto w6 = w4 * w2;
+    return w * (135135.0f - 17325.0f * w2 + 378.0f * w4 - w6) / (135135.0f - 62370.0f * w2 + 3150.0f * w4 - 28.0f * w6);
+}
+
+/** fc < minCutoffHz ? minCutoffHz : jmin (fc, maxCutoff), on a float or on four lanes. */
+inline float limitCutoff (float fc, float maxCutoff) noexcept
+{
+    return fc < minCutoffHz ? minCutoffHz : juce::jmin (fc, maxCutoff);
+}
+
+inline Batch limitCutoff (Batch fc, Batch maxCutoff) noexcept
+{
+    return xsimd::select (fc < Batch (minCutoffHz), Batch (minCutoffHz), xsimd::select (maxCutoff < fc, maxCutoff, fc));
+}
 
 ParameterList createParameterLayout()
 {
@@ -82,10 +109,7 @@ float PolyM::dampingToK2 (float dampingDB) noexcept
 
 float PolyM::tanApprox (float w) noexcept
 {
-    const auto w2 = w * w;
-    const auto w4 = w2 * w2;
-    const auto w6 = w4 * w2;
-    return w * (135135.0f - 17325.0f * w2 + 378.0f * w4 - w6) / (135135.0f - 62370.0f * w2 + 3150.0f * w4 - 28.0f * w6);
+    return rationalTan (w);
 }
 
 void PolyM::prepare (double sampleRate, int samplesPerBlock)
@@ -110,8 +134,10 @@ void PolyM::prepare (double sampleRate, int samplesPerBlock)
         buffer.setSize (maxChannels, paddedBlock);
         buffer.clear();
     }
-    solveStart.setSize (numSolveRows, paddedBlock);
-    solveStart.clear();
+    controlTerms.setSize (numControlRows, paddedBlock);
+    controlTerms.clear();
+    solveStates.setSize (2 * maxChannels, paddedBlock);
+    solveStates.clear();
 
     // The integrators carry on: only the sample period changes.
     for (auto& channel : channels)
@@ -139,97 +165,207 @@ void PolyM::processChunk (int start, int numSamples, bool hasAudio)
         inputPointers[(size_t) ch] = const_cast<float*> (input.getReadPointer (ch, start));
 
     const auto up = upsampler.process (ferrox::BlockView { inputPointers.data(), numChannels, numSamples });
-    const auto* controlValues = getControl().getReadPointer (0, start);
 
+    computeControlTerms (numSamples, getControl().getReadPointer (0, start));
+    if (numChannels == 1)
+        advanceIntegrators<1> (up, numOversampled);
+    else
+        advanceIntegrators<2> (up, numOversampled);
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* hp = oversampled[0].getWritePointer (ch);
-        juce::FloatVectorOperations::multiply (hp, up.getReadPointer (ch), inputGain, numOversampled);
-        processChannel (ch, numOversampled, controlValues);
-    }
+        solveChannel (ch, numOversampled);
 
     // Every port of every channel lowered at once: the six filters run side by side.
     std::array<const float*, 3 * maxChannels> streams {};
-    std::array<float*, 3 * maxChannels> outputs {};
+    std::array<float*, 3 * maxChannels> lowered {};
     std::array<int, 3 * maxChannels> states {};
     int numStreams = 0;
     for (int port = 0; port < 3; ++port)
         for (int ch = 0; ch < numChannels; ++ch)
         {
             streams[(size_t) numStreams] = oversampled[(size_t) port].getReadPointer (ch);
-            outputs[(size_t) numStreams] = getOutput (port).getWritePointer (ch, start);
+            lowered[(size_t) numStreams] = getOutput (port).getWritePointer (ch, start);
             states[(size_t) numStreams] = ch + 2 * port;
             ++numStreams;
         }
-    downsampler.process (streams.data(), outputs.data(), states.data(), numStreams, numOversampled);
+    downsampler.process (streams.data(), lowered.data(), states.data(), numStreams, numOversampled);
 
     for (int i = 0; i < numStreams; ++i)
-        juce::FloatVectorOperations::multiply (outputs[(size_t) i], outputGain, numSamples);
+        juce::FloatVectorOperations::multiply (lowered[(size_t) i], outputGain, numSamples);
 }
 
-void PolyM::processChannel (int channel, int numSamples, const float* control) noexcept
+namespace
 {
-    auto& state = channels[(size_t) channel];
-    auto* hpOut = oversampled[0].getWritePointer (channel); // holds the scaled input on entry
-    auto* bpOut = oversampled[1].getWritePointer (channel);
-    auto* lpOut = oversampled[2].getWritePointer (channel);
+/** What the linear solution takes from the controls alone, on a float or on four lanes. */
+template <typename Value>
+struct LinearTerms
+{
+    Value H, H2, I, bpFeedback, lpFeedback;
+};
 
-    auto* gains = solveStart.getWritePointer (gainRow);
-    auto* s1Values = solveStart.getWritePointer (s1Row);
-    auto* s2Values = solveStart.getWritePointer (s2Row);
+template <typename Value>
+LinearTerms<Value> linearTerms (Value cutoff, Value octaveFactor, Value k1, Value k2, Value maxCutoff, Value T) noexcept
+{
+    const auto fc = limitCutoff (cutoff * octaveFactor, maxCutoff);
+    const Value H = rationalTan (juce::MathConstants<float>::pi * fc * T);
+    const Value H2 = H * H;
+    return { H, H2, 1.0f / (1.0f + k1 * H + k2 * H2), k1 + k2 * H, k2 * H2 };
+}
+} // namespace
+
+void PolyM::computeControlTerms (int numSamples, const float* controlValues) noexcept
+{
+    const auto numOversampled = numSamples * factor;
+
+    // One control value (and so one 2^m) serves factor consecutive core samples.
+    auto* octaveFactors = controlTerms.getWritePointer (octaveRow);
+    for (int hostIndex = 0, k = 0; hostIndex < numSamples; ++hostIndex)
+    {
+        const auto octaveFactor = fastExp2 (controlValues[hostIndex]);
+        for (int sub = 0; sub < factor; ++sub, ++k)
+            octaveFactors[k] = octaveFactor;
+    }
 
     const auto* cutoff = cutoffSmoother.getBuffer();
     const auto* k1Values = k1Smoother.getBuffer();
     const auto* k2Values = k2Smoother.getBuffer();
+    auto* gains = controlTerms.getWritePointer (gainRow);
+    auto* squaredGains = controlTerms.getWritePointer (squaredGainRow);
+    auto* denominators = controlTerms.getWritePointer (denominatorRow);
+    auto* bpFeedbacks = controlTerms.getWritePointer (bpFeedbackRow);
+    auto* lpFeedbacks = controlTerms.getWritePointer (lpFeedbackRow);
+    auto* k1Row = controlTerms.getWritePointer (resonanceRow);
+    auto* k2Row = controlTerms.getWritePointer (dampingRow);
+
     const auto maxCutoff = maxCutoffPerOversampledRate * fsOS;
+    const auto T = channels[0].T;
 
-    // The integrators advance by the linear (trapezoidal) solution alone, so
-    // the states of the whole block come first; the nonlinear solve of each
-    // sample starts from that sample's linear solution and feeds nothing
-    // back, so the solves of the block are independent of one another and
-    // run several samples at a time below.
-    // One control value (and so one 2^m) serves factor consecutive core samples.
-    for (int hostIndex = 0, k = 0; k < numSamples; ++hostIndex)
+    const auto store = [&] (int k, const auto& terms) noexcept
     {
-        const auto octaveFactor = fastExp2 (control[hostIndex]);
-        for (int sub = 0; sub < factor; ++sub, ++k)
+        using Value = std::decay_t<decltype (terms.H)>;
+        if constexpr (std::is_same_v<Value, float>)
         {
-            const auto x = hpOut[k];
-            const auto k1 = k1Values[k];
-            const auto k2 = k2Values[k];
+            gains[k] = terms.H;
+            squaredGains[k] = terms.H2;
+            denominators[k] = terms.I;
+            bpFeedbacks[k] = terms.bpFeedback;
+            lpFeedbacks[k] = terms.lpFeedback;
+        }
+        else
+        {
+            terms.H.store_unaligned (gains + k);
+            terms.H2.store_unaligned (squaredGains + k);
+            terms.I.store_unaligned (denominators + k);
+            terms.bpFeedback.store_unaligned (bpFeedbacks + k);
+            terms.lpFeedback.store_unaligned (lpFeedbacks + k);
+        }
+    };
 
-            auto fc = cutoff[k] * octaveFactor;
-            fc = fc < minCutoffHz ? minCutoffHz : juce::jmin (fc, maxCutoff);
+    int k = 0;
+    for (; k + batchSize <= numOversampled; k += batchSize)
+    {
+        const auto k1 = Batch::load_unaligned (k1Values + k);
+        const auto k2 = Batch::load_unaligned (k2Values + k);
+        k1.store_unaligned (k1Row + k);
+        k2.store_unaligned (k2Row + k);
+        store (k, linearTerms (Batch::load_unaligned (cutoff + k), Batch::load_unaligned (octaveFactors + k), k1, k2, Batch (maxCutoff), Batch (T)));
+    }
+    for (; k < numOversampled; ++k)
+    {
+        k1Row[k] = k1Values[k];
+        k2Row[k] = k2Values[k];
+        store (k, linearTerms (cutoff[k], octaveFactors[k], k1Values[k], k2Values[k], maxCutoff, T));
+    }
 
-            const auto H = tanApprox (juce::MathConstants<float>::pi * fc * state.T);
-            const auto H2 = H * H;
+    // The solve's last group of lanes sees silence at rest, which settles in one pass.
+    const auto numPadded = (numOversampled + solveLanes - 1) / solveLanes * solveLanes;
+    for (int row = 0; row < numControlRows; ++row)
+        std::fill (controlTerms.getWritePointer (row) + numOversampled, controlTerms.getWritePointer (row) + numPadded, 0.0f);
+}
 
-            // lp = s2 + H bp over the common denominator; its last term holds
-            // the low-pass state s2 (with s1 there the filter would not be the
-            // state-variable filter it reduces to at small signals).
-            const auto I = 1.0f / (1.0f + k1 * H + k2 * H2);
-            const auto K = (x - (k1 + k2 * H) * state.s1 - k2 * state.s2) * I;
-            const auto J = H2 * x + H * state.s1 - k2 * H2 * state.s2;
+template <int numChannels>
+void PolyM::advanceIntegrators (const ferrox::BlockView& up, int numSamples) noexcept
+{
+    const auto* gains = controlTerms.getReadPointer (gainRow);
+    const auto* squaredGains = controlTerms.getReadPointer (squaredGainRow);
+    const auto* denominators = controlTerms.getReadPointer (denominatorRow);
+    const auto* bpFeedbacks = controlTerms.getReadPointer (bpFeedbackRow);
+    const auto* lpFeedbacks = controlTerms.getReadPointer (lpFeedbackRow);
+    const auto* k2Values = controlTerms.getReadPointer (dampingRow);
 
-            gains[k] = H;
-            s1Values[k] = state.s1;
-            s2Values[k] = state.s2;
-            bpOut[k] = state.s1 + H * K;
-            lpOut[k] = state.s2 + I * J;
+    constexpr auto lanes = (size_t) numChannels;
+    std::array<const float*, lanes> in {};
+    std::array<float*, lanes> xOut {}, bpOut {}, lpOut {}, s1Out {}, s2Out {};
+    std::array<float, lanes> s1 {}, s2 {};
+    for (size_t ch = 0; ch < lanes; ++ch)
+    {
+        in[ch] = up.getReadPointer ((int) ch);
+        xOut[ch] = oversampled[0].getWritePointer ((int) ch); // the scaled input, until the solve writes the high-pass
+        bpOut[ch] = oversampled[1].getWritePointer ((int) ch);
+        lpOut[ch] = oversampled[2].getWritePointer ((int) ch);
+        s1Out[ch] = solveStates.getWritePointer (s1Row ((int) ch));
+        s2Out[ch] = solveStates.getWritePointer (s2Row ((int) ch));
+        s1[ch] = channels[ch].s1;
+        s2[ch] = channels[ch].s2;
+    }
 
-            state.s1 += 2.0f * H * K;
-            state.s2 += 2.0f * I * J;
-            state.H = H;
-            state.H2 = H2;
+    // The integrators advance by the linear (trapezoidal) solution alone:
+    // lp = s2 + H bp over the common denominator I; its last term holds the
+    // low-pass state s2 (with s1 there the filter would not be the
+    // state-variable filter it reduces to at small signals). The channels'
+    // recurrences run side by side; each sample's linear solution is where
+    // its nonlinear solve starts.
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const auto H = gains[k];
+        const auto H2 = squaredGains[k];
+        const auto I = denominators[k];
+        const auto bpFeedback = bpFeedbacks[k];
+        const auto lpFeedback = lpFeedbacks[k];
+        const auto k2 = k2Values[k];
+        for (size_t ch = 0; ch < lanes; ++ch)
+        {
+            const auto x = in[ch][k] * inputGain;
+            const auto K = (x - bpFeedback * s1[ch] - k2 * s2[ch]) * I;
+            const auto J = H2 * x + H * s1[ch] - lpFeedback * s2[ch];
+
+            xOut[ch][k] = x;
+            s1Out[ch][k] = s1[ch];
+            s2Out[ch][k] = s2[ch];
+            bpOut[ch][k] = s1[ch] + H * K;
+            lpOut[ch][k] = s2[ch] + I * J;
+
+            s1[ch] += 2.0f * H * K;
+            s2[ch] += 2.0f * I * J;
         }
     }
 
-    // The last group of lanes is filled up with silence at rest, which settles in one pass.
     const auto numPadded = (numSamples + solveLanes - 1) / solveLanes * solveLanes;
-    for (int k = numSamples; k < numPadded; ++k)
-        hpOut[k] = bpOut[k] = lpOut[k] = gains[k] = s1Values[k] = s2Values[k] = 0.0f;
+    for (size_t ch = 0; ch < lanes; ++ch)
+    {
+        auto& state = channels[ch];
+        state.s1 = s1[ch];
+        state.s2 = s2[ch];
+        if (numSamples > 0)
+        {
+            state.H = gains[numSamples - 1];
+            state.H2 = squaredGains[numSamples - 1];
+        }
+        for (auto* row : { xOut[ch], bpOut[ch], lpOut[ch], s1Out[ch], s2Out[ch] })
+            std::fill (row + numSamples, row + numPadded, 0.0f);
+    }
+}
 
-    using Batch = xsimd::batch<float, xsimd::sse2>;
+void PolyM::solveChannel (int channel, int numSamples) noexcept
+{
+    auto* hpOut = oversampled[0].getWritePointer (channel); // holds the scaled input on entry
+    auto* bpOut = oversampled[1].getWritePointer (channel);
+    auto* lpOut = oversampled[2].getWritePointer (channel);
+    const auto* gains = controlTerms.getReadPointer (gainRow);
+    const auto* k1Values = controlTerms.getReadPointer (resonanceRow);
+    const auto* k2Values = controlTerms.getReadPointer (dampingRow);
+    const auto* s1Values = solveStates.getReadPointer (s1Row (channel));
+    const auto* s2Values = solveStates.getReadPointer (s2Row (channel));
+
     const Batch one (1.0f), tolerance (solveTolerance);
 
     /** tanh (y) as q / sqrt (1 + q^2) with a polynomial q of y, on four lanes. */
@@ -240,16 +376,18 @@ void PolyM::processChannel (int channel, int numSamples, const float* control) n
         return q / xsimd::sqrt (one + q * q);
     };
 
-    // Two groups of four side by side: one group's square roots and
-    // divisions wait for the last ones, the other's fill the gaps.
-    constexpr int numGroups = solveLanes / (int) Batch::size;
+    // The solves of a block are independent of one another: groups of four
+    // side by side, so one group's square roots and divisions wait for the
+    // last ones while the others' fill the gaps.
+    constexpr auto numGroups = (size_t) (solveLanes / batchSize);
+    const auto numPadded = (numSamples + solveLanes - 1) / solveLanes * solveLanes;
     for (int k = 0; k < numPadded; k += solveLanes)
     {
         std::array<Batch, numGroups> x, H, s1, s2, k1, k2, bp, lp, hp;
         std::array<xsimd::batch_bool<float, xsimd::sse2>, numGroups> solving;
-        for (int g = 0; g < numGroups; ++g)
+        for (size_t g = 0; g < numGroups; ++g)
         {
-            const auto i = k + g * (int) Batch::size;
+            const auto i = k + (int) g * batchSize;
             x[g] = Batch::load_unaligned (hpOut + i);
             H[g] = Batch::load_unaligned (gains + i);
             s1[g] = Batch::load_unaligned (s1Values + i);
@@ -267,7 +405,7 @@ void PolyM::processChannel (int channel, int numSamples, const float* control) n
         for (int pass = 0; pass < maxSolvePasses; ++pass)
         {
             auto anySolving = false;
-            for (int g = 0; g < numGroups; ++g)
+            for (size_t g = 0; g < numGroups; ++g)
             {
                 const auto hpPass = x[g] - k1[g] * bp[g] - k2[g] * lp[g];
                 const auto tanhBp = saturateLanes (bp[g]);
@@ -283,9 +421,9 @@ void PolyM::processChannel (int channel, int numSamples, const float* control) n
                 break;
         }
 
-        for (int g = 0; g < numGroups; ++g)
+        for (size_t g = 0; g < numGroups; ++g)
         {
-            const auto i = k + g * (int) Batch::size;
+            const auto i = k + (int) g * batchSize;
             hp[g].store_unaligned (hpOut + i);
             bp[g].store_unaligned (bpOut + i);
             lp[g].store_unaligned (lpOut + i);

@@ -16,7 +16,7 @@
     integrator's input saturates, and the implicit equations are solved by a
     fixed-point pass repeated until it settles (at most 25 passes). The
     integrators advance by the linear solution alone, so the solves of a
-    block are independent and run eight samples at a time. At small
+    block are independent and run sixteen samples at a time. At small
     signals it is the linear trapezoidal state-variable filter
     hp : bp : lp = s^2 : s : 1 over s^2 + k1 s + k2 (s in units of the cutoff).
     The cutoff is limited to 20 Hz .. 0.075 x the oversampled rate.
@@ -54,7 +54,10 @@ public:
 
 private:
     void processChunk (int start, int numSamples, bool hasAudio) override;
-    void processChannel (int channel, int numSamples, const float* control) noexcept;
+    void computeControlTerms (int numSamples, const float* controlValues) noexcept;
+    template <int numChannels>
+    void advanceIntegrators (const ferrox::BlockView& up, int numSamples) noexcept;
+    void solveChannel (int channel, int numSamples) noexcept;
 
     ferrox::SmoothedBufferValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoffSmoother;
     ferrox::SmoothedBufferValue<float> k1Smoother;
@@ -82,11 +85,20 @@ private:
     // starts, until it has run).
     std::array<juce::AudioBuffer<float>, 3> oversampled;
 
-    // Per core sample of the channel being solved: the integrator gain H and
-    // the integrator states s1, s2 the sample saw.
-    static constexpr int gainRow = 0, s1Row = 1, s2Row = 2, numSolveRows = 3;
-    static constexpr int solveLanes = 8;
-    juce::AudioBuffer<float> solveStart;
+    // Per core sample, shared by the channels: what the linear solution and
+    // the solve take from the controls (the integrator gain H, H^2, the
+    // common denominator I, the feedback factors k1 + k2 H and k2 H^2, k1,
+    // k2, and the octave factor 2^m).
+    static constexpr int gainRow = 0, squaredGainRow = 1, denominatorRow = 2, bpFeedbackRow = 3, lpFeedbackRow = 4,
+                         resonanceRow = 5, dampingRow = 6, octaveRow = 7, numControlRows = 8;
+    juce::AudioBuffer<float> controlTerms;
+
+    // Per core sample and channel: the integrator states s1, s2 the sample saw.
+    static constexpr int s1Row (int channel) noexcept { return 2 * channel; }
+    static constexpr int s2Row (int channel) noexcept { return 2 * channel + 1; }
+    juce::AudioBuffer<float> solveStates;
+
+    static constexpr int solveLanes = 16;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PolyM)
 };
