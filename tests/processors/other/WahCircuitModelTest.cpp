@@ -295,3 +295,34 @@ TEST (WahCircuitModel, SamplesFollowAConvergedSolveThroughAPedalSweep)
         EXPECT_GT (loudest, c.peak) << "the wah plays louder than its input";
     }
 }
+
+TEST (WahCircuitModel, APairOfChannelsRunsEachAsItWouldRunAlone)
+{
+    // Different signals, one hot enough to turn collector junctions on and
+    // take the full elimination, so the lanes stop their Newton solves at
+    // different iterations.
+    constexpr int length = 4096;
+    std::vector<float> quiet (length), hot (length);
+    for (int n = 0; n < length; ++n)
+    {
+        quiet[(size_t) n] = 0.05f * (float) std::sin (0.03 * n);
+        hot[(size_t) n] = 3.0f * (float) std::sin (0.011 * n + 1.0);
+    }
+
+    auto pair = settledModel (96000.0);
+    pair.copyChannelState (0, 1);
+    auto alone = pair;
+
+    auto left = quiet, right = hot;
+    for (int start = 0; start < length; start += 32)
+    {
+        setPedal (pair, 0.1 + 0.8 * start / length);
+        setPedal (alone, 0.1 + 0.8 * start / length);
+        pair.processBlockPair (left.data() + start, right.data() + start, 32);
+        alone.processBlock (0, quiet.data() + start, 32);
+        alone.processBlock (1, hot.data() + start, 32);
+    }
+    EXPECT_EQ (left, quiet);
+    EXPECT_EQ (right, hot);
+    EXPECT_EQ (pair.getPortVoltages (1), alone.getPortVoltages (1));
+}

@@ -234,11 +234,13 @@ void CryBaby::runCircuit (float* const* channels, int numChannels, int numSample
         const auto p = (double) pedalSmoother.getCurrentValue();
         circuit.setPotResistances ((1.0 - p) * WahCircuitModel::potResistance, p * WahCircuitModel::potResistance);
 
-        for (int ch = 0; ch < numChannels; ++ch)
+        if (numChannels == 2)
         {
-            auto* x = channels[ch] + start;
-            for (int n = 0; n < length; ++n)
-                x[n] = (float) circuit.processSample (ch, (double) x[n]);
+            circuit.processBlockPair (channels[0] + start, channels[1] + start, length);
+        }
+        else
+        {
+            circuit.processBlock (0, channels[0] + start, length);
         }
     }
 }
@@ -262,17 +264,35 @@ void CryBaby::processAudio (juce::AudioBuffer<float>& buffer)
     {
         auto* x = audioOutBuffer.getWritePointer (ch);
         auto& s = hpState[(size_t) ch];
+        const auto start = s;
+        float sum = 0.0f;
         for (int n = 0; n < numSamples; ++n)
         {
             const auto y = hpB0 * x[n] + s;
             s = hpB1 * x[n] - hpA1 * y;
             x[n] = y;
+            sum += y * 0.0f; // NaN as soon as one output is not finite
+        }
 
-            // Nothing non-finite may reach the resamplers' filters, which would keep it for good.
-            if (! std::isfinite (y) || ! std::isfinite (s))
+        // Nothing non-finite may reach the resamplers' filters, which would
+        // keep it for good: such a block runs again, each such sample zeroed
+        // and the filter started again there.
+        if (! std::isfinite (s) || sum != 0.0f)
+        {
+            const auto& input = getInputBuffer (audioPort);
+            const auto* in = ch < input.getNumChannels() ? input.getReadPointer (ch) : nullptr;
+            s = start;
+            for (int n = 0; n < numSamples; ++n)
             {
-                x[n] = 0.0f;
-                s = 0.0f;
+                const auto xn = in != nullptr ? in[n] : 0.0f;
+                const auto y = hpB0 * xn + s;
+                s = hpB1 * xn - hpA1 * y;
+                x[n] = y;
+                if (! std::isfinite (y) || ! std::isfinite (s))
+                {
+                    x[n] = 0.0f;
+                    s = 0.0f;
+                }
             }
         }
     }

@@ -120,6 +120,12 @@ public:
         PortMatrix K;
     };
 
+    /** A coefficient or a value for both channels, one per SSE2 lane. */
+    struct alignas (16) LanePair
+    {
+        double lane[2];
+    };
+
     WahCircuitModel();
 
     /** Builds every pot-free matrix for this rate and puts both channels to their start values. */
@@ -130,6 +136,20 @@ public:
 
     /** One sample of one channel (0 or 1), advancing that channel's state. */
     double processSample (int channel, double vin) noexcept;
+
+    /**
+        A block of both channels in place, channel 0 in the first buffer: the
+        two channels' steps run side by side, each exactly as processBlock
+        would run it alone (its own Newton iterations, its own stop).
+    */
+    void processBlockPair (float* channel0, float* channel1, int numSamples) noexcept;
+
+    /**
+        A block of one channel (0 or 1) in place: processSample's step, except
+        that within the block a junction exponential that moved little is the
+        last one times the exponential of the change (equal within an ulp or two).
+    */
+    void processBlock (int channel, float* samples, int numSamples) noexcept;
 
     /** Puts both channels back to their start values: no stored charge, the Newton guesses at the bias. */
     void reset() noexcept;
@@ -165,14 +185,21 @@ private:
         bool collectorJunctionsOff = false;
     };
 
-    /** Port currents (Ebers-Moll, both transistors) at the channel's v. */
-    static void portCurrents (ChannelState& state) noexcept;
+    struct LaneState;
 
-    /** The Newton step J^-1 r with the whole Jacobian, by elimination; false on a singular system. */
-    bool solveFullStep (const ChannelState& state, const PortVector& residual, PortVector& step) const noexcept;
+    /** Both channels' states side by side, and back. */
+    void loadLanes (LaneState& lanes, int channelInLane0, int channelInLane1) const noexcept;
+    void storeLane (const LaneState& lanes, int lane, int channel) noexcept;
 
-    /** The same step while both collector junctions are off, through the 2 x 2 system below; false when that is near singular. */
-    bool solveRankTwoStep (const ChannelState& state, const PortVector& residual, PortVector& step) const noexcept;
+    /** Port currents (Ebers-Moll, both transistors) at each lane's v. */
+    static void portCurrents (LaneState& lanes) noexcept;
+
+    /** One sample of both lanes; the outputs of lanes 0 and 1. */
+    void stepLanes (LaneState& lanes, double vin0, double vin1, double& y0, double& y1) const noexcept;
+
+    /** The Newton step J^-1 r of one lane with the whole Jacobian, by elimination; false on a singular system. */
+    bool solveFullStep (const std::array<double, 2>& forwardExp, const std::array<double, 2>& reverseExp, const PortVector& residual,
+                        PortVector& step) const noexcept;
 
     StateSpace potFree {};
     StateSpace current {};
@@ -192,6 +219,17 @@ private:
     // rankTwoKU = K U (4 x 2) and rankTwoC = W^T K U, rebuilt with K.
     Eigen::Matrix<double, numPorts, 2> rankTwoKU;
     Eigen::Matrix2d rankTwoC;
+
+    // The current matrices again, each coefficient in both lanes, row by row;
+    // the source columns split into the input's and the supply's.
+    struct LaneMatrices
+    {
+        LanePair A[numStates][numStates], Bin[numStates], Bsupply[numStates], C[numStates][numPorts];
+        LanePair D[numStates], Ein, Esupply, F[numPorts];
+        LanePair G[numPorts][numStates], Hin[numPorts], Hsupply[numPorts], K[numPorts][numPorts];
+        LanePair KU[numPorts][2], rankTwoC[2][2];
+    };
+    LaneMatrices laneMatrices {};
 
     // The legs the current matrices were built for: a pot at rest costs no update.
     double currentLowerLeg = -1.0;
