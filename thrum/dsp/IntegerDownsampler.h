@@ -108,6 +108,19 @@ public:
         }
     }
 
+    /** process() for channels 0 .. numChannels - 1 (at most 8), from in[ch] to out[ch], side by side. */
+    void process (const float* const* in, float* const* out, int numChannels, int numSamples) noexcept
+    {
+        static constexpr std::array<int, 8> channels { 0, 1, 2, 3, 4, 5, 6, 7 };
+        if (numChannels > (int) channels.size())
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                process (in[ch], out[ch], ch, numSamples);
+            return;
+        }
+        process (in, out, channels.data(), numChannels, numSamples);
+    }
+
 private:
     int factor = 1;
     Lowpass lowpass;

@@ -187,12 +187,10 @@ void FuzzMachine::processAudio (juce::AudioBuffer<float>& buffer)
     for (int ch = 0; ch < numChannels; ++ch)
         getNetwork (model, ch).process (upsampled.getWritePointer (ch), numInner, fuzzValue.getBuffer(), numInner, false);
 
+    const float* upRead[2] = { upsampled.getReadPointer (0), numChannels > 1 ? upsampled.getReadPointer (1) : nullptr };
+    downsampler.process (upRead, buffer.getArrayOfWritePointers(), numChannels, numInner);
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* x = buffer.getWritePointer (ch);
-        downsampler.process (upsampled.getReadPointer (ch), x, ch, numInner);
-        dcBlocker.process (x, numSamples, ch);
-    }
+        dcBlocker.process (buffer.getWritePointer (ch), numSamples, ch);
 
     volumeGain.gain = volumeGainFor (volumeParam->getCurrentValue());
     volumeGain.process (block);

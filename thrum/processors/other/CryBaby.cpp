@@ -302,8 +302,8 @@ void CryBaby::processAudio (juce::AudioBuffer<float>& buffer)
         const auto up = upsampler.process (ferrox::BlockView { audioOutBuffer, numSamples });
         float* upChannels[2] = { up.getWritePointer (0), numChannels > 1 ? up.getWritePointer (1) : nullptr };
         runCircuit (upChannels, numChannels, 2 * numSamples, 2);
-        for (int ch = 0; ch < numChannels; ++ch)
-            downsampler.process (up.getReadPointer (ch), audioOutBuffer.getWritePointer (ch), ch, 2 * numSamples);
+        const float* upRead[2] = { upChannels[0], upChannels[1] };
+        downsampler.process (upRead, audioOutBuffer.getArrayOfWritePointers(), numChannels, 2 * numSamples);
     }
     else
     {

@@ -68,11 +68,10 @@ void TubeScreamerTone::processAudio (juce::AudioBuffer<float>& buffer)
 
     const auto up = upsampler.process (ferrox::BlockView { buffer.getArrayOfWritePointers(), numChannels, buffer.getNumSamples() });
     processCircuits (up.getArrayOfWritePointers(), numChannels, up.numSamples);
+    const float* upRead[2] = { up.getReadPointer (0), numChannels > 1 ? up.getReadPointer (1) : nullptr };
+    downsampler.process (upRead, buffer.getArrayOfWritePointers(), numChannels, up.numSamples);
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        downsampler.process (up.getReadPointer (ch), buffer.getWritePointer (ch), ch, up.numSamples);
         buffer.applyGain (ch, 0, buffer.getNumSamples(), resamplingLossCompensation);
-    }
 }
 
 void TubeScreamerTone::processCircuits (float* const* channels, int numChannels, int numSamples) noexcept
