@@ -103,190 +103,280 @@ inline Lanes reciprocalSqrtStep (Lanes a) noexcept
     return mul (mul (splat (-0.5f), r0), sub (mul (mul (a, r0), r0), splat (3.0f)));
 }
 
-/** True when at least one lane of |a - b| is at most the refinement tolerance. */
-inline bool anyLaneSettled (Lanes next, Lanes y) noexcept
-{
-    const auto change = _mm_andnot_ps (splat (-0.0f), sub (next, y));
-    return _mm_movemask_ps (_mm_cmple_ps (change, splat (SV_SVF::refinementTolerance))) != 0;
-}
+constexpr float sinhC1 = 0.16676994f, sinhC2 = 0.008181999f, sinhC3 = 0.00024315329f;
+constexpr float feedbackCubic = 0.125f * 0.18342824f; // p = h/2 (1 + 0.18342824 (h/2)^2) = h/2 + this h^3
 
-inline bool allFinite (Lanes y) noexcept
-{
-    // y - y is 0 for a finite value and NaN for an infinite or NaN one.
-    return _mm_movemask_ps (_mm_cmpeq_ps (sub (y, y), _mm_setzero_ps())) == 0xf;
-}
-
-inline Lanes select (bool condition, Lanes ifTrue, Lanes ifFalse) noexcept
-{
-    const auto mask = _mm_castsi128_ps (_mm_set1_epi32 (condition ? -1 : 0));
-    return _mm_or_ps (_mm_and_ps (mask, ifTrue), _mm_andnot_ps (mask, ifFalse));
-}
-
-/** The linear predictor and the refinement's constants for one stage gain and feedback, shared by the channels. */
+/**
+    The linear predictor and the refinement's constants for one stage gain
+    and feedback, shared by the channels. The predictor is kept as
+    y = B x + C s (C the identity plus the cascade's state coefficients,
+    everything already divided by den and times g), and again with its
+    lanes in the packed layout of two channels (see solvePair).
+*/
 struct Predictor
 {
-    Lanes B, A1, A2, A3, A4; // times g / den
-    Lanes g, twoK;
+    Lanes B, C0, C1, C2, C3; // B x + sum C_i s_i
+    Lanes packedA[5], packedB[5]; // C0 to C3 and B for the packed layout's lanes
+    Lanes g, gTimes1_5, gTimes0_5, k, kTimes3;
     bool bassBoost = false;
 
-    void set (float gain, float k, bool withBassBoost) noexcept
+    void set (float gain, float feedback, bool withBassBoost) noexcept
     {
         const auto G = 1.0f + gain;
         const auto G2 = G * G;
         const auto g2 = gain * gain;
-        const auto inverseDen = 1.0f / (G2 * G2 + k * g2 * g2);
-        const auto E = -3.0f * (g2 + gain) - 1.0f - g2 * gain * (k + 1.0f);
+        const auto E = -3.0f * (g2 + gain) - 1.0f - g2 * gain * (feedback + 1.0f);
+        const auto scale = splat (gain / (G2 * G2 + feedback * g2 * g2));
+        const auto one = splat (1.0f);
 
-        B = _mm_setr_ps (G2 * G, gain * G2, g2 * G, g2 * gain);
-        A1 = _mm_setr_ps (E, G2, gain * G, g2);
-        A2 = _mm_setr_ps (-k * g2, E, G2, gain * G);
-        A3 = _mm_setr_ps (-k * gain * G, -k * g2, E, G2);
-        A4 = _mm_setr_ps (-k * G2, -k * gain * G, -k * g2, E);
-        if (withBassBoost)
-            B = mul (B, splat (k - 1.0f));
+        // B = (G^3, g G^2, g^2 G, g^3) as (G, g, g, g) (G, G, g, g) (G, G, G, g).
+        const auto gv = splat (gain), Gv = splat (G);
+        const auto Gggg = _mm_move_ss (gv, Gv);
+        const auto GGgg = _mm_shuffle_ps (Gv, gv, _MM_SHUFFLE (0, 0, 0, 0));
+        const auto GGGg = _mm_shuffle_ps (Gv, Gggg, _MM_SHUFFLE (1, 0, 0, 0));
+        B = mul (mul (mul (Gggg, GGgg), GGGg), withBassBoost ? mul (scale, splat (feedback - 1.0f)) : scale);
 
-        // Every entry divided by den and times g, once here rather than per sample.
-        const auto scale = splat (gain * inverseDen);
-        B = mul (B, scale);
-        A1 = mul (A1, scale);
-        A2 = mul (A2, scale);
-        A3 = mul (A3, scale);
-        A4 = mul (A4, scale);
-        g = splat (gain);
-        twoK = splat (2.0f * k);
+        // A1 = (E, G^2, g G, g^2); A2, A3 and A4 are it rotated by one, two and
+        // three lanes, the lanes that wrap around times -k.
+        const auto A1 = mul (_mm_setr_ps (E, G2, gain * G, g2), scale);
+        const auto minusK = splat (-feedback);
+        const auto wrap1 = _mm_move_ss (one, minusK); // (-k, 1, 1, 1)
+        const auto wrap2 = _mm_shuffle_ps (minusK, one, _MM_SHUFFLE (0, 0, 0, 0)); // (-k, -k, 1, 1)
+        const auto wrap3 = _mm_shuffle_ps (minusK, wrap1, _MM_SHUFFLE (1, 0, 0, 0)); // (-k, -k, -k, 1)
+        const auto A2 = mul (_mm_shuffle_ps (A1, A1, _MM_SHUFFLE (2, 1, 0, 3)), wrap1);
+        const auto A3 = mul (_mm_shuffle_ps (A1, A1, _MM_SHUFFLE (1, 0, 3, 2)), wrap2);
+        const auto A4 = mul (_mm_shuffle_ps (A1, A1, _MM_SHUFFLE (0, 3, 2, 1)), wrap3);
+
+        C0 = add (A1, _mm_setr_ps (1.0f, 0.0f, 0.0f, 0.0f));
+        C1 = add (A2, _mm_setr_ps (0.0f, 1.0f, 0.0f, 0.0f));
+        C2 = add (A3, _mm_setr_ps (0.0f, 0.0f, 1.0f, 0.0f));
+        C3 = add (A4, _mm_setr_ps (0.0f, 0.0f, 0.0f, 1.0f));
+        const Lanes columns[5] = { C0, C1, C2, C3, B };
+        for (size_t i = 0; i < 5; ++i)
+        {
+            packedA[i] = _mm_shuffle_ps (columns[i], columns[i], _MM_SHUFFLE (3, 3, 2, 1));
+            packedB[i] = _mm_shuffle_ps (columns[i], columns[i], _MM_SHUFFLE (2, 1, 0, 0));
+        }
+
+        g = gv;
+        gTimes1_5 = splat (1.5f * gain);
+        gTimes0_5 = splat (0.5f * gain);
+        k = splat (feedback);
+        kTimes3 = splat (3.0f * feedback);
         bassBoost = withBassBoost;
     }
 
-    /** The linear cascade's zero-delay estimate of the stage outputs. */
+    /** The linear cascade's zero-delay estimate of the stage outputs from the states s. */
     [[nodiscard]] Lanes predict (Lanes s, Lanes x) const noexcept
     {
-        const auto sum = add (add (add (mul (B, x), mul (A1, broadcast<0> (s))), add (mul (A2, broadcast<1> (s)), mul (A3, broadcast<2> (s)))),
-                              mul (A4, broadcast<3> (s)));
-        return add (s, sum);
+        return add (add (mul (B, x), add (mul (C0, broadcast<0> (s)), mul (C1, broadcast<1> (s)))),
+                    add (mul (C2, broadcast<2> (s)), mul (C3, broadcast<3> (s))));
     }
 
     /**
-        One refinement pass from the estimate y (x broadcast): returns v, the
-        new estimate being s + v. Written for a short dependency chain: each
-        pass waits for the last, and the chain through the passes is what a
-        sample costs.
+        The estimate of two channels' stages in the packed layout (see
+        solvePair) from their states there: each lane's sum of the
+        predictor's terms, the states of its own channel broadcast.
     */
-    [[nodiscard]] Lanes refine (Lanes y, Lanes x) const noexcept
+    void predictPacked (Lanes sA, Lanes sB, Lanes xA, Lanes xB, Lanes& yA, Lanes& yB) const noexcept
     {
-        // The feedback saturates half the last stage (less the input with
-        // bass boost): p = h/2 (1 + 0.18342824 (h/2)^2), fb = p / sqrt (1 + p^2).
-        const auto h = sub (broadcast<3> (y), bassBoost ? x : _mm_setzero_ps());
-        const auto p = mul (mul (splat (0.5f), h), add (splat (1.0f), mul (splat (0.25f * 0.18342824f), mul (h, h))));
-        const auto a = add (splat (1.0f), mul (p, p));
-        const auto r0 = _mm_rsqrt_ps (a);
-        // 2 k fb = 2 k p r0 (1.5 - a r0^2 / 2): the estimate r0 and one Newton-Raphson step.
-        const auto twoKfb = mul (mul (mul (twoK, p), r0), sub (splat (1.5f), mul (mul (splat (0.5f), a), mul (r0, r0))));
+        const auto t2 = _mm_shuffle_ps (sA, sB, _MM_SHUFFLE (2, 2, 0, 0)); // (a0, a0, b2, b2)
+        const auto t3 = _mm_shuffle_ps (sA, sB, _MM_SHUFFLE (3, 3, 1, 1)); // (a1, a1, b3, b3)
+        yA = add (add (add (mul (packedA[4], xA), mul (packedA[0], _mm_shuffle_ps (sB, sB, _MM_SHUFFLE (1, 0, 0, 0)))),
+                       add (mul (packedA[1], _mm_shuffle_ps (t2, t2, _MM_SHUFFLE (2, 0, 0, 0))), mul (packedA[2], _mm_shuffle_ps (t3, t3, _MM_SHUFFLE (2, 0, 0, 0))))),
+                  mul (packedA[3], _mm_shuffle_ps (sA, sA, _MM_SHUFFLE (3, 2, 2, 2))));
+        yB = add (add (add (mul (packedB[4], xB), mul (packedB[0], _mm_shuffle_ps (sB, sB, _MM_SHUFFLE (1, 1, 1, 0)))),
+                       add (mul (packedB[1], _mm_shuffle_ps (t2, t2, _MM_SHUFFLE (2, 2, 2, 0))), mul (packedB[2], _mm_shuffle_ps (t3, t3, _MM_SHUFFLE (2, 2, 2, 0))))),
+                  mul (packedB[3], _mm_shuffle_ps (sA, sA, _MM_SHUFFLE (3, 3, 3, 2))));
+    }
 
-        // (x, y1, y2, y3) - y, less 2 k fb in the first lane.
-        const auto previous = _mm_move_ss (_mm_shuffle_ps (y, y, _MM_SHUFFLE (2, 1, 0, 0)), x);
-        const auto R = _mm_sub_ss (sub (previous, y), twoKfb);
-
-        // tanh as sinh / sqrt (1 + sinh^2), sinh by an odd polynomial
-        // q = R (1 + c1 R^2 + R^4 (c2 + c3 R^2)).
+    /**
+        A stage's new output from its input difference R and state s:
+        s + g (t + (1 - t^2) R), t = tanh R as q / sqrt (1 + q^2), q = sinh R
+        by an odd polynomial, the reciprocal square root r0 from the hardware
+        estimate with one Newton-Raphson step, r0 (1.5 - 0.5 (1 + q^2) r0^2).
+        The step is multiplied out, so that g t and t R are one subtraction
+        after r0^2, and the sum is s + g R + g t - (g t) (t R).
+    */
+    [[nodiscard]] Lanes stage (Lanes R, Lanes s) const noexcept
+    {
         const auto R2 = mul (R, R);
         const auto R4 = mul (R2, R2);
-        const auto poly = add (add (splat (1.0f), mul (splat (0.16676994f), R2)), mul (R4, add (splat (0.008181999f), mul (splat (0.00024315329f), R2))));
-        const auto q = mul (R, poly);
-        const auto aq = add (splat (1.0f), mul (q, q));
-        const auto rq = _mm_rsqrt_ps (aq);
-        const auto step = sub (splat (1.5f), mul (mul (splat (0.5f), aq), mul (rq, rq)));
-        const auto qr = mul (q, rq);
-        const auto t = mul (qr, step);
-        const auto gt = mul (mul (g, qr), step);
-        const auto tR = mul (mul (qr, R), step);
-
-        // g (t + (1 - t^2) R) as (g t + g R) - (g t) (t R).
-        return sub (add (gt, mul (g, R)), mul (gt, tR));
-    }
-
-    /** One sample of one channel: estimate, refinement and state update; returns the stage outputs. */
-    Lanes process (Lanes& s, float xValue, int* passesTaken = nullptr) const noexcept
-    {
-        const auto x = splat (xValue);
-        auto y = predict (s, x);
-        auto v = sub (y, s);
-        int passes = 0;
-        while (passes < SV_SVF::maxRefinementPasses)
-        {
-            ++passes;
-            v = refine (y, x);
-            const auto next = add (s, v);
-            const auto settled = anyLaneSettled (next, y);
-            y = next;
-            if (settled)
-                break;
-        }
-        if (passesTaken != nullptr)
-            *passesTaken = passes;
-
-        if (! allFinite (y))
-        {
-            // A non-finite value would otherwise stay in the states for good.
-            s = _mm_setzero_ps();
-            return s;
-        }
-        s = add (s, mul (splat (2.0f), v));
-        return y;
+        // q = R + c1 R^3 + R^4 (c2 R + c3 R^3)
+        const auto q = add (add (R, mul (mul (splat (sinhC1), R), R2)), mul (R4, add (mul (splat (sinhC2), R), mul (mul (splat (sinhC3), R), R2))));
+        const auto d = add (splat (1.0f), mul (q, q));
+        const auto r0 = _mm_rsqrt_ps (d);
+        const auto r02 = mul (r0, r0);
+        const auto gt = sub (mul (mul (gTimes1_5, q), r0), mul (mul (mul (mul (gTimes0_5, q), d), r0), r02));
+        const auto qR = mul (q, R);
+        const auto tR = sub (mul (mul (splat (1.5f), qR), r0), mul (mul (mul (mul (splat (0.5f), qR), d), r0), r02));
+        return sub (add (add (s, mul (g, R)), gt), mul (gt, tR));
     }
 
     /**
-        One sample of two channels, refined side by side: each channel stops
-        refining where it would alone, so the results are those of two
-        process() calls.
+        The first stages' input differences of two channels, x - y1 - 2 k fb,
+        in lanes 0 and 1 (the other two unused), from the packed estimates:
+        fb saturates half the last stage (less the input with bass boost),
+        p = h/2 (1 + 0.18342824 (h/2)^2), fb = p / sqrt (1 + p^2) with the
+        same reciprocal square root, the step multiplied out again.
     */
-    void processPair (Lanes& s0, Lanes& s1, float x0Value, float x1Value, Lanes& y0, Lanes& y1) const noexcept
+    [[nodiscard]] Lanes firstDifference (Lanes yA, Lanes yB, Lanes x, Lanes feedbackOffset) const noexcept
     {
-        const auto x0 = splat (x0Value);
-        const auto x1 = splat (x1Value);
-        // Both channels refine until both have settled; a channel's result is
-        // latched at the pass where it settled, off the chain of passes.
-        auto run0 = predict (s0, x0);
-        auto run1 = predict (s1, x1);
-        auto v0 = sub (run0, s0);
-        auto v1 = sub (run1, s1);
-        y0 = run0;
-        y1 = run1;
-        auto active0 = true, active1 = true;
-        const auto pass = [&]
-        {
-            const auto w0 = refine (run0, x0);
-            const auto w1 = refine (run1, x1);
-            const auto next0 = add (s0, w0);
-            const auto next1 = add (s1, w1);
-            const auto settled0 = anyLaneSettled (next0, run0);
-            const auto settled1 = anyLaneSettled (next1, run1);
-            v0 = select (active0, w0, v0);
-            y0 = select (active0, next0, y0);
-            v1 = select (active1, w1, v1);
-            y1 = select (active1, next1, y1);
-            run0 = next0;
-            run1 = next1;
-            active0 = active0 & ! settled0;
-            active1 = active1 & ! settled1;
-        };
+        const auto h = sub (_mm_shuffle_ps (yA, yA, _MM_SHUFFLE (3, 2, 3, 2)), feedbackOffset);
+        const auto p = add (mul (splat (0.5f), h), mul (mul (splat (feedbackCubic), h), mul (h, h)));
+        const auto a = add (splat (1.0f), mul (p, p));
+        const auto r0 = _mm_rsqrt_ps (a);
+        // 2 k fb = 3 k p r0 - k p a r0 r0^2
+        return add (sub (sub (x, yB), mul (mul (kTimes3, p), r0)), mul (mul (mul (mul (k, p), a), r0), mul (r0, r0)));
+    }
 
-        // Two passes always (most samples need them; a channel that settled
-        // in the first keeps its first result), more while either refines.
-        pass();
-        pass();
-        for (int passes = 2; (active0 | active1) && passes < SV_SVF::maxRefinementPasses; ++passes)
-            pass();
-
-        if (allFinite (y0))
-            s0 = add (s0, mul (splat (2.0f), v0));
-        else
-            y0 = s0 = _mm_setzero_ps();
-        if (allFinite (y1))
-            s1 = add (s1, mul (splat (2.0f), v1));
-        else
-            y1 = s1 = _mm_setzero_ps();
+    /** One refinement pass of two channels, packed: the next estimates from (yA, yB). */
+    void pass (Lanes sA, Lanes sB, Lanes x, Lanes feedbackOffset, Lanes yA, Lanes yB, Lanes& nextA, Lanes& nextB) const noexcept
+    {
+        // B: (x0 - y1 - 2 k fb, x1 - y1 - 2 k fb, y1 - y2, y2 - y3).
+        const auto first = firstDifference (yA, yB, x, feedbackOffset);
+        const auto rest = sub (_mm_shuffle_ps (yB, yB, _MM_SHUFFLE (2, 1, 0, 0)), yB);
+        nextB = stage (_mm_shuffle_ps (first, rest, _MM_SHUFFLE (3, 2, 1, 0)), sB);
+        // A: (y1 - y2, y2 - y3, y3 - y4, y3 - y4).
+        const auto previous = _mm_shuffle_ps (yA, yB, _MM_SHUFFLE (3, 0, 1, 0)); // (a0, a1, b0, b3)
+        nextA = stage (sub (_mm_shuffle_ps (previous, previous, _MM_SHUFFLE (3, 1, 0, 2)), yA), sA);
     }
 };
+
+inline Lanes select (Lanes mask, Lanes ifTrue, Lanes ifFalse) noexcept { return _mm_or_ps (_mm_and_ps (mask, ifTrue), _mm_andnot_ps (mask, ifFalse)); }
+
+/** The lanes of |next - y| that are at most the refinement tolerance, as bits. */
+inline int settledLanes (Lanes next, Lanes y) noexcept
+{
+    const auto change = _mm_andnot_ps (splat (-0.0f), sub (next, y));
+    return _mm_movemask_ps (_mm_cmple_ps (change, splat (SV_SVF::refinementTolerance)));
+}
+
+/**
+    Two channels' stages packed in two vectors, so that each pass's feedback
+    starts as soon as the last stages are out: A holds (stage 2, 3, 4 of
+    channel 0, stage 4 of channel 1), B (stage 1 of channel 0, stage 1, 2,
+    3 of channel 1). A pass takes the feedback from A, then the first
+    stages' differences, while A's own stages go on; each lane's result is
+    that of a whole pass.
+*/
+inline Lanes packA (Lanes c0, Lanes c1) noexcept
+{
+    return _mm_shuffle_ps (c0, _mm_shuffle_ps (c0, c1, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (2, 0, 2, 1));
+}
+
+inline Lanes packB (Lanes c0, Lanes c1) noexcept
+{
+    return _mm_shuffle_ps (_mm_shuffle_ps (c0, c1, _MM_SHUFFLE (0, 0, 0, 0)), c1, _MM_SHUFFLE (2, 1, 2, 0));
+}
+
+inline Lanes unpackChannel0 (Lanes a, Lanes b) noexcept
+{
+    return _mm_shuffle_ps (_mm_shuffle_ps (b, a, _MM_SHUFFLE (0, 0, 0, 0)), a, _MM_SHUFFLE (2, 1, 2, 0));
+}
+
+inline Lanes unpackChannel1 (Lanes a, Lanes b) noexcept
+{
+    return _mm_shuffle_ps (b, _mm_shuffle_ps (b, a, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (2, 0, 2, 1));
+}
+
+/** The packed layout's lanes of channel 0 and 1 as masks, for each pair of flags (bit 0 channel 0, bit 1 channel 1). */
+struct ChannelMasks
+{
+    alignas (16) std::int32_t a[4][4];
+    alignas (16) std::int32_t b[4][4];
+
+    constexpr ChannelMasks() : a(), b()
+    {
+        for (int flags = 0; flags < 4; ++flags)
+        {
+            const std::int32_t m0 = (flags & 1) ? -1 : 0, m1 = (flags & 2) ? -1 : 0;
+            a[flags][0] = a[flags][1] = a[flags][2] = m0;
+            a[flags][3] = m1;
+            b[flags][0] = m0;
+            b[flags][1] = b[flags][2] = b[flags][3] = m1;
+        }
+    }
+
+    [[nodiscard]] Lanes maskA (int flags) const noexcept { return _mm_load_ps (reinterpret_cast<const float*> (a[flags])); }
+    [[nodiscard]] Lanes maskB (int flags) const noexcept { return _mm_load_ps (reinterpret_cast<const float*> (b[flags])); }
+};
+
+constexpr ChannelMasks channelMasks;
+
+/** Bit 0: a lane of channel 0 in (a, b) as bits; bit 1: one of channel 1. */
+inline int anyOfChannels (int bitsA, int bitsB) noexcept
+{
+    return (((bitsA & 0x7) | (bitsB & 0x1)) != 0 ? 1 : 0) | (((bitsA & 0x8) | (bitsB & 0xe)) != 0 ? 2 : 0);
+}
+
+/** Bit 0: every lane of channel 0 in (a, b) is set; bit 1: every one of channel 1. */
+inline int allOfChannels (int bitsA, int bitsB) noexcept
+{
+    return ((bitsA & 0x7) == 0x7 && (bitsB & 0x1) != 0 ? 1 : 0) | ((bitsA & 0x8) != 0 && (bitsB & 0xe) == 0xe ? 2 : 0);
+}
+
+inline int finiteLanes (Lanes y) noexcept
+{
+    // y - y is 0 for a finite value and NaN for an infinite or NaN one.
+    return _mm_movemask_ps (_mm_cmpeq_ps (sub (y, y), _mm_setzero_ps()));
+}
+
+/**
+    One sample of two channels, packed: the estimates (yA, yB) (the
+    predictor's in, the refined outputs out) for states (sA, sB) and inputs
+    x = (x0, x1, x0, x1). Each channel stops where it would alone: its
+    result is latched at the pass where one of its lanes settled, off the
+    chain of passes. A non-finite result clears the channel's outputs and
+    states. Returns the passes channel 0 took.
+*/
+inline int solvePair (const Predictor& predictor, Lanes& sA, Lanes& sB, Lanes x, Lanes& yA, Lanes& yB) noexcept
+{
+    const auto feedbackOffset = predictor.bassBoost ? x : _mm_setzero_ps();
+
+    auto runA = yA, runB = yB;
+    auto active = 3;
+    auto passes0 = 0;
+
+    const auto pass = [&] (bool first)
+    {
+        Lanes nextA, nextB;
+        predictor.pass (sA, sB, x, feedbackOffset, runA, runB, nextA, nextB);
+        const auto settled = anyOfChannels (settledLanes (nextA, runA), settledLanes (nextB, runB));
+        if (first)
+        {
+            yA = nextA;
+            yB = nextB;
+        }
+        else
+        {
+            yA = select (channelMasks.maskA (active), nextA, yA);
+            yB = select (channelMasks.maskB (active), nextB, yB);
+        }
+        passes0 += active & 1;
+        runA = nextA;
+        runB = nextB;
+        active &= ~settled;
+    };
+
+    // Two passes always (most samples need them; a channel that settled in
+    // the first keeps its first result), more while either refines.
+    pass (true);
+    pass (false);
+    for (int passes = 2; active != 0 && passes < SV_SVF::maxRefinementPasses; ++passes)
+        pass (false);
+
+    const auto finite = allOfChannels (finiteLanes (yA), finiteLanes (yB));
+    if (finite != 3)
+    {
+        // A non-finite value would otherwise stay in the states for good.
+        yA = _mm_and_ps (yA, channelMasks.maskA (finite));
+        yB = _mm_and_ps (yB, channelMasks.maskB (finite));
+        sA = _mm_and_ps (sA, channelMasks.maskA (finite));
+        sB = _mm_and_ps (sB, channelMasks.maskB (finite));
+    }
+    return passes0;
+}
 
 /** The coefficients of the resamplers' elliptic low-pass, one value broadcast per lane. */
 struct LanedCascade
@@ -355,17 +445,28 @@ Eigen::Array4f SV_SVF::Stages::refine (const Eigen::Array4f& y, float x, float g
 {
     Predictor predictor;
     predictor.set (g, k, bassBoost);
-    return toArray (predictor.refine (toLanes (y), splat (x)));
+    // The pair's pass with the same channel twice.
+    const auto states = toLanes (s), estimate = toLanes (y), input = splat (x);
+    Lanes nextA, nextB;
+    predictor.pass (packA (states, states), packB (states, states), input, bassBoost ? input : _mm_setzero_ps(), packA (estimate, estimate),
+                    packB (estimate, estimate), nextA, nextB);
+    return toArray (sub (unpackChannel0 (nextA, nextB), states));
 }
 
 Eigen::Array4f SV_SVF::Stages::process (float x, float g, float k, bool bassBoost, int* passesTaken) noexcept
 {
     Predictor predictor;
     predictor.set (g, k, bassBoost);
-    auto state = toLanes (s);
-    const auto y = predictor.process (state, x, passesTaken);
-    s = toArray (state);
-    return toArray (y);
+    // The pair's solve with the same channel twice.
+    const auto states = toLanes (s), input = splat (x);
+    auto sA = packA (states, states), sB = packB (states, states);
+    Lanes yA, yB;
+    predictor.predictPacked (sA, sB, input, input, yA, yB);
+    const auto passes = solvePair (predictor, sA, sB, input, yA, yB);
+    if (passesTaken != nullptr)
+        *passesTaken = passes;
+    s = toArray (unpackChannel0 (sub (add (yA, yA), sA), sub (add (yB, yB), sB)));
+    return toArray (unpackChannel0 (yA, yB));
 }
 
 void SV_SVF::prepare (double sampleRate, int samplesPerBlock)
@@ -472,8 +573,10 @@ void SV_SVF::processSamples (int start, int numSamples) noexcept
     }
     auto hp0s1 = load (dcBlockerState.data()), hp0s2 = load (dcBlockerState.data() + 4);
     auto hp1s1 = load (dcBlockerState.data() + 8), hp1s2 = load (dcBlockerState.data() + 12);
-    auto s0 = toLanes (channelStates[0].s);
-    auto s1 = toLanes (channelStates[1].s);
+    // The channels' stage states, packed (a mono input runs its channel twice).
+    const auto states0 = toLanes (channelStates[0].s);
+    const auto states1 = NumChannels > 1 ? toLanes (channelStates[1].s) : states0;
+    auto sA = packA (states0, states1), sB = packB (states0, states1);
 
     Predictor predictor;
     auto lastCutoff = -1.0f, lastK = -1.0f;
@@ -504,12 +607,12 @@ void SV_SVF::processSamples (int start, int numSamples) noexcept
                 lastK = k;
             }
 
-            alignas (16) float xs[4];
-            _mm_store_ps (xs, x);
-            if (NumChannels > 1)
-                predictor.processPair (s0, s1, xs[0], xs[1], y0, y1);
-            else
-                y0 = predictor.process (s0, xs[0]);
+            // (x0, x1, x0, x1) and the packed layout's (x0, x0, x0, x1) and (x0, x1, x1, x1).
+            const auto xs = NumChannels > 1 ? _mm_movelh_ps (x, x) : broadcast<0> (x);
+            predictor.predictPacked (sA, sB, _mm_shuffle_ps (xs, xs, _MM_SHUFFLE (1, 0, 0, 0)), _mm_shuffle_ps (xs, xs, _MM_SHUFFLE (1, 1, 1, 0)), y0, y1);
+            solvePair (predictor, sA, sB, xs, y0, y1);
+            sA = sub (add (y0, y0), sA);
+            sB = sub (add (y1, y1), sB);
 
             if (factor > 1)
             {
@@ -520,16 +623,18 @@ void SV_SVF::processSamples (int start, int numSamples) noexcept
         }
 
         // Every factor-th filtered sample, through the high-pass; stages 2, 3
-        // and 4 are the outputs.
-        alignas (16) float h[4];
-        _mm_store_ps (h, highPass.tick (hp0s1, hp0s2, y0));
+        // and 4 are the outputs: channel 0's the first three lanes of the
+        // packed A, channel 1's the last two of B and the last of A.
+        alignas (16) float a[4], b[4];
+        _mm_store_ps (a, highPass.tick (hp0s1, hp0s2, y0));
         for (size_t port = 0; port < 3; ++port)
-            out0[port][m] = h[port + 1];
+            out0[port][m] = a[port];
         if (NumChannels > 1)
         {
-            _mm_store_ps (h, highPass.tick (hp1s1, hp1s2, y1));
-            for (size_t port = 0; port < 3; ++port)
-                out1[port][m] = h[port + 1];
+            _mm_store_ps (b, highPass.tick (hp1s1, hp1s2, y1));
+            out1[0][m] = b[2];
+            out1[1][m] = b[3];
+            out1[2][m] = a[3];
         }
     }
 
@@ -543,8 +648,9 @@ void SV_SVF::processSamples (int start, int numSamples) noexcept
     store (dcBlockerState.data() + 4, hp0s2);
     store (dcBlockerState.data() + 8, hp1s1);
     store (dcBlockerState.data() + 12, hp1s2);
-    channelStates[0].s = toArray (s0);
-    channelStates[1].s = toArray (s1);
+    channelStates[0].s = toArray (unpackChannel0 (sA, sB));
+    if (NumChannels > 1)
+        channelStates[1].s = toArray (unpackChannel1 (sA, sB));
 }
 
 template void SV_SVF::processSamples<1> (int, int) noexcept;

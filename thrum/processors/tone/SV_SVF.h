@@ -24,10 +24,12 @@
 
     One pass over the block does everything per sample: the elliptic
     up-sampler (both channels in one vector), the noise and drive, the two
-    channels' solves side by side (they share the predictor, which is only
-    recomputed when the cutoff or the resonance moves), and the elliptic
-    down-sampler and 2 Hz high-pass, both run on the four-stage vector of
-    each channel, so the three outputs cost what one does. Every output is
+    channels' solves packed in two vectors (the first stages in one, so that
+    each pass's feedback starts as soon as the last stages are out; they
+    share the predictor, which is only recomputed when the cutoff or the
+    resonance moves), and the elliptic down-sampler and 2 Hz high-pass, both
+    run on those two vectors, so the three outputs cost what one does. A
+    mono input runs its channel in both halves. Every output is
     filtered whether or not it has a cable, so connecting one later starts
     from a settled filter.
 */
