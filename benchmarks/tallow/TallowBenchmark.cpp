@@ -31,14 +31,13 @@ struct StereoBlock
     float* outputs[2] = { outLeft.data(), outRight.data() };
 };
 
-void tallowRun (benchmark::State& state)
+/** Runs the plug-in on a curve with both warps set; "gliding" moves both warp amounts every block. */
+void runCurve (benchmark::State& state, const char* curve, const char* counterName)
 {
     using namespace TallowDISTRHO;
     tallow::test::PluginDriver plugin (48000.0, frames);
 
-    // A busy curve with both warps moving, the common worst case.
-    plugin->setState ("graph", "0x0p+0,0x0p+0,0x1.9p+5,1;0x1p-2,0x1.8p-1,-0x1.4p+4,3;"
-                               "0x1p-1,0x1p-1,0x1p+4,2;0x1.8p-1,0x1.cp-1,0x0p+0,0;0x1p+0,0x1p+0,0x0p+0,0;");
+    plugin->setState ("graph", curve);
     plugin.set (paramOversample, static_cast<float> (state.range (0)));
     const bool gliding = state.range (1) != 0;
     plugin.set (paramHorizontalWarpType, 3.0f);
@@ -65,8 +64,36 @@ void tallowRun (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    state.counters["per_sample"] = benchmark::Counter (static_cast<double> (frames),
-                                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters[counterName] = benchmark::Counter (static_cast<double> (frames),
+                                                      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+/** A busy five-vertex curve with both warps moving, the common worst case. */
+void tallowRun (benchmark::State& state)
+{
+    runCurve (state, "0x0p+0,0x0p+0,0x1.9p+5,1;0x1p-2,0x1.8p-1,-0x1.4p+4,3;"
+                     "0x1p-1,0x1p-1,0x1p+4,2;0x1.8p-1,0x1.cp-1,0x0p+0,0;0x1p+0,0x1p+0,0x0p+0,0;",
+              "per_sample");
+}
+
+/**
+    A drawn curve of ten vertices whose nine segments take every type with
+    positive and negative tensions, as a user's curve typically is: the
+    per-frame cost of a curve that is actually shaping.
+*/
+void tallowTenVertices (benchmark::State& state)
+{
+    runCurve (state, "0x0p+0,0x0p+0,0x1.4p+5,0;"       // Single Power, 40
+                     "0x1p-3,0x1.8p-2,-0x1.ep+4,1;"    // Double Power, -30
+                     "0x1p-2,0x1p-2,0x1.ep+5,2;"       // Stairs, 60
+                     "0x1.8p-2,0x1p-1,-0x1.2cp+6,3;"   // Wave, -75
+                     "0x1p-1,0x1.4p-1,-0x1.9p+5,0;"    // Single Power, -50
+                     "0x1.4p-1,0x1p-1,0x1.4p+4,1;"     // Double Power, 20
+                     "0x1.8p-1,0x1.8p-1,0x1.4p+3,3;"   // Wave, 10
+                     "0x1.ap-1,0x1.cp-1,-0x1.ep+3,2;"  // Stairs, -15
+                     "0x1.cp-1,0x1.ap-1,0x1.68p+6,0;"  // Single Power, 90
+                     "0x1p+0,0x1p+0,0x0p+0,0;",
+              "per_frame");
 }
 
 /**
@@ -94,4 +121,5 @@ void tallowIdentityAtRest (benchmark::State& state)
 
 // The "oversample" values 0, 2 and 4 are 1x, 4x and 16x.
 BENCHMARK (tallowRun)->ArgNames ({ "oversample", "gliding" })->ArgsProduct ({ { 0, 2, 4 }, { 0, 1 } });
+BENCHMARK (tallowTenVertices)->ArgNames ({ "oversample", "gliding" })->ArgsProduct ({ { 0, 2 }, { 0, 1 } });
 BENCHMARK (tallowIdentityAtRest);

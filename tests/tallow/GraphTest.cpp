@@ -91,6 +91,50 @@ TEST (Graph, LookupIsOddForEveryCurve)
     }
 }
 
+// The lookup keeps each vertex's curvature with its tension instead of
+// deriving it per sample: whichever way a tension changes, the curve must
+// follow it exactly as the segment formula does.
+TEST (Graph, LookupFollowsEveryWayATensionChanges)
+{
+    const auto expectSegmentShape = [] (Graph& graph, const char* how)
+    {
+        auto& left = graph.vertexAt (0);
+        auto& right = graph.vertexAt (1);
+        for (int i = 1; i < 50; ++i)
+        {
+            const float x = static_cast<float> (i) / 100.0f;
+            EXPECT_EQ (graph.evaluate (x), Graph::segmentValue (x, left.getTension(), left.getType(), left.warpedX(),
+                                                                left.warpedY(), right.warpedX(), right.warpedY()))
+                << how << " at " << x;
+        }
+    };
+
+    for (const auto type : { CurveType::SinglePower, CurveType::DoublePower, CurveType::Stairs, CurveType::Wave })
+    {
+        auto graph = makeCurve ({ { 0.0f, 0.0f, 0.0f, type }, { 0.5f, 0.75f, 0.0f, type }, { 1.0f, 1.0f, 0.0f, type } });
+        expectSegmentShape (graph, "straight");
+
+        graph.setTensionAt (0, 63.0f);
+        expectSegmentShape (graph, "setTensionAt");
+
+        graph.vertexAt (0).setTension (-41.0f);
+        expectSegmentShape (graph, "setTension");
+
+        ASSERT_NE (graph.fromStateString ("0x0p+0,0x0p+0,0x1.9p+6,0;0x1p-1,0x1.8p-1,0x0p+0,0;0x1p+0,0x1p+0,0x0p+0,0;"), nullptr);
+        graph.vertexAt (0).setType (type);
+        expectSegmentShape (graph, "fromStateString");
+
+        graph.insertVertex (0.25f, 0.5f, -100.0f, type);
+        graph.removeVertex (1);
+        expectSegmentShape (graph, "insert and remove");
+
+        Graph copy = graph;
+        copy.setTensionAt (0, 7.5f);
+        expectSegmentShape (copy, "copy");
+        expectSegmentShape (graph, "original");
+    }
+}
+
 TEST (Graph, SegmentOfZeroWidthGivesItsRightEndWithTheInputsSign)
 {
     EXPECT_EQ (Graph::segmentValue (0.3f, 40.0f, CurveType::SinglePower, 0.3f, 0.2f, 0.3f, 0.9f), 0.9f);

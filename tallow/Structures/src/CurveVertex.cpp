@@ -63,8 +63,25 @@ float applyWarp (float v, float amount, WarpType warpType, bool inverse) noexcep
 } // namespace
 
 CurveVertex::CurveVertex (float newX, float newY, float newTension, CurveType newType, Graph* owner) noexcept
-    : x (newX), y (newY), tension (newTension), type (static_cast<int32_t> (newType)), graph (owner)
+    : x (newX), y (newY), tension (newTension), curvature (curvatureOf (newTension)),
+      type (static_cast<int32_t> (newType)), graph (owner)
 {
+}
+
+void CurveVertex::setTension (float newTension) noexcept
+{
+    tension = newTension;
+    curvature = curvatureOf (newTension);
+}
+
+float CurveVertex::curvatureOf (float newTension) noexcept
+{
+    // A tension of 0 (the default, straight segment) gives exactly what pow
+    // gives for it, +0.
+    const float b = newTension * 0.01f;
+    if (b == 0.0f)
+        return 0.0f;
+    return b >= 0.0f ? std::pow (b, 1.2f) : -std::pow (-b, 1.2f);
 }
 
 float CurveVertex::warp (float v, float amount, WarpType warpType) noexcept

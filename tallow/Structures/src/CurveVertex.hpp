@@ -77,8 +77,16 @@ public:
     float getX() const noexcept { return x; }
     float getY() const noexcept { return y; }
 
-    void setTension (float newTension) noexcept { tension = newTension; }
+    void setTension (float newTension) noexcept;
     float getTension() const noexcept { return tension; }
+    /**
+        The signed curvature l of the segment's tension b = tension / 100,
+        |b|^1.2 with the sign of b: what the segment shapes are built on. It
+        depends on the tension alone, so it is kept with it rather than
+        recomputed (a float pow) for every lookup.
+    */
+    float getCurvature() const noexcept { return curvature; }
+    static float curvatureOf (float tension) noexcept;
     void setType (CurveType newType) noexcept { type = static_cast<int32_t> (newType); }
     CurveType getType() const noexcept { return static_cast<CurveType> (type); }
     void setGraph (Graph* newGraph) noexcept { graph = newGraph; }
@@ -101,6 +109,7 @@ private:
     bool xCacheDirty = true;
     bool yCacheDirty = true;
     float tension = 0.0f;
+    float curvature = 0.0f; // curvatureOf (tension), set with it
     float cachedWarpedX = 0.0f;
     float cachedWarpedY = 0.0f;
     float xCacheAmount = 0.0f;

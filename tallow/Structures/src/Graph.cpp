@@ -26,79 +26,17 @@ int stairCount (float l) noexcept
     return steps >= 2147483647.0f ? INT_MAX : static_cast<int> (steps);
 }
 
-/**
-    The signed curvature |b|^1.2 of a tension b (in hundredths). A tension of 0
-    (the default, straight segment) gives exactly what pow gives for it, +0,
-    without the library call every sample would otherwise pay.
-*/
-float curvatureOf (float b) noexcept
-{
-    if (b == 0.0f)
-        return 0.0f;
-    return b >= 0.0f ? std::pow (b, 1.2f) : -std::pow (-b, 1.2f);
-}
-
 /** u^e; for e = 1 (zero curvature) pow returns u exactly, so the call is skipped. */
 float powerOf (float u, float e) noexcept
 {
     return e == 1.0f ? u : std::pow (u, e);
 }
-} // namespace
-
-Graph::Graph() noexcept
-{
-    vertices[0] = CurveVertex (0.0f, 0.0f, 0.0f, CurveType::SinglePower, this);
-    vertexCount = 1;
-    insertVertex (1.0f, 1.0f, 0.0f, CurveType::SinglePower);
-    stateString[0] = '\0';
-}
-
-float Graph::evaluate (float x) noexcept
-{
-    const float absX = std::fabs (x);
-    if (absX > 1.0f)
-    {
-        d_safe_assert ("absX <= 1.0f", sourceName, 411);
-        return x;
-    }
-
-    // The vertices belong to this curve: its own warp settings are theirs.
-    const auto warpedX = [this] (CurveVertex& v) { return v.warpedXFor (horizontalWarpAmount, horizontalWarpType); };
-    const auto warpedY = [this] (CurveVertex& v) { return v.warpedYFor (verticalWarpAmount, verticalWarpType); };
-
-    int lo = 0;
-    int hi = vertexCount - 1;
-    while (lo <= hi)
-    {
-        const int mid = lo + (hi - lo) / 2;
-        const float w = warpedX (vertices[mid]);
-
-        if (absX > w)
-            lo = mid + 1;
-        else if (absX < w)
-            hi = mid - 1;
-        else
-            return x < 0.0f ? -warpedY (vertices[mid]) : warpedY (vertices[mid]);
-    }
-
-    // Only a curve that breaks the invariants (set up through the editing
-    // calls, never through the state text) leaves x outside the vertices:
-    // hold the nearest end value rather than read outside the list.
-    if (vertexCount == 0)
-        return x;
-    if (lo == 0 || lo >= vertexCount)
-    {
-        auto& end = vertices[lo == 0 ? 0 : vertexCount - 1];
-        return x < 0.0f ? -warpedY (end) : warpedY (end);
-    }
-
-    auto& left = vertices[lo - 1];
-    auto& right = vertices[lo];
-    return segmentValue (x, left.getTension(), left.getType(), warpedX (left), warpedY (left), warpedX (right), warpedY (right));
-}
-
-float Graph::segmentValue (float x, float tension, CurveType type,
-                           float x1, float y1, float x2, float y2) noexcept
+/**
+    The segment value for a tension whose curvature l = CurveVertex::curvatureOf
+    (tension) the caller already holds (the vertex keeps it with its tension).
+*/
+inline float segmentValueFor (float x, float tension, float l, CurveType type,
+                              float x1, float y1, float x2, float y2) noexcept
 {
     const float s = x >= 0.0f ? 1.0f : -1.0f;
     const float m = std::fabs (x);
@@ -107,7 +45,6 @@ float Graph::segmentValue (float x, float tension, CurveType type,
         return s * y2;
 
     const float b = tension * 0.01f;
-    const float l = curvatureOf (b);
 
     const float w = x2 - x1;
     const float h = y2 - y1;
@@ -181,6 +118,67 @@ float Graph::segmentValue (float x, float tension, CurveType type,
     }
 
     return s * y;
+}
+
+} // namespace
+
+Graph::Graph() noexcept
+{
+    vertices[0] = CurveVertex (0.0f, 0.0f, 0.0f, CurveType::SinglePower, this);
+    vertexCount = 1;
+    insertVertex (1.0f, 1.0f, 0.0f, CurveType::SinglePower);
+    stateString[0] = '\0';
+}
+
+float Graph::evaluate (float x) noexcept
+{
+    const float absX = std::fabs (x);
+    if (absX > 1.0f)
+    {
+        d_safe_assert ("absX <= 1.0f", sourceName, 411);
+        return x;
+    }
+
+    // The vertices belong to this curve: its own warp settings are theirs.
+    const auto warpedX = [this] (CurveVertex& v) { return v.warpedXFor (horizontalWarpAmount, horizontalWarpType); };
+    const auto warpedY = [this] (CurveVertex& v) { return v.warpedYFor (verticalWarpAmount, verticalWarpType); };
+
+    int lo = 0;
+    int hi = vertexCount - 1;
+    while (lo <= hi)
+    {
+        const int mid = lo + (hi - lo) / 2;
+        const float w = warpedX (vertices[mid]);
+
+        if (absX > w)
+            lo = mid + 1;
+        else if (absX < w)
+            hi = mid - 1;
+        else
+            return x < 0.0f ? -warpedY (vertices[mid]) : warpedY (vertices[mid]);
+    }
+
+    // Only a curve that breaks the invariants (set up through the editing
+    // calls, never through the state text) leaves x outside the vertices:
+    // hold the nearest end value rather than read outside the list.
+    if (vertexCount == 0)
+        return x;
+    if (lo == 0 || lo >= vertexCount)
+    {
+        auto& end = vertices[lo == 0 ? 0 : vertexCount - 1];
+        return x < 0.0f ? -warpedY (end) : warpedY (end);
+    }
+
+    auto& left = vertices[lo - 1];
+    auto& right = vertices[lo];
+    return segmentValueFor (x, left.getTension(), left.getCurvature(), left.getType(),
+                            warpedX (left), warpedY (left), warpedX (right), warpedY (right));
+}
+
+float Graph::segmentValue (float x, float tension, CurveType type,
+                           float x1, float y1, float x2, float y2) noexcept
+{
+    return segmentValueFor (x, tension, CurveVertex::curvatureOf (tension), type, x1, y1, x2, y2);
 }
 
 void Graph::insertVertex (float x, float y, float tension, CurveType type) noexcept
