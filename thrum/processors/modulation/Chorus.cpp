@@ -79,6 +79,8 @@ void Chorus::prepare (double sampleRate, int samplesPerBlock)
         depthA[(size_t) ch].reset ((int) std::floor (0.05 * sampleRate));
         depthB[(size_t) ch].reset ((int) std::floor (0.05 * sampleRate));
         feedbackGain[(size_t) ch].reset ((int) std::floor (0.01 * sampleRate));
+        gains[(size_t) ch].resize ((size_t) samplesPerBlock, 0.0f);
+        delays.resize ((size_t) (numChannels * numVoices * samplesPerBlock), 0.0f);
     }
 
     // Voice 0 of the left and voice 1 of the right channel start a third of a half-period away.
@@ -146,31 +148,73 @@ void Chorus::processAudio (juce::AudioBuffer<float>& buffer)
     const auto depth = depthParam->getCurrentValue();
     const auto gainTarget = ferrox::modulation::ModulatedDelayLoop::feedbackGain (feedbackParam->getCurrentValue(), type);
 
-    loop.processAudio (*this, numSamples, mixParam->getCurrentValue(), type, [this] { clearLines(); }, [&] (int channel, float* x) {
-        const auto ch = (size_t) channel;
-        for (auto& voice : voices[ch])
-            voice.updateCoefficients (type);
-
-        feedbackGain[ch].setTargetValue (gainTarget);
-        depthA[ch].setTargetValue (depth * fs * 0.0006f);
-        depthB[ch].setTargetValue (depth * fs * 0.0002f);
-
-        for (size_t i = 0; i < (size_t) numSamples; ++i)
+    loop.processAudio (*this, numSamples, mixParam->getCurrentValue(), type, [this] { clearLines(); }, [&] (float* left, float* right) {
+        // Everything but the loop itself follows the controls and the LFOs
+        // alone: the voices' delays and the feedback gains of the block first.
+        for (size_t ch = 0; ch < numChannels; ++ch)
         {
-            const auto u = loop.saturate (channel, x[i]);
-            const auto a = depthA[ch].getNextValue();
-            const auto b = depthB[ch].getNextValue();
+            for (auto& voice : voices[ch])
+                voice.updateCoefficients (type);
 
-            auto sum = 0.0f;
-            for (size_t v = 0; v < numVoices; ++v)
-                sum += voices[ch][v].process (type, u, voiceDelay (slowValues[ch][v][i], fastValues[ch][v][i], a, b));
+            feedbackGain[ch].setTargetValue (gainTarget);
+            depthA[ch].setTargetValue (depth * fs * 0.0006f);
+            depthB[ch].setTargetValue (depth * fs * 0.0002f);
 
-            x[i] = loop.finishSample (channel, sum, feedbackGain[ch].getNextValue());
+            // Lane 2 ch + v of each group of four holds voice v of channel ch.
+            auto* d = delays.data() + 2 * ch;
+            const auto* s0 = slowValues[ch][0].data();
+            const auto* s1 = slowValues[ch][1].data();
+            const auto* f0 = fastValues[ch][0].data();
+            const auto* f1 = fastValues[ch][1].data();
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto a = depthA[ch].getNextValue();
+                const auto b = depthB[ch].getNextValue();
+                d[4 * i] = voiceDelay (s0[i], f0[i], a, b);
+                d[4 * i + 1] = voiceDelay (s1[i], f1[i], a, b);
+            }
+
+            auto* g = gains[ch].data();
+            for (int i = 0; i < numSamples; ++i)
+                g[i] = feedbackGain[ch].getNextValue();
         }
+
+        if (type == DelayType::Clean)
+            runLoop<DelayType::Clean> (left, right, numSamples);
+        else
+            runLoop<DelayType::LoFi> (left, right, numSamples);
     });
 
     outputBufferSlot (0) = &ports.getAudioOutput();
     outputBufferSlot (1) = &ports.getModulation();
+}
+
+template <DelayType type>
+void Chorus::runLoop (float* left, float* right, int numSamples) noexcept
+{
+    // The two channels run side by side, so that both saturations take one
+    // vector step, and so do the four clean voices' read windows.
+    float* const x[numChannels] { left, right };
+    ferrox::modulation::LagrangeWindows windows;
+    for (size_t i = 0; i < (size_t) numSamples; ++i)
+    {
+        const auto* d = delays.data() + 4 * i;
+        if constexpr (type == DelayType::Clean)
+            windows.set (ferrox::FloatLanes::load_unaligned (d), (float) ferrox::modulation::ModulatedDelayVoice::maximumDelaySamples);
+
+        const auto [uLeft, uRight] = loop.saturatePair (left[i], right[i]);
+        const float u[numChannels] { uLeft, uRight };
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            auto& channelVoices = voices[ch];
+            float sum;
+            if constexpr (type == DelayType::Clean)
+                sum = channelVoices[0].processClean (u[ch], windows, (int) (2 * ch)) + channelVoices[1].processClean (u[ch], windows, (int) (2 * ch + 1));
+            else
+                sum = channelVoices[0].processLoFi (u[ch], d[2 * ch]) + channelVoices[1].processLoFi (u[ch], d[2 * ch + 1]);
+            x[ch][i] = loop.finishSample ((int) ch, sum, gains[ch][i]);
+        }
+    }
 }
 
 void Chorus::processAudioBypassed (juce::AudioBuffer<float>& buffer)

@@ -47,6 +47,10 @@ private:
     void lfosFromModulation (const float* modulation, int numSamples) noexcept;
     void clearLines() noexcept;
 
+    /** The sample loop of both channels over the block's delays and feedback gains. */
+    template <ferrox::modulation::DelayType type>
+    void runLoop (float* left, float* right, int numSamples) noexcept;
+
     ferrox::FloatParameter* rateParam = nullptr;
     ferrox::FloatParameter* depthParam = nullptr;
     ferrox::FloatParameter* feedbackParam = nullptr;
@@ -63,6 +67,10 @@ private:
     std::array<std::array<ferrox::modulation::ModulatedDelayVoice, numVoices>, numChannels> voices;
 
     std::array<juce::SmoothedValue<float>, numChannels> depthA, depthB, feedbackGain;
+
+    // The block's voice delays (samples), four per sample, and feedback gains, from the smoothers and the LFOs.
+    std::vector<float> delays;
+    std::array<std::vector<float>, numChannels> gains;
 
     float fs = 48000.0f;
 

@@ -68,6 +68,8 @@ void Flanger::prepare (double sampleRate, int samplesPerBlock)
         voices[ch].prepare (sampleRate, samplesPerBlock);
         ferrox::modulation::startLfo (lfos[ch], sampleRate, -1.0f, 0.0f);
         lfoValues[ch].resize ((size_t) samplesPerBlock, 0.0f);
+        delays[ch].resize ((size_t) samplesPerBlock, 0.0f);
+        gains[ch].resize ((size_t) samplesPerBlock, 0.0f);
 
         for (auto* smoother : { &amount[ch], &offset[ch], &feedbackGain[ch] })
             smoother->reset ((int) std::floor (0.01 * sampleRate));
@@ -114,27 +116,66 @@ void Flanger::processAudio (juce::AudioBuffer<float>& buffer)
     const auto amountSamples = amountParam->getCurrentValue() * fs * 0.001f;
     const auto offsetSamples = offsetParam->getCurrentValue() * fs * 0.001f;
 
-    loop.processAudio (*this, numSamples, mixParam->getCurrentValue(), type, [this] { clearLines(); }, [&] (int channel, float* x) {
-        const auto ch = (size_t) channel;
-        voices[ch].updateCoefficients (type);
-
-        feedbackGain[ch].setTargetValue (gainTarget);
-        amount[ch].setTargetValue (amountSamples);
-        offset[ch].setTargetValue (offsetSamples);
-
-        const auto* lfo = lfoValues[ch].data();
-        for (int i = 0; i < numSamples; ++i)
+    loop.processAudio (*this, numSamples, mixParam->getCurrentValue(), type, [this] { clearLines(); }, [&] (float* left, float* right) {
+        // The delays and the feedback gains follow the controls and the LFOs
+        // alone: the block's first, then the loop itself.
+        for (size_t ch = 0; ch < numChannels; ++ch)
         {
-            const auto u = loop.saturate (channel, x[i]);
-            const auto m = amount[ch].getNextValue();
-            const auto o = offset[ch].getNextValue();
-            const auto wet = voices[ch].process (type, u, sweptDelay (lfo[i], o, m));
-            x[i] = loop.finishSample (channel, wet, feedbackGain[ch].getNextValue());
+            voices[ch].updateCoefficients (type);
+
+            feedbackGain[ch].setTargetValue (gainTarget);
+            amount[ch].setTargetValue (amountSamples);
+            offset[ch].setTargetValue (offsetSamples);
+
+            const auto* lfo = lfoValues[ch].data();
+            auto* d = delays[ch].data();
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto m = amount[ch].getNextValue();
+                const auto o = offset[ch].getNextValue();
+                d[i] = sweptDelay (lfo[i], o, m);
+            }
+
+            auto* g = gains[ch].data();
+            for (int i = 0; i < numSamples; ++i)
+                g[i] = feedbackGain[ch].getNextValue();
         }
+
+        if (type == DelayType::Clean)
+            runLoop<DelayType::Clean> (left, right, numSamples);
+        else
+            runLoop<DelayType::LoFi> (left, right, numSamples);
     });
 
     outputBufferSlot (0) = &ports.getAudioOutput();
     outputBufferSlot (1) = &ports.getModulation();
+}
+
+template <DelayType type>
+void Flanger::runLoop (float* left, float* right, int numSamples) noexcept
+{
+    // The two channels run side by side, so that both saturations take one
+    // vector step, and so do the clean lines' read windows.
+    const auto* dLeft = delays[0].data();
+    const auto* dRight = delays[1].data();
+    const auto* gLeft = gains[0].data();
+    const auto* gRight = gains[1].data();
+    ferrox::modulation::LagrangeWindows windows;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto [uLeft, uRight] = loop.saturatePair (left[i], right[i]);
+        if constexpr (type == DelayType::Clean)
+        {
+            windows.set (_mm_setr_ps (dLeft[i], dRight[i], 0.0f, 0.0f), (float) ferrox::modulation::ModulatedDelayVoice::maximumDelaySamples);
+            left[i] = loop.finishSample (0, voices[0].processClean (uLeft, windows, 0), gLeft[i]);
+            right[i] = loop.finishSample (1, voices[1].processClean (uRight, windows, 1), gRight[i]);
+        }
+        else
+        {
+            left[i] = loop.finishSample (0, voices[0].processLoFi (uLeft, dLeft[i]), gLeft[i]);
+            right[i] = loop.finishSample (1, voices[1].processLoFi (uRight, dRight[i]), gRight[i]);
+        }
+    }
 }
 
 void Flanger::processAudioBypassed (juce::AudioBuffer<float>& buffer)

@@ -41,6 +41,10 @@ private:
     void fillLfos (float* modulation, int numSamples) noexcept;
     void clearLines() noexcept;
 
+    /** The sample loop of both channels over the block's delays and feedback gains. */
+    template <ferrox::modulation::DelayType type>
+    void runLoop (float* left, float* right, int numSamples) noexcept;
+
     ferrox::FloatParameter* rateParam = nullptr;
     ferrox::FloatParameter* feedbackParam = nullptr;
     ferrox::FloatParameter* amountParam = nullptr;
@@ -57,6 +61,9 @@ private:
     std::array<ferrox::modulation::ModulatedDelayVoice, numChannels> voices;
 
     std::array<juce::SmoothedValue<float>, numChannels> amount, offset, feedbackGain;
+
+    // The block's delays (samples) and feedback gains, from the smoothers and the LFOs.
+    std::array<std::vector<float>, numChannels> delays, gains;
 
     float fs = 48000.0f;
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <utility>
 
+#include <xmmintrin.h>
+
 namespace ferrox::modulation
 {
 /** The last two inputs and outputs of a second-order section. */
@@ -75,15 +77,60 @@ public:
         return { out1, out2 };
     }
 
-    /** Replaces a[i] by out1 and writes out2 to b[i]; a and b must not overlap. */
+    /**
+        Replaces a[i] by out1 and writes out2 to b[i]; a and b must not overlap.
+        The same arithmetic as processSample, with the two paths side by side
+        in one register (path 1 in lane 0, path 2 in lane 1) and the history
+        held in registers over the block.
+    */
     void processBlock (float* a, float* b, int numSamples) noexcept
     {
+        // y1[k], y2[k]: the last two outputs of section k, section 0 being the input.
+        __m128 y1[5], y2[5], coefficient[4];
+        y1[0] = _mm_setr_ps (path1[0].h.x1, path2[0].h.x1, 0.0f, 0.0f);
+        y2[0] = _mm_setr_ps (path1[0].h.x2, path2[0].h.x2, 0.0f, 0.0f);
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            y1[k + 1] = _mm_setr_ps (path1[k].h.y1, path2[k].h.y1, 0.0f, 0.0f);
+            y2[k + 1] = _mm_setr_ps (path1[k].h.y2, path2[k].h.y2, 0.0f, 0.0f);
+            coefficient[k] = _mm_setr_ps (path1[k].a, path2[k].a, 0.0f, 0.0f);
+        }
+
+        auto delayed = z;
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto [out1, out2] = processSample (a[i]);
-            a[i] = out1;
-            b[i] = out2;
+            __m128 v[5];
+            v[0] = _mm_set1_ps (a[i]);
+            for (std::size_t k = 0; k < 4; ++k)
+                v[k + 1] = _mm_sub_ps (_mm_mul_ps (_mm_add_ps (v[k], y2[k + 1]), coefficient[k]), y2[k]);
+            for (std::size_t k = 0; k < 5; ++k)
+            {
+                y2[k] = y1[k];
+                y1[k] = v[k];
+            }
+            a[i] = delayed;
+            delayed = _mm_cvtss_f32 (v[4]);
+            b[i] = _mm_cvtss_f32 (_mm_shuffle_ps (v[4], v[4], _MM_SHUFFLE (1, 1, 1, 1)));
         }
+        z = delayed;
+
+        alignas (16) float lanes1[4], lanes2[4];
+        const auto store = [&] (SectionHistory& h1, SectionHistory& h2, __m128 x1, __m128 x2, __m128 v1, __m128 v2) {
+            _mm_store_ps (lanes1, x1);
+            _mm_store_ps (lanes2, x2);
+            h1.x1 = lanes1[0];
+            h2.x1 = lanes1[1];
+            h1.x2 = lanes2[0];
+            h2.x2 = lanes2[1];
+            _mm_store_ps (lanes1, v1);
+            _mm_store_ps (lanes2, v2);
+            h1.y1 = lanes1[0];
+            h2.y1 = lanes1[1];
+            h1.y2 = lanes2[0];
+            h2.y2 = lanes2[1];
+        };
+        for (std::size_t k = 0; k < 4; ++k)
+            store (path1[k].h, path2[k].h, y1[k], y2[k], y1[k + 1], y2[k + 1]);
     }
 
 private:

@@ -33,21 +33,24 @@ void runLfo (SineOscillator& lfo, float frequencyHz, float* destination, int num
 void ModulatedDelayVoice::prepare (double sampleRate, int samplesPerBlock)
 {
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) samplesPerBlock, 1 };
-    clean.prepare (spec);
+    filter.prepare (spec);
+    ring.assign ((size_t) (2 * totalSize + 2), 0.0f);
+    position = 0;
     lofi.prepare (spec);
 }
 
 void ModulatedDelayVoice::clear() noexcept
 {
-    clearStates (clean.filter);
-    clean.delay.reset();
+    clearStates (filter);
+    std::fill (ring.begin(), ring.end(), 0.0f);
+    position = 0;
     lofi.clear();
 }
 
 void ModulatedDelayVoice::updateCoefficients (DelayType type) noexcept
 {
     if (type == DelayType::Clean)
-        clean.filter.setCutoffFrequency (ModulatedDelayLoop::cutoffBelowNyquist (cleanCutoffHz, (float) clean.filter.sampleRate));
+        filter.setCutoffFrequency (ModulatedDelayLoop::cutoffBelowNyquist (cleanCutoffHz, (float) filter.sampleRate));
     else
         lofi.updateFilterCoefficients (bbdFilterHz);
 }
