@@ -36,6 +36,22 @@ TEST (FastExponential, ExpMinusOneStaysWithinTwoUnitsInTheLastPlace)
     EXPECT_LT (worst, 1.3e-7);
 }
 
+// Relative error of e^v over the range the Newton-solved drives clamp their
+// diode exponents to, where e^v spans 75 decades.
+TEST (FastExponential, ExpKeepsItsRelativeAccuracyOverTheWholeClampedRange)
+{
+    double worst = 0.0;
+    for (int i = -100000; i <= 100000; ++i)
+    {
+        const auto v = (float) (87.0 * i / 100000.0);
+        const auto got = lanesOf (ferrox::fastExp, v, -v, v * 0.01f, -v * 0.01f);
+        const float inputs[] = { v, -v, v * 0.01f, -v * 0.01f };
+        for (int l = 0; l < 4; ++l)
+            worst = std::max (worst, std::abs (got[(size_t) l] / std::exp ((double) inputs[l]) - 1.0));
+    }
+    EXPECT_LT (worst, 2.0e-7);
+}
+
 TEST (FastExponential, TanhOfHalfIsTanhAndSaturatesCleanly)
 {
     for (const auto v : { -1000.0f, -40.0f, -3.0f, -1.0e-6f, 0.0f, 1.0e-6f, 0.5f, 7.0f, 40.0f, 1000.0f })

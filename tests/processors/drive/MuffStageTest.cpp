@@ -135,3 +135,84 @@ TEST (MuffStage, RestPointIsAFixedPointOfTheSolve)
     EXPECT_NEAR (ClippingStage::restOutput (defaultDiodeExponent, defaultDiodeExponent), 0.65f, 0.01f);
 }
 } // namespace
+
+namespace
+{
+/** The root of the stage's feedback equation in double precision, for the state the stage held before the sample. */
+double solvedOutput (double u0, double sc, double G, double expPos, double expNeg, double start)
+{
+    auto y = start;
+    for (int k = 0; k < 50; ++k)
+    {
+        const auto a = y - 0.7;
+        const auto ep = std::exp (expPos * a), en = std::exp (-expNeg * a);
+        const auto F = -66.666664 * (100000.0 * (G * a - sc + a * 2.1276596e-6 + 5.04e-9 * (0.5 * ep - 0.5 * en)) + u0) - y;
+        const auto dF = -66.666664 * 100000.0 * (G + 2.1276596e-6 + 5.04e-9 * (0.5 * expPos * ep + 0.5 * expNeg * en)) - 1.0;
+        const auto step = std::clamp (F / dF, -0.1, 0.1);
+        y -= step;
+        if (std::abs (step) < 1.0e-13)
+            break;
+    }
+    return y;
+}
+
+/**
+    The side-by-side block solve (both channels in one register, steps ended
+    once converged) against the double-precision root from the state each
+    held before the sample: as close as the fixed per-channel steps (both
+    are that root's single-precision rounding), on a hot input with
+    the exponents alike and apart, at 1x and 4x.
+*/
+TEST (MuffStage, BlockSolveIsAsCloseToTheRootAsTheFixedSteps)
+{
+    for (const auto rate : { 48000.0f, 192000.0f })
+        for (const auto [expPos, expNeg] : { std::pair { defaultDiodeExponent, defaultDiodeExponent }, std::pair { 1.5f * defaultDiodeExponent, 0.5f * defaultDiodeExponent } })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, exponents " << expPos << " / " << expNeg);
+            const auto G = 2.0f * rate * 4.7e-10f;
+            ClippingStage fixedSteps, block;
+            for (auto* stage : { &fixedSteps, &block })
+            {
+                stage->prepare (rate);
+                for (size_t ch = 0; ch < 2; ++ch)
+                    stage->presetOperatingPoint (ch, 0.0f, G, expPos, expNeg);
+            }
+
+            auto errorOf = [&] (const ClippingStage& before, size_t ch, float x, float y) {
+                auto coupling = before.coupling[ch];
+                const auto u0 = (double) coupling.processSample (x);
+                return (double) y - solvedOutput (u0, before.s[ch], G, expPos, expNeg, y);
+            };
+
+            double fixedSquares = 0.0, blockSquares = 0.0, blockWorst = 0.0;
+            const int numSamples = (int) rate / 10;
+            for (int n = 0; n < numSamples; ++n)
+            {
+                const auto t = (float) n / rate;
+                float x[2] = { 0.4f * std::sin (2.0f * 3.14159265f * 220.0f * t), 0.15f * std::sin (2.0f * 3.14159265f * 331.0f * t + 1.0f) };
+
+                for (size_t ch = 0; ch < 2; ++ch)
+                {
+                    const auto before = fixedSteps;
+                    const auto y = fixedSteps.processSample (ch, x[ch], G, expPos, expNeg, 8);
+                    fixedSquares += juce::square (errorOf (before, ch, x[ch], y));
+                }
+
+                const auto before = block;
+                float y0 = x[0], y1 = x[1];
+                block.processBlock (&y0, &y1, 1, 8, [&] (int) { return StageControls { G, expPos, expNeg }; });
+                for (size_t ch = 0; ch < 2; ++ch)
+                {
+                    const auto e = errorOf (before, ch, x[ch], ch == 0 ? y0 : y1);
+                    blockSquares += juce::square (e);
+                    blockWorst = std::max (blockWorst, std::abs (e));
+                }
+            }
+            const auto fixedRms = std::sqrt (fixedSquares / (2 * numSamples));
+            const auto blockRms = std::sqrt (blockSquares / (2 * numSamples));
+            // Both are the root rounded to single precision (half a unit in the last place near the bias is 3e-8 V).
+            EXPECT_LE (blockRms, 1.05 * fixedRms);
+            EXPECT_LT (blockWorst, 1.0e-7);
+        }
+}
+} // namespace

@@ -141,16 +141,18 @@ void BigMuffDrive::processStages (juce::AudioBuffer<float>& buffer) noexcept
     const auto ramping = capacitance.isRamping();
     const auto numIterations = getNumIterations();
 
+    // The channels' Newton chains are independent: each stage solves them side by side.
+    auto* x0 = buffer.getWritePointer (0);
+    auto* x1 = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     for (int i = 0; i < numStages; ++i)
     {
-        // The channels' Newton chains are independent: solving them side by side lets their latencies overlap.
         auto& stage = stages[(size_t) i];
-        auto* const* x = buffer.getArrayOfWritePointers();
-        for (int n = 0; n < numSamples; ++n)
+        if (ramping)
+            stage.processBlock (x0, x1, numSamples, numIterations, [=] (int n) { return StageControls { G[n], defaultDiodeExponent, defaultDiodeExponent }; });
+        else
         {
-            const auto g = ramping ? G[n] : capacitance.getCurrentValue();
-            for (int ch = 0; ch < numChannels; ++ch)
-                x[ch][n] = stage.processSample ((size_t) ch, x[ch][n], g, defaultDiodeExponent, defaultDiodeExponent, numIterations);
+            const StageControls controls { capacitance.getCurrentValue(), defaultDiodeExponent, defaultDiodeExponent };
+            stage.processBlock (x0, x1, numSamples, numIterations, [=] (int) { return controls; });
         }
     }
 

@@ -103,25 +103,20 @@ void MuffClipper::processAudio (juce::AudioBuffer<float>& buffer)
     smoothingValue.process (numSamples);
     const auto numIterations = getNumIterations();
 
-    // The channels' Newton chains are independent: solving them side by side lets their latencies overlap.
-    auto* const* x = buffer.getArrayOfWritePointers();
+    // The channels' Newton chains are independent: the stage solves them side by side.
+    auto* x0 = buffer.getWritePointer (0);
+    auto* x1 = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     if (clip1Value.isRamping() || clip2Value.isRamping() || smoothingValue.isRamping())
     {
         const auto* gf = smoothingValue.getBuffer();
         const auto* bp = clip1Value.getBuffer();
         const auto* bn = clip2Value.getBuffer();
-        for (int n = 0; n < numSamples; ++n)
-            for (int ch = 0; ch < numChannels; ++ch)
-                x[ch][n] = stage.processSample ((size_t) ch, x[ch][n], gf[n], bp[n], bn[n], numIterations);
+        stage.processBlock (x0, x1, numSamples, numIterations, [=] (int n) { return StageControls { gf[n], bp[n], bn[n] }; });
     }
     else
     {
-        const auto gf = smoothingValue.getCurrentValue();
-        const auto bp = clip1Value.getCurrentValue();
-        const auto bn = clip2Value.getCurrentValue();
-        for (int n = 0; n < numSamples; ++n)
-            for (int ch = 0; ch < numChannels; ++ch)
-                x[ch][n] = stage.processSample ((size_t) ch, x[ch][n], gf, bp, bn, numIterations);
+        const StageControls controls { smoothingValue.getCurrentValue(), clip1Value.getCurrentValue(), clip2Value.getCurrentValue() };
+        stage.processBlock (x0, x1, numSamples, numIterations, [=] (int) { return controls; });
     }
 
     frame.processOutput (buffer, numChannels, -levelToGain (levelRange().convertFrom0to1 (levelParam->getCurrentValue())));

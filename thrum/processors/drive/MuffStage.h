@@ -7,6 +7,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <thrum/dsp/FastExponential.h>
+
 #include "CircuitSettling.h"
 
 namespace ferrox::drive::muff
@@ -90,6 +92,14 @@ const juce::NormalisableRange<float>& levelRange(); // output level in dB, -9 dB
 /** 1 / thermal voltage: the diode exponent of an unmodified stage. */
 constexpr float defaultDiodeExponent = 1.0f / 0.02585f;
 
+/** What the clipping stage reads per sample: the capacitor's companion conductance and the two diode exponents. */
+struct StageControls
+{
+    float G;
+    float expPos;
+    float expNeg;
+};
+
 /**
     One inverting transistor stage (gain 66.67, bias 0.7 V) with a capacitor,
     a 470 kOhm resistor and an anti-parallel diode pair in its feedback, per
@@ -111,6 +121,15 @@ struct ClippingStage
 
     /** Largest change of the output voltage one Newton step makes; steady-state steps are orders of magnitude smaller. */
     static constexpr float maxStep = 1.0f;
+
+    /**
+        A Newton step this small (volts) ends processBlock's steps early: the
+        steps converge quadratically with a factor of at most half the largest
+        diode exponent (2 / Vt), so the next one would move the solution by
+        less than 4e-9 V, below the rounding of a single-precision output,
+        and the fixed count's remaining steps only stir that rounding.
+    */
+    static constexpr float convergedStep = 1.0e-5f;
 
     void prepare (float fs) noexcept
     {
@@ -197,6 +216,88 @@ struct ClippingStage
         s[ch] = sNext;
         v[ch] = y;
         return y;
+    }
+
+    /**
+        A block of both channels through the stage (x1 null: channel 0 alone,
+        channel 1's state untouched): the same Newton steps as processSample,
+        with the two channels' solves side by side in one register and both
+        diodes' exponentials of both channels in one fastExp, so the chain of
+        dependent steps is walked once for the pair; the steps end early once
+        both channels have converged (convergedStep), at most numIterations.
+        controls (n) gives the StageControls of sample n.
+    */
+    template <typename Controls>
+    void processBlock (float* x0, float* x1, int numSamples, int numIterations, Controls&& controls) noexcept
+    {
+        using ferrox::FloatLanes;
+        const bool stereo = x1 != nullptr;
+        const size_t second = stereo ? 1 : 0;
+        // Lanes: channel 0, channel 1, channel 0, channel 1; the upper pair
+        // evaluates the diode conducting on the negative side.
+        auto pairOf = [] (float a, float b) { return FloatLanes (_mm_setr_ps (a, b, a, b)); };
+        auto y = pairOf (v[0], v[second]);
+        auto sc = pairOf (s[0], s[second]);
+
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const StageControls c = controls (n);
+            const auto u0First = coupling[0].processSample (x0[n]);
+            const auto u0 = pairOf (u0First, stereo ? coupling[1].processSample (x1[n]) : u0First);
+            const FloatLanes exponent = _mm_setr_ps (c.expPos, c.expPos, -c.expNeg, -c.expNeg);
+            const FloatLanes G (c.G);
+            const FloatLanes halfExpPos (0.5f * c.expPos), halfExpNeg (0.5f * c.expNeg);
+
+            for (int k = 0; k < numIterations; ++k)
+            {
+                const auto a = y - FloatLanes (0.7f);
+                const auto e = ferrox::fastExp (xsimd::clip (a * exponent, FloatLanes (-maxExponent), FloatLanes (maxExponent)));
+                const FloatLanes ep = _mm_movelh_ps (e, e);
+                const FloatLanes en = _mm_movehl_ps (e, e);
+                const auto current = G * a - sc + a * FloatLanes (2.1276596e-6f) + FloatLanes (5.04e-9f) * (FloatLanes (0.5f) * ep - FloatLanes (0.5f) * en);
+                const auto F = FloatLanes (-66.666664f) * (FloatLanes (100000.0f) * current + u0) - y;
+                const auto dF = FloatLanes (-66.666664f * 100000.0f) * (G + FloatLanes (2.1276596e-6f) + FloatLanes (5.04e-9f) * (halfExpPos * ep + halfExpNeg * en))
+                                - FloatLanes (1.0f);
+                const auto step = xsimd::clip (F / dF, FloatLanes (-maxStep), FloatLanes (maxStep));
+                y -= step;
+                if (xsimd::all (xsimd::abs (step) <= FloatLanes (convergedStep)))
+                    break;
+            }
+
+            auto sNext = FloatLanes (2.0f) * G * (y - FloatLanes (0.7f)) - sc;
+            const auto nonFinite = xsimd::isnan ((y - y) + (sNext - sNext));
+            if (xsimd::any (nonFinite) || ! std::isfinite (coupling[0].z) || ! std::isfinite (coupling[second].z))
+            {
+                // A non-finite input must not stay in the state until the next prepare.
+                alignas (16) float ys[4], ss[4];
+                y.store_aligned (ys);
+                sNext.store_aligned (ss);
+                for (size_t ch = 0; ch <= second; ++ch)
+                    if (! std::isfinite (ys[ch]) || ! std::isfinite (ss[ch]) || ! std::isfinite (coupling[ch].z))
+                    {
+                        ys[ch] = ss[ch] = 0.0f;
+                        coupling[ch].clear();
+                    }
+                if (! stereo)
+                    ys[1] = ys[0], ss[1] = ss[0];
+                y = pairOf (ys[0], ys[1]);
+                sNext = pairOf (ss[0], ss[1]);
+            }
+            sc = sNext;
+
+            x0[n] = _mm_cvtss_f32 (y);
+            if (stereo)
+                x1[n] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+
+        alignas (16) float ys[4], ss[4];
+        y.store_aligned (ys);
+        sc.store_aligned (ss);
+        for (size_t ch = 0; ch <= second; ++ch)
+        {
+            v[ch] = ys[ch];
+            s[ch] = ss[ch];
+        }
     }
 };
 
