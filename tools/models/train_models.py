@@ -86,7 +86,7 @@ def list_models(render):
     models = json.loads(run_tool(render, "list"))
     for entry in models:
         for key in ("model", "file", "format", "sample_rate", "inputs", "outputs", "hidden", "residual", "target",
-                    "conditioning"):
+                    "conditioning", "output_gain"):
             if key not in entry:
                 raise RuntimeError("render list: model %r has no %r" % (entry.get("model"), key))
     return models
@@ -118,21 +118,24 @@ def make_module(entry):
     class Recurrent(torch.nn.Module):
         """
         One LSTM or GRU layer and a dense layer to one output, one time step a
-        frame; plus the audio input (column 0) when the processor adds it.
-        Module names "rec" and "lin" are the state dict's.
+        frame; plus the audio input (column 0) when the processor adds it, and
+        times the gain the processor puts on the result. Module names "rec"
+        and "lin" are the state dict's.
         """
 
-        def __init__(self, cell, inputs, hidden, residual):
+        def __init__(self, cell, inputs, hidden, residual, output_gain):
             super().__init__()
             self.rec = cell(inputs, hidden, batch_first=True)
             self.lin = torch.nn.Linear(hidden, 1)
             self.residual = residual
+            self.output_gain = output_gain
 
         def forward(self, x, state=None):
             """The output for the frames x (batch, frames, inputs) and the state after them."""
             h, state = self.rec(x, state)
             y = self.lin(h)
-            return (y + x[..., :1] if self.residual else y), state
+            y = y + x[..., :1] if self.residual else y
+            return (y * self.output_gain if self.output_gain != 1.0 else y), state
 
     class Triode(torch.nn.Module):
         """
@@ -181,9 +184,9 @@ def make_module(entry):
 
     fmt = entry["format"]
     if fmt in ("lstm_state_dict", "brindle_lstm"):
-        return Recurrent(torch.nn.LSTM, entry["inputs"], entry["hidden"], entry["residual"])
+        return Recurrent(torch.nn.LSTM, entry["inputs"], entry["hidden"], entry["residual"], entry["output_gain"])
     if fmt == "gru_layer_list":
-        return Recurrent(torch.nn.GRU, entry["inputs"], entry["hidden"], entry["residual"])
+        return Recurrent(torch.nn.GRU, entry["inputs"], entry["hidden"], entry["residual"], entry["output_gain"])
     if fmt == "triode_layer_list":
         return Triode(entry["inputs"], entry["hidden"], entry["outputs"])
     raise RuntimeError("unknown model format %r" % fmt)
