@@ -689,7 +689,7 @@ def run_all(args):
         unknown = [m for m in wanted if m not in [e["model"] for e in models]]
         if unknown:
             raise SystemExit("unknown models: %s" % ", ".join(unknown))
-        chosen = [e for e in models if e["model"] in wanted]
+        chosen = [e for name in wanted for e in models if e["model"] == name]  # in the order asked
     os.makedirs(args.work, exist_ok=True)
 
     pending = list(chosen)
@@ -791,7 +791,7 @@ def torch_shape(entry):
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--render", default=os.path.join(ROOT, DEFAULT_RENDER), help="the render_training_data tool")
-    parser.add_argument("--models", default="", help="comma-separated model ids (default: all)")
+    parser.add_argument("--models", default="", help="comma-separated model ids, trained in this order (default: all)")
     parser.add_argument("--jobs", type=int, default=1, help="models trained at once, one process each")
     parser.add_argument("--minutes", type=float, default=5.0, help="training time per model")
     parser.add_argument("--steps", type=int, default=0, help="stop after this many steps, if sooner (0: no limit)")
