@@ -268,15 +268,18 @@ def pre_emphasised(x):
     return x[:, 1:] - PRE_EMPHASIS * x[:, :-1]
 
 
-def windowed_esr(y, t, floor):
+def emphasised_loss(y, t, floor):
     """
-    The ESR of each window (batch item) on its own, averaged over the batch:
-    a quiet window counts as much as a loud one, down to the energy floor,
-    below which the error of a near-silent window is taken against the floor.
+    The loss on pre-emphasised output y and target t (batch, frames, 1): half
+    the ESR over the whole batch, half the ESR of each window on its own,
+    averaged, so that quieter windows (a knob position where the target is
+    quiet, soft playing) count beside the loud ones that rule the first. A
+    window below the energy floor counts its error against the floor, so
+    near-silence, where any error is a large fraction, does not rule it instead.
     """
     error = ((y - t) ** 2).sum(dim=(1, 2))
     energy = (t ** 2).sum(dim=(1, 2))
-    return (error / (energy + floor)).mean()
+    return 0.5 * error.sum() / (energy.sum() + 1.0e-10) + 0.5 * (error / (energy + floor)).mean()
 
 
 class Budget:
@@ -313,9 +316,10 @@ def train_recurrent(module, data, entry, args, rng, log, committed_state=None, o
     consecutive stretches of --window frames, one update each, with the state
     carried from one to the next (detached). So the network learns from states
     it reaches on long runs, as in the product, not only from a fresh zero
-    state. The loss is the pre-emphasised ESR of each window, averaged (see
-    windowed_esr); validation reports it beside the plain ESR and keeps the
-    weights of the best pre-emphasised one. committed_state, when given, is
+    state. The loss is the pre-emphasised ESR, half over the batch and half
+    window by window (see emphasised_loss); validation reports the
+    pre-emphasised ESR beside the plain one and keeps the weights of the best
+    pre-emphasised one. committed_state, when given, is
     the committed file's weights: training starts from them if they validate
     better than the fresh start. on_best(module, plain, emphasised) is called
     with each new best. Returns (steps, frames in the loss).
@@ -344,9 +348,8 @@ def train_recurrent(module, data, entry, args, rng, log, committed_state=None, o
     def detached(state):
         return tuple(s.detach() for s in state) if isinstance(state, tuple) else state.detach()
 
-    # Windows quieter than 45 dB below the render's average pre-emphasised energy count against that floor.
-    target = train[:, inputs:]
-    floor = 3.0e-5 * float((pre_emphasised(target[None]) ** 2).mean()) * (window - 1)
+    # Windows 20 dB below the render's average pre-emphasised energy count their error against that floor.
+    floor = 1.0e-2 * float((pre_emphasised(train[None, :, inputs:]) ** 2).mean()) * (window - 1)
 
     fresh = validate()
     log("fresh start: validation esr %.5f, pre-emphasised %.5f" % fresh)
@@ -378,7 +381,7 @@ def train_recurrent(module, data, entry, args, rng, log, committed_state=None, o
                 group["lr"] = learning_rate(learning_rate_base, budget.fraction(step), step)
             part = batch[:, warm + k * window:warm + (k + 1) * window]
             y, state = module(part[..., :inputs], state)
-            loss = windowed_esr(pre_emphasised(y), pre_emphasised(part[..., inputs:]), floor)
+            loss = emphasised_loss(pre_emphasised(y), pre_emphasised(part[..., inputs:]), floor)
             optimiser.zero_grad()
             loss.backward()
             torch.nn.utils.clip_grad_norm_(module.parameters(), 1.0)
@@ -541,7 +544,7 @@ class Publisher:
 
     def publish(self, record, module, committed):
         model = self.entry["model"]
-        with open(os.path.join(ROOT, RECORD + ".lock"), "w") as lock:
+        with open(os.path.join(self.args.work, "publish.lock"), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
             with open(self.path, encoding="utf-8") as f:
                 previous_file = f.read()
@@ -743,7 +746,7 @@ def write_record(models, results):
 
 
 PROVENANCE_INTRO = """\
-Every neural model Thrum ships is trained here, against our own processors: `tools/models/train_models.py` (Debian's `python3-torch` on the CPU, one thread a model, deterministic algorithms, the seeds below) renders each model's training data with `render_training_data` (`tools/training`: five minutes of seeded synthetic guitar and bass playing, single notes across the neck, chords, palm mutes, bends, bass lines, sweeps, noise bursts and silences, each phrase at its own level between -40 and 0 dBFS, the conditioning held at many values and swept between them, through the target processors at the model's rate), trains a torch module that computes what the product's inference computes for the file's format (the audio input added and the output scaled where the processor does so), and writes the weights through the exporter `tools/models/model_export.py` into the file, whose other fields stay as they were. Training starts from the committed weights when they do better than a seeded fresh start; it is truncated back-propagation on random windows (the first frames of each only warm the state up) with Adam and, as the loss, the error-to-signal ratio (ESR) after a first-order pre-emphasis (1 - 0.85/z), taken per window and averaged; the triode's map is fitted on independent points. Each new best is measured with `render_training_data evaluate`, the product's own reader and inference, on a held-out render of 30 s with a seed of its own, and written in place as soon as it beats the committed file there: that plain ESR is recorded in `thrum/resources/models/training_record.json` with a bound a margin above it (beside the torch module's pre-emphasised held-out ESR), which `tests/tools/training/TrainedModelsTest.cpp` checks for every shipped file. Entries whose training data says 90 s are files trained earlier on the shorter playing and measured again on the 30 s held-out render. Training stops after a time budget (`--minutes`), so a rerun on another machine gives other weights of about the same error; it is a developer step that CI never runs.
+Every neural model Thrum ships is trained here, against our own processors: `tools/models/train_models.py` (Debian's `python3-torch` on the CPU, one thread a model, deterministic algorithms, the seeds below) renders each model's training data with `render_training_data` (`tools/training`: five minutes of seeded synthetic guitar and bass playing, single notes across the neck, chords, palm mutes, bends, bass lines, sweeps, noise bursts and silences, each phrase at its own level between -40 and 0 dBFS, the conditioning held at many values and swept between them, through the target processors at the model's rate), trains a torch module that computes what the product's inference computes for the file's format (the audio input added and the output scaled where the processor does so), and writes the weights through the exporter `tools/models/model_export.py` into the file, whose other fields stay as they were. Training starts from the committed weights when they do better than a seeded fresh start; it is truncated back-propagation on random windows (the first frames of each only warm the state up) with Adam and, as the loss, the error-to-signal ratio (ESR) after a first-order pre-emphasis (1 - 0.85/z), half over each batch and half window by window; the triode's map is fitted on independent points. Each new best is measured with `render_training_data evaluate`, the product's own reader and inference, on a held-out render of 30 s with a seed of its own, and written in place as soon as it beats the committed file there: that plain ESR is recorded in `thrum/resources/models/training_record.json` with a bound a margin above it (beside the torch module's pre-emphasised held-out ESR), which `tests/tools/training/TrainedModelsTest.cpp` checks for every shipped file. Entries whose training data says 90 s are files trained earlier on the shorter playing and measured again on the 30 s held-out render. Training stops after a time budget (`--minutes`), so a rerun on another machine gives other weights of about the same error; it is a developer step that CI never runs.
 
 `scripts/assets/models.sh` installs `python3-torch`, `python3-numpy` and OpenBLAS (`libopenblas0-pthread`, run on one thread) when missing, builds `render_training_data` into `build/assets` and trains the files in place, with `/usr/bin/python3 tools/models/train_models.py --render build/assets/tools/training/render_training_data --jobs 6`; `--models` trains some of them, `--gate` runs a check before a file is kept and `--commit` commits each kept file with the record.
 
