@@ -694,6 +694,8 @@ def run_all(args):
             raise SystemExit("unknown models: %s" % ", ".join(unknown))
         chosen = [e for name in wanted for e in models if e["model"] == name]  # in the order asked
     os.makedirs(args.work, exist_ok=True)
+    if args.commit:
+        restore_committed_files(args)
 
     pending = list(chosen)
     running = {}
@@ -724,6 +726,19 @@ def run_all(args):
             print("done %s: held-out esr of the file %.6g, %d steps" % (model, r["heldout_esr"], r["steps"]), flush=True)
     if failed:
         raise SystemExit("models that failed: %s" % ", ".join(failed))
+
+
+def restore_committed_files(args):
+    """
+    Puts the model files, the record and the provenance back as committed: a
+    run cut off while a file was on trial (written in place for the gate)
+    leaves it there, and neither its measure nor its record entry may be
+    taken for the committed one. Only the trainer writes these files, and
+    under the publishing lock, so nothing else is lost.
+    """
+    with open(os.path.join(args.work, "publish.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        subprocess.run(["git", "checkout", "HEAD", "--", os.path.dirname(RECORD), PROVENANCE], cwd=ROOT, check=True)
 
 
 def write_record(models, results):
