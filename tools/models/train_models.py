@@ -553,7 +553,12 @@ class Publisher:
             with open(os.path.join(ROOT, PROVENANCE), encoding="utf-8") as f:
                 previous_provenance = f.read()
             model_export.write_document(self.path, export_document(self.entry, module, committed))
-            write_record(self.models, {model: record})
+            # Committing, the other entries are the committed ones: never those of a file left on trial.
+            committed_record = None
+            if self.args.commit:
+                committed_record = subprocess.run(["git", "show", "HEAD:" + RECORD], cwd=ROOT, check=True,
+                                                  stdout=subprocess.PIPE, universal_newlines=True).stdout
+            write_record(self.models, {model: record}, committed_record)
             write_provenance(self.models)
             if self.args.gate and not self.gate_passes():
                 self.log("the gate tests fail: the committed file stays")
@@ -741,13 +746,19 @@ def restore_committed_files(args):
         subprocess.run(["git", "checkout", "HEAD", "--", os.path.dirname(RECORD), PROVENANCE], cwd=ROOT, check=True)
 
 
-def write_record(models, results):
-    """Writes the record in list order; models not in results keep their earlier entries."""
+def write_record(models, results, earlier_text=None):
+    """
+    Writes the record in list order; models not in results keep their earlier
+    entries, from earlier_text when given (the committed record), else from
+    the file.
+    """
     path = os.path.join(ROOT, RECORD)
     earlier = {}
-    if os.path.exists(path):
+    if earlier_text is None and os.path.exists(path):
         with open(path, encoding="utf-8") as f:
-            earlier = {r["model"]: r for r in json.load(f)["models"]}
+            earlier_text = f.read()
+    if earlier_text is not None:
+        earlier = {r["model"]: r for r in json.loads(earlier_text)["models"]}
     entries = []
     for entry in models:
         model = entry["model"]
