@@ -636,7 +636,12 @@ def train_one(entry, args, models):
         with torch.no_grad():
             if entry["format"] == "triode_layer_list":
                 return float(esr(module(heldout[:, :inputs]), heldout[:, inputs:]))
-            y = module(heldout[None, :, :inputs])[0][:, EVALUATE_WARM_UP:]
+            # In stretches with the state carried on: the same output, without the whole render's gates in memory at once.
+            x, state, parts = heldout[None, :, :inputs], None, []
+            for start in range(0, x.shape[1], 65536):
+                y, state = module(x[:, start:start + 65536], state)
+                parts.append(y)
+            y = torch.cat(parts, dim=1)[:, EVALUATE_WARM_UP:]
             t = heldout[None, EVALUATE_WARM_UP:, inputs:]
             return float(esr(pre_emphasised(y), pre_emphasised(t)))
 
