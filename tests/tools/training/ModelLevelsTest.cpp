@@ -5,18 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <set>
 
 namespace
 {
 using namespace ferrox::training;
-
-/**
-    Models whose targets are triode circuits under rework: their files are
-    retrained once those circuits settle, and checked here from then on.
-*/
-const std::set<std::string> awaitingRetraining { "BluesJrAmp_VolKnob", "boutique_bass_model_96k", "boutique_bass_model_88_2k" };
 
 constexpr std::uint64_t playingSeed = 4242;
 constexpr double seconds = 3.0;
@@ -81,8 +75,6 @@ TEST_P (ModelLevels, FollowTheTargetsLevelAtEveryKnobPosition)
     const auto& model = findModelTarget (GetParam());
     if (model.format == ModelFormat::triodeLayerList)
         GTEST_SKIP() << "a stateless map of wave pairs, held to its target by its error alone";
-    if (awaitingRetraining.count (model.model) != 0)
-        GTEST_SKIP() << model.model << " awaits retraining against its reworked target";
 
     const auto text = readTextFile (std::string (FERROX_MODELS_DIR) + "/" + model.model + ".json");
     const auto from = (size_t) std::llround (warmUpSeconds * model.sampleRate);
@@ -96,6 +88,118 @@ TEST_P (ModelLevels, FollowTheTargetsLevelAtEveryKnobPosition)
     }
 }
 
+/** A knob-conditioned render of a steady sine: the audio, the knob held, and the target chain's answer. */
+Render sineAtKnob (const ModelTarget& model, double frequency, float amplitude, double durationSeconds, float knob)
+{
+    const auto frames = framesFor (model, durationSeconds);
+    std::vector<float> audio ((size_t) frames), conditioning ((size_t) frames, knob);
+    for (int i = 0; i < frames; ++i)
+        audio[(size_t) i] = amplitude * (float) std::sin (2.0 * M_PI * frequency * i / model.sampleRate);
+    const auto target = runTargetChain (model, audio, conditioning);
+
+    Render render;
+    render.numColumns = model.inputs + model.outputs;
+    render.numFrames = frames;
+    render.data.resize ((size_t) frames * (size_t) render.numColumns);
+    for (int i = 0; i < frames; ++i)
+    {
+        render.at (i, 0) = audio[(size_t) i];
+        render.at (i, 1) = knob;
+        render.at (i, model.inputs) = target[(size_t) i];
+    }
+    return render;
+}
+
+/**
+    Band powers in dB of the 1/3-octave bands from 100 Hz to 8 kHz, from a
+    Hann-windowed average of 8192-point spectra over the samples from `from`.
+*/
+std::vector<double> thirdOctaveBandsDb (const std::vector<float>& x, size_t from, double sampleRate)
+{
+    constexpr int order = 13, size = 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<double> power (size / 2 + 1, 0.0);
+    std::vector<float> frame (2 * size);
+    for (auto start = from; start + size <= x.size(); start += size / 2)
+    {
+        for (int i = 0; i < size; ++i)
+            frame[(size_t) i] = x[start + (size_t) i] * (float) (0.5 - 0.5 * std::cos (2.0 * M_PI * i / size));
+        std::fill (frame.begin() + size, frame.end(), 0.0f);
+        fft.performFrequencyOnlyForwardTransform (frame.data(), true);
+        for (int k = 0; k <= size / 2; ++k)
+            power[(size_t) k] += (double) frame[(size_t) k] * frame[(size_t) k];
+    }
+
+    std::vector<double> bands;
+    for (int b = 0; b < 20; ++b)
+    {
+        const auto centre = 100.0 * std::pow (2.0, b / 3.0);
+        const auto lo = centre * std::pow (2.0, -1.0 / 6.0), hi = centre * std::pow (2.0, 1.0 / 6.0);
+        double sum = 0.0;
+        for (int k = (int) std::ceil (lo * size / sampleRate); k <= (int) std::floor (hi * size / sampleRate); ++k)
+            sum += power[(size_t) k];
+        bands.push_back (10.0 * std::log10 (sum + 1.0e-30));
+    }
+    return bands;
+}
+
+/**
+    The mean distance in dB between two band spectra, each band floored 50 dB
+    under the target's loudest: bands where both are that far down (between
+    a sine's harmonics) are silence to the ear and count as equal.
+*/
+double meanBandDistanceDb (const std::vector<double>& played, const std::vector<double>& target)
+{
+    const auto floorDb = *std::max_element (target.begin(), target.end()) - 50.0;
+    double sum = 0.0;
+    for (size_t b = 0; b < target.size(); ++b)
+        sum += std::abs (std::max (played[b], floorDb) - std::max (target[b], floorDb));
+    return sum / (double) target.size();
+}
+
+class ModelKnobTracking : public testing::TestWithParam<std::string>
+{
+};
+
+/**
+    A conditioned model answers its knob as its target does: at each knob
+    position, on a stretch of playing and on a 220 Hz sine at -20 dBFS, its
+    level within 1 dB of the target's and its 1/3-octave spectrum from
+    100 Hz to 8 kHz within 3 dB of the target's on average.
+*/
+TEST_P (ModelKnobTracking, AnswersTheKnobAsItsTargetDoes)
+{
+    const auto& model = findModelTarget (GetParam());
+    const auto text = readTextFile (std::string (FERROX_MODELS_DIR) + "/" + model.model + ".json");
+    const auto from = (size_t) std::llround (warmUpSeconds * model.sampleRate);
+    const auto sineAmplitude = (float) std::pow (10.0, -20.0 / 20.0);
+    for (const auto knob : knobPositions)
+    {
+        const Render renders[] = { renderAtKnob (model, playingSeed, seconds, knob), sineAtKnob (model, 220.0, sineAmplitude, 2.0, knob) };
+        const char* names[] = { "playing", "220 Hz sine at -20 dBFS" };
+        for (int r = 0; r < 2; ++r)
+        {
+            SCOPED_TRACE (testing::Message() << names[r] << ", knob " << knob);
+            const auto& render = renders[r];
+            const auto played = model.format == ModelFormat::brindleLstm ? throughBrindle (model, render, knob) : runModel (model, text, render);
+            const auto target = targetColumn (model, render);
+            EXPECT_NEAR (rmsDb (played, from), rmsDb (target, from), 1.0);
+            EXPECT_LE (meanBandDistanceDb (thirdOctaveBandsDb (played, from, model.sampleRate), thirdOctaveBandsDb (target, from, model.sampleRate)), 3.0);
+        }
+    }
+}
+
+std::vector<std::string> conditionedModelNames()
+{
+    std::vector<std::string> names;
+    for (const auto& m : modelTargets())
+        if (! m.conditioning.empty())
+            names.push_back (m.model);
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P (ConditionedModels, ModelKnobTracking, testing::ValuesIn (conditionedModelNames()), [] (const auto& testInfo) { return testInfo.param; });
+
 std::vector<std::string> modelNames()
 {
     std::vector<std::string> names;
@@ -104,5 +208,5 @@ std::vector<std::string> modelNames()
     return names;
 }
 
-INSTANTIATE_TEST_SUITE_P (ShippedModels, ModelLevels, testing::ValuesIn (modelNames()), [] (const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P (ShippedModels, ModelLevels, testing::ValuesIn (modelNames()), [] (const auto& testInfo) { return testInfo.param; });
 } // namespace
