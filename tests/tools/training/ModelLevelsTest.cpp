@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <vector>
 
 namespace
 {
@@ -17,6 +19,44 @@ constexpr double seconds = 3.0;
 /** Left out of the level: the network leaving its zero state, the processor its warm-up. */
 constexpr double warmUpSeconds = 0.5;
 constexpr float knobPositions[] = { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f };
+
+/** What every model must reach: its level within 1 dB of its target's, its 1/3-octave spectrum within 3 dB on average. */
+constexpr double levelBoundDb = 1.0;
+constexpr double spectrumBoundDb = 3.0;
+
+/**
+    Models whose training has not yet brought them inside the bounds: each
+    row holds the worst level difference and spectral distance the committed
+    file shows over the knob positions and signals below (measured here, a
+    margin of 0.25 dB added), which it may not exceed. A retrained file that
+    reaches the bounds leaves the table.
+*/
+struct OpenGap
+{
+    const char* model;
+    double levelDb;
+    double spectrumDb;
+};
+
+const std::vector<OpenGap> openGaps {
+    // OPEN_GAPS
+};
+
+double levelToleranceFor (const std::string& model)
+{
+    for (const auto& gap : openGaps)
+        if (model == gap.model)
+            return std::max (levelBoundDb, gap.levelDb);
+    return levelBoundDb;
+}
+
+double spectrumToleranceFor (const std::string& model)
+{
+    for (const auto& gap : openGaps)
+        if (model == gap.model)
+            return std::max (spectrumBoundDb, gap.spectrumDb);
+    return spectrumBoundDb;
+}
 
 double rmsDb (const std::vector<float>& values, size_t from)
 {
@@ -84,7 +124,9 @@ TEST_P (ModelLevels, FollowTheTargetsLevelAtEveryKnobPosition)
         SCOPED_TRACE (testing::Message() << "knob " << knob);
         const auto render = model.conditioning.empty() ? renderTraining (model, playingSeed, seconds) : renderAtKnob (model, playingSeed, seconds, knob);
         const auto played = model.format == ModelFormat::brindleLstm ? throughBrindle (model, render, knob) : runModel (model, text, render);
-        EXPECT_NEAR (rmsDb (played, from), rmsDb (targetColumn (model, render), from), 1.0);
+        const auto levelDifference = rmsDb (played, from) - rmsDb (targetColumn (model, render), from);
+        std::cout << "[ figures  ] " << model.model << " | playing | knob " << knob << " | level " << levelDifference << " dB\n";
+        EXPECT_LE (std::abs (levelDifference), levelToleranceFor (model.model));
     }
 }
 
@@ -175,16 +217,25 @@ TEST_P (ModelKnobTracking, AnswersTheKnobAsItsTargetDoes)
     const auto sineAmplitude = (float) std::pow (10.0, -20.0 / 20.0);
     for (const auto knob : knobPositions)
     {
-        const Render renders[] = { renderAtKnob (model, playingSeed, seconds, knob), sineAtKnob (model, 220.0, sineAmplitude, 2.0, knob) };
+        // The sine's first 1.5 s settle the target's coupling capacitors and
+        // the network's state (the playing render's target has settled before
+        // its first frame); 1.5 s of steady tone are measured.
+        const Render renders[] = { renderAtKnob (model, playingSeed, seconds, knob), sineAtKnob (model, 220.0, sineAmplitude, 3.0, knob) };
         const char* names[] = { "playing", "220 Hz sine at -20 dBFS" };
+        const size_t starts[] = { from, (size_t) std::llround (1.5 * model.sampleRate) };
         for (int r = 0; r < 2; ++r)
         {
             SCOPED_TRACE (testing::Message() << names[r] << ", knob " << knob);
             const auto& render = renders[r];
             const auto played = model.format == ModelFormat::brindleLstm ? throughBrindle (model, render, knob) : runModel (model, text, render);
             const auto target = targetColumn (model, render);
-            EXPECT_NEAR (rmsDb (played, from), rmsDb (target, from), 1.0);
-            EXPECT_LE (meanBandDistanceDb (thirdOctaveBandsDb (played, from, model.sampleRate), thirdOctaveBandsDb (target, from, model.sampleRate)), 3.0);
+            const auto start = starts[r];
+            const auto levelDifference = rmsDb (played, start) - rmsDb (target, start);
+            const auto spectralDistance = meanBandDistanceDb (thirdOctaveBandsDb (played, start, model.sampleRate), thirdOctaveBandsDb (target, start, model.sampleRate));
+            RecordProperty (std::string (names[r]) + " " + std::to_string (knob), std::to_string (levelDifference) + " dB, " + std::to_string (spectralDistance) + " dB");
+            std::cout << "[ figures  ] " << model.model << " | " << names[r] << " | knob " << knob << " | level " << levelDifference << " dB | spectrum " << spectralDistance << " dB\n";
+            EXPECT_LE (std::abs (levelDifference), levelToleranceFor (model.model));
+            EXPECT_LE (spectralDistance, spectrumToleranceFor (model.model));
         }
     }
 }
