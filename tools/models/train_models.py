@@ -10,21 +10,30 @@ For every model that `render_training_data list` names, the trainer
    computes for that file format (an LSTM or GRU and a dense layer, plus the
    audio input where the processor adds it; the triode's dense layers with the
    product's cheap ELU), with truncated back-propagation on random windows
-   whose first frames only warm the state up, Adam, and the error-to-signal
-   ratio (ESR) as the loss,
-3. writes the trained weights into the committed file through model_export.py,
-   keeping every other field of that file as it is,
-4. measures the written file with `render_training_data evaluate` (the
-   product's own reader and inference) on a held-out seed, and
-5. records the result in thrum/resources/models/training_record.json and in
-   the "Neural models" section of thrum/resources/PROVENANCE.md.
+   whose first frames only warm the state up, Adam, and as the loss the
+   error-to-signal ratio (ESR) after a first-order pre-emphasis, taken per
+   window and averaged, so that the treble the ear hears and the quiet
+   passages and knob positions count beside the loud bass,
+3. whenever the weights reach a new best on the held-back tenth of the
+   training render (at most every --check-minutes), writes them into a
+   candidate file through model_export.py, keeping every other field of the
+   committed file as it is, and measures it with `render_training_data
+   evaluate` (the product's own reader and inference) on the held-out seed,
+4. publishes a candidate that beats the committed file on that held-out
+   render: writes it in place, records it in
+   thrum/resources/models/training_record.json and in the "Neural models"
+   section of thrum/resources/PROVENANCE.md, and, with --gate, keeps it only
+   if the model's tests pass (else puts the committed file back); with
+   --commit it commits the file and the record at once, so that a run cut off
+   at any moment loses no improvement.
 
-Every model starts from a seeded initialisation (torch's default one, under
-the model's training seed), not from the earlier file's weights. Every process
-runs torch on one thread with deterministic algorithms; --jobs runs several
-models at once, each in its own process. A run stops a model's training after
---minutes of wall time (or --steps steps), so the number of steps, and with it
-the weights, depends on the machine's speed; the record keeps what was done.
+A model starts from the committed file's weights when they do better on the
+held-back tenth than torch's seeded initialisation under the model's training
+seed (the triode's map always starts fresh). Every process runs torch on one
+thread with deterministic algorithms; --jobs runs several models at once,
+each in its own process. A run stops a model's training after --minutes of
+wall time (or --steps steps), so the number of steps, and with it the
+weights, depends on the machine's speed; the record keeps what was done.
 
 Run with Debian's python3 (python3-torch, python3-numpy):
   /usr/bin/python3 tools/models/train_models.py --render build/assets/tools/training/render_training_data --jobs 6
@@ -36,6 +45,7 @@ for _variable in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
     os.environ[_variable] = "1"
 
 import argparse  # noqa: E402
+import fcntl  # noqa: E402
 import json  # noqa: E402
 import math  # noqa: E402
 import subprocess  # noqa: E402
@@ -86,7 +96,7 @@ def list_models(render):
     models = json.loads(run_tool(render, "list"))
     for entry in models:
         for key in ("model", "file", "format", "sample_rate", "inputs", "outputs", "hidden", "residual", "target",
-                    "conditioning"):
+                    "conditioning", "output_gain"):
             if key not in entry:
                 raise RuntimeError("render list: model %r has no %r" % (entry.get("model"), key))
     return models
@@ -118,21 +128,24 @@ def make_module(entry):
     class Recurrent(torch.nn.Module):
         """
         One LSTM or GRU layer and a dense layer to one output, one time step a
-        frame; plus the audio input (column 0) when the processor adds it.
-        Module names "rec" and "lin" are the state dict's.
+        frame; plus the audio input (column 0) when the processor adds it, and
+        times the gain the processor puts on the result. Module names "rec"
+        and "lin" are the state dict's.
         """
 
-        def __init__(self, cell, inputs, hidden, residual):
+        def __init__(self, cell, inputs, hidden, residual, output_gain):
             super().__init__()
             self.rec = cell(inputs, hidden, batch_first=True)
             self.lin = torch.nn.Linear(hidden, 1)
             self.residual = residual
+            self.output_gain = output_gain
 
         def forward(self, x, state=None):
             """The output for the frames x (batch, frames, inputs) and the state after them."""
             h, state = self.rec(x, state)
             y = self.lin(h)
-            return (y + x[..., :1] if self.residual else y), state
+            y = y + x[..., :1] if self.residual else y
+            return (y * self.output_gain if self.output_gain != 1.0 else y), state
 
     class Triode(torch.nn.Module):
         """
@@ -181,9 +194,9 @@ def make_module(entry):
 
     fmt = entry["format"]
     if fmt in ("lstm_state_dict", "brindle_lstm"):
-        return Recurrent(torch.nn.LSTM, entry["inputs"], entry["hidden"], entry["residual"])
+        return Recurrent(torch.nn.LSTM, entry["inputs"], entry["hidden"], entry["residual"], entry["output_gain"])
     if fmt == "gru_layer_list":
-        return Recurrent(torch.nn.GRU, entry["inputs"], entry["hidden"], entry["residual"])
+        return Recurrent(torch.nn.GRU, entry["inputs"], entry["hidden"], entry["residual"], entry["output_gain"])
     if fmt == "triode_layer_list":
         return Triode(entry["inputs"], entry["hidden"], entry["outputs"])
     raise RuntimeError("unknown model format %r" % fmt)
@@ -245,6 +258,30 @@ def esr(y, t, eps=1.0e-10):
     return ((y - t) ** 2).sum() / ((t ** 2).sum() + eps)
 
 
+# The first-order pre-emphasis of the loss, 1 - 0.85 z^-1: it lifts the
+# treble by up to 11 dB and takes the bass down to -16 dB at DC.
+PRE_EMPHASIS = 0.85
+
+
+def pre_emphasised(x):
+    """x (batch, frames, channels) through the pre-emphasis along the frames."""
+    return x[:, 1:] - PRE_EMPHASIS * x[:, :-1]
+
+
+def emphasised_loss(y, t, floor):
+    """
+    The loss on pre-emphasised output y and target t (batch, frames, 1): half
+    the ESR over the whole batch, half the ESR of each window on its own,
+    averaged, so that quieter windows (a knob position where the target is
+    quiet, soft playing) count beside the loud ones that rule the first. A
+    window below the energy floor counts its error against the floor, so
+    near-silence, where any error is a large fraction, does not rule it instead.
+    """
+    error = ((y - t) ** 2).sum(dim=(1, 2))
+    energy = (t ** 2).sum(dim=(1, 2))
+    return 0.5 * error.sum() / (energy.sum() + 1.0e-10) + 0.5 * (error / (energy + floor)).mean()
+
+
 class Budget:
     def __init__(self, minutes, steps):
         self.start = time.monotonic()
@@ -259,20 +296,33 @@ class Budget:
         return self.fraction(step) >= 1.0
 
 
-def learning_rate(base, fraction):
-    """Cosine decay from base to a tenth of it over the budget."""
+# Steps over which the learning rate rises to its full value: Adam's first
+# steps are as large as the rate whatever the gradient, and would throw away
+# much of what committed weights already do.
+LEARNING_RATE_WARM_UP = 200
+
+
+def learning_rate(base, fraction, step=LEARNING_RATE_WARM_UP):
+    """Cosine decay from base to a tenth of it over the budget, after a linear rise over the first steps."""
     fraction = min(1.0, fraction)
-    return base * (0.1 + 0.9 * 0.5 * (1.0 + math.cos(math.pi * fraction)))
+    rise = min(1.0, (step + 1) / LEARNING_RATE_WARM_UP)
+    return rise * base * (0.1 + 0.9 * 0.5 * (1.0 + math.cos(math.pi * fraction)))
 
 
-def train_recurrent(module, data, entry, args, rng, log):
+def train_recurrent(module, data, entry, args, rng, log, committed_state=None, on_best=None):
     """
     Truncated back-propagation: each batch of random windows first runs
     --warm-up frames without gradients, to settle the state, then --segments
     consecutive stretches of --window frames, one update each, with the state
     carried from one to the next (detached). So the network learns from states
     it reaches on long runs, as in the product, not only from a fresh zero
-    state. Returns (steps, frames in the loss).
+    state. The loss is the pre-emphasised ESR, half over the batch and half
+    window by window (see emphasised_loss); validation reports the
+    pre-emphasised ESR beside the plain one and keeps the weights of the best
+    pre-emphasised one. committed_state, when given, is
+    the committed file's weights: training starts from them if they validate
+    better than the fresh start. on_best(module, plain, emphasised) is called
+    with each new best. Returns (steps, frames in the loss).
     """
     import torch
     inputs = entry["inputs"]
@@ -289,17 +339,36 @@ def train_recurrent(module, data, entry, args, rng, log):
     valid = valid[:count * length].reshape(count, length, -1)
 
     def validate():
+        """(plain ESR, pre-emphasised ESR) on the held-back tenth, after the warm-up evaluate leaves out."""
         with torch.no_grad():
-            y = module(valid[..., :inputs])[0]
-            return float(esr(y[:, EVALUATE_WARM_UP:], valid[:, EVALUATE_WARM_UP:, inputs:]))
+            y = module(valid[..., :inputs])[0][:, EVALUATE_WARM_UP:]
+            t = valid[:, EVALUATE_WARM_UP:, inputs:]
+            return float(esr(y, t)), float(esr(pre_emphasised(y), pre_emphasised(t)))
 
     def detached(state):
         return tuple(s.detach() for s in state) if isinstance(state, tuple) else state.detach()
 
-    optimiser = torch.optim.Adam(module.parameters(), lr=args.learning_rate)
+    # Windows 20 dB below the render's average pre-emphasised energy count their error against that floor.
+    floor = 1.0e-2 * float((pre_emphasised(train[None, :, inputs:]) ** 2).mean()) * (window - 1)
+
+    fresh = validate()
+    log("fresh start: validation esr %.5f, pre-emphasised %.5f" % fresh)
+    learning_rate_base = args.learning_rate
+    if committed_state is not None:
+        fresh_state = {k: v.clone() for k, v in module.state_dict().items()}
+        module.load_state_dict(committed_state)
+        kept = validate()
+        log("committed weights: validation esr %.5f, pre-emphasised %.5f" % kept)
+        if math.isfinite(kept[1]) and kept[1] < fresh[1]:
+            log("starting from the committed weights")
+            learning_rate_base = args.continue_learning_rate
+        else:
+            module.load_state_dict(fresh_state)
+
+    optimiser = torch.optim.Adam(module.parameters(), lr=learning_rate_base)
     budget = Budget(args.minutes, args.steps)
-    best = (validate(), {k: v.clone() for k, v in module.state_dict().items()})
-    log("start: validation esr %.5f" % best[0])
+    score = validate()
+    best = (score[1], {k: v.clone() for k, v in module.state_dict().items()})
     step = 0
     offsets = torch.arange(span)
     while not budget.done(step):
@@ -309,10 +378,10 @@ def train_recurrent(module, data, entry, args, rng, log):
             state = module(batch[:, :warm, :inputs])[1]
         for k in range(segments):
             for group in optimiser.param_groups:
-                group["lr"] = learning_rate(args.learning_rate, budget.fraction(step))
+                group["lr"] = learning_rate(learning_rate_base, budget.fraction(step), step)
             part = batch[:, warm + k * window:warm + (k + 1) * window]
             y, state = module(part[..., :inputs], state)
-            loss = esr(y, part[..., inputs:])
+            loss = emphasised_loss(pre_emphasised(y), pre_emphasised(part[..., inputs:]), floor)
             optimiser.zero_grad()
             loss.backward()
             torch.nn.utils.clip_grad_norm_(module.parameters(), 1.0)
@@ -321,9 +390,13 @@ def train_recurrent(module, data, entry, args, rng, log):
             step += 1
             if step % args.validate_every == 0 or budget.done(step):
                 score = validate()
-                if math.isfinite(score) and score < best[0]:
-                    best = (score, {k: v.clone() for k, v in module.state_dict().items()})
-                log("step %d: loss %.5f, validation esr %.5f (best %.5f)" % (step, float(loss), score, best[0]))
+                improved = math.isfinite(score[1]) and score[1] < best[0]
+                if improved:
+                    best = (score[1], {k: v.clone() for k, v in module.state_dict().items()})
+                log("step %d: loss %.5f, validation esr %.5f, pre-emphasised %.5f (best %.5f)"
+                    % (step, float(loss), score[0], score[1], best[0]))
+                if improved and on_best is not None:
+                    on_best(module, step * args.batch * window, final=budget.done(step))
             if budget.done(step):
                 break
     module.load_state_dict(best[1])
@@ -375,8 +448,156 @@ def train_map(module, data, entry, args, rng, log):
     return step, step * batch
 
 
-def train_one(entry, args):
-    """Trains, writes and measures one model; returns its record."""
+def committed_state_of(entry, committed):
+    """The committed document's weights as the torch module's state dict (the recurrent formats), or None."""
+    import numpy as np
+    import torch
+
+    def tensor(values):
+        return torch.from_numpy(np.asarray(values, dtype=np.float32))
+
+    fmt = entry["format"]
+    if fmt in ("lstm_state_dict", "brindle_lstm"):
+        weights = committed["state_dict"]
+        state = {k: tensor(weights[k]) for k in ("rec.weight_ih_l0", "rec.weight_hh_l0", "rec.bias_ih_l0",
+                                                  "rec.bias_hh_l0", "lin.weight")}
+        state["lin.bias"] = tensor(weights["lin.bias"][:1])  # the reader takes the first value
+        return state
+    if fmt == "gru_layer_list":
+        kernel, recurrent, bias = (np.asarray(w, dtype=np.float32) for w in committed["layers"][0]["weights"])
+        dense_kernel, dense_bias = committed["layers"][1]["weights"]
+        units = recurrent.shape[0]
+
+        def torch_rows(columns):
+            """Columns in blocks update, reset, candidate as torch's rows reset, update, new."""
+            update, reset, new = columns[..., :units], columns[..., units:2 * units], columns[..., 2 * units:]
+            return np.concatenate([reset, update, new], axis=-1).T
+
+        return {"rec.weight_ih_l0": tensor(torch_rows(kernel)), "rec.weight_hh_l0": tensor(torch_rows(recurrent)),
+                "rec.bias_ih_l0": tensor(torch_rows(bias[0])), "rec.bias_hh_l0": tensor(torch_rows(bias[1])),
+                "lin.weight": tensor(np.asarray(dense_kernel, dtype=np.float32).T), "lin.bias": tensor(dense_bias)}
+    return None
+
+
+class Publisher:
+    """
+    Measures candidates of one model with the product's evaluate on the
+    held-out render and publishes one that beats the file in place: the
+    file, its record entry and the provenance table, kept only if the gate
+    tests pass, and committed at once with --commit. Publishing holds a lock
+    on the record, so several workers take turns.
+    """
+
+    def __init__(self, entry, args, models, log, train_seed, heldout_seed, frames):
+        self.entry, self.args, self.models, self.log = entry, args, models, log
+        self.train_seed, self.heldout_seed, self.frames = train_seed, heldout_seed, frames
+        self.path = os.path.join(ROOT, entry["file"])
+        self.candidate = os.path.join(args.work, entry["model"], "candidate.json")
+        self.start = time.monotonic()
+        self.last_check = None
+        self.baseline = self.measure(self.path)
+        log("committed file: held-out esr %.6g (%g s, seed %d)" % (self.baseline, args.heldout_seconds, heldout_seed))
+
+    def measure(self, path):
+        try:
+            return evaluate_file(self.args.render, self.entry["model"], path, self.heldout_seed, self.args.heldout_seconds)
+        except RuntimeError as e:
+            self.log("evaluate failed: %s" % e)
+            return math.inf
+
+    def offer(self, module, seen, torch_heldout, final=False):
+        """Called with a new best; measures it at most every --check-minutes (always when final)."""
+        now = time.monotonic()
+        if not final and self.last_check is not None and now - self.last_check < 60.0 * self.args.check_minutes:
+            return
+        self.last_check = now
+        with open(self.path, encoding="utf-8") as f:
+            committed = json.load(f)
+        model_export.write_document(self.candidate, export_document(self.entry, module, committed))
+        measured = self.measure(self.candidate)
+        self.log("candidate: held-out esr %.6g (committed %.6g)" % (measured, self.baseline))
+        if not measured < self.baseline:
+            return
+        if self.args.out is not None:
+            os.makedirs(self.args.out, exist_ok=True)
+            model_export.write_document(os.path.join(self.args.out, os.path.basename(self.entry["file"])),
+                                        export_document(self.entry, module, committed))
+            self.baseline = measured
+            return
+        import torch
+        record = {
+            "model": self.entry["model"],
+            "target": self.entry["target"],
+            "train_seed": self.train_seed,
+            "train_seconds": self.args.train_seconds,
+            "heldout_seed": self.heldout_seed,
+            "heldout_seconds": self.args.heldout_seconds,
+            "heldout_esr": measured,
+            "esr_bound": esr_bound(measured),
+            "heldout_esr_pre_emphasised": torch_heldout(module),
+            "epochs": round(seen / (self.frames * 0.9), 3),
+            "training_minutes": round((now - self.start) / 60.0, 1),
+            "torch_version": torch.__version__,
+        }
+        if self.publish(record, module, committed):
+            self.baseline = measured
+
+    def publish(self, record, module, committed):
+        model = self.entry["model"]
+        with open(os.path.join(self.args.work, "publish.lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            with open(self.path, encoding="utf-8") as f:
+                previous_file = f.read()
+            with open(os.path.join(ROOT, RECORD), encoding="utf-8") as f:
+                previous_record = f.read()
+            with open(os.path.join(ROOT, PROVENANCE), encoding="utf-8") as f:
+                previous_provenance = f.read()
+            model_export.write_document(self.path, export_document(self.entry, module, committed))
+            # Committing, the other entries are the committed ones: never those of a file left on trial.
+            committed_record = None
+            if self.args.commit:
+                committed_record = subprocess.run(["git", "show", "HEAD:" + RECORD], cwd=ROOT, check=True,
+                                                  stdout=subprocess.PIPE, universal_newlines=True).stdout
+            write_record(self.models, {model: record}, committed_record)
+            write_provenance(self.models)
+            if self.args.gate and not self.gate_passes():
+                self.log("the gate tests fail: the committed file stays")
+                for path, text in ((self.path, previous_file), (os.path.join(ROOT, RECORD), previous_record),
+                                   (os.path.join(ROOT, PROVENANCE), previous_provenance)):
+                    with open(path, "w", encoding="utf-8", newline="\n") as f:
+                        f.write(text)
+                return False
+            self.log("published: held-out esr %.6g (was %.6g)" % (record["heldout_esr"], self.baseline))
+            if self.args.commit:
+                self.commit(record)
+            return True
+
+    def gate_passes(self):
+        command = self.args.gate.replace("{model}", self.entry["model"])
+        result = subprocess.run(command, shell=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                universal_newlines=True, cwd=ROOT)
+        if result.returncode != 0:
+            self.log("gate output:\n" + result.stdout[-4000:])
+        return result.returncode == 0
+
+    def commit(self, record):
+        paths = [self.entry["file"], RECORD, PROVENANCE]
+        message = ("Trained models: %s retrained, held-out ESR %.4g (was %.4g on the same %g s render)\n\n"
+                   "%.1f minutes of this run, %g epochs of %g s of playing (seed %d); the torch module's "
+                   "pre-emphasised held-out ESR %.4g.\n"
+                   % (self.entry["model"], record["heldout_esr"], self.baseline, record["heldout_seconds"],
+                      record["training_minutes"], record["epochs"], record["train_seconds"], record["train_seed"],
+                      record["heldout_esr_pre_emphasised"]))
+        for command in (["git", "add"] + paths, ["git", "commit", "-q", "-m", message, "--"] + paths):
+            result = subprocess.run(command, cwd=ROOT, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                    universal_newlines=True)
+            if result.returncode != 0:
+                self.log("%s failed: %s" % (" ".join(command[:2]), result.stdout.strip()))
+                return
+
+
+def train_one(entry, args, models):
+    """Trains one model, publishing every candidate that beats the committed file; returns a summary."""
     import numpy as np
     import torch
 
@@ -384,10 +605,10 @@ def train_one(entry, args):
     train_seed, heldout_seed = seeds_of(model)
     work = os.path.join(args.work, model)
     os.makedirs(work, exist_ok=True)
-    log_file = open(os.path.join(work, "train.log"), "w")
+    log_file = open(os.path.join(work, "train.log"), "a")
 
     def log(text):
-        line = "[%s] %s" % (model, text)
+        line = "[%s %s] %s" % (time.strftime("%H:%M:%S"), model, text)
         print(line, file=log_file, flush=True)
         if args.verbose:
             print(line, flush=True)
@@ -406,49 +627,44 @@ def train_one(entry, args):
         raise RuntimeError("%s: the render holds values that are not finite" % model)
     log("training data: %d frames x %d columns, seed %d" % (data.shape[0], data.shape[1], train_seed))
 
+    heldout = torch.from_numpy(render_data(args.render, model, heldout_seed, args.heldout_seconds,
+                                           os.path.join(work, "heldout.npy")))
+    inputs = entry["inputs"]
+
+    def torch_heldout(module):
+        """The torch module's pre-emphasised ESR on the held-out render (the map: its plain ESR)."""
+        with torch.no_grad():
+            if entry["format"] == "triode_layer_list":
+                return float(esr(module(heldout[:, :inputs]), heldout[:, inputs:]))
+            # In stretches with the state carried on: the same output, without the whole render's gates in memory at once.
+            x, state, parts = heldout[None, :, :inputs], None, []
+            for start in range(0, x.shape[1], 65536):
+                y, state = module(x[:, start:start + 65536], state)
+                parts.append(y)
+            y = torch.cat(parts, dim=1)[:, EVALUATE_WARM_UP:]
+            t = heldout[None, EVALUATE_WARM_UP:, inputs:]
+            return float(esr(pre_emphasised(y), pre_emphasised(t)))
+
+    publisher = Publisher(entry, args, models, log, train_seed, heldout_seed, data.shape[0])
     module = make_module(entry)
+    with open(os.path.join(ROOT, entry["file"]), encoding="utf-8") as f:
+        committed = json.load(f)
+    seen_so_far = [0]
+
+    def on_best(m, seen, final=False):
+        seen_so_far[0] = seen
+        publisher.offer(m, seen, torch_heldout, final)
+
     if entry["format"] == "triode_layer_list":
         steps, seen = train_map(module, data, entry, args, rng, log)
     else:
-        steps, seen = train_recurrent(module, data, entry, args, rng, log)
-
-    path = os.path.join(ROOT, entry["file"]) if args.out is None else os.path.join(args.out, os.path.basename(entry["file"]))
-    with open(os.path.join(ROOT, entry["file"]), encoding="utf-8") as f:
-        committed = json.load(f)
-    document = export_document(entry, module, committed)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    model_export.write_document(path, document)
-
-    # The torch module's own error on the held-out render, beside the product's: the two agree
-    # when the module computes what the product computes.
-    heldout = render_data(args.render, model, heldout_seed, args.heldout_seconds, os.path.join(work, "heldout.npy"))
-    with torch.no_grad():
-        x = torch.from_numpy(heldout)
-        inputs = entry["inputs"]
-        if entry["format"] == "triode_layer_list":
-            torch_esr = float(esr(module(x[:, :inputs]), x[:, inputs:]))
-        else:
-            y = module(x[None, :, :inputs])[0][0]
-            torch_esr = float(esr(y[EVALUATE_WARM_UP:], x[EVALUATE_WARM_UP:, inputs:]))
-    measured = evaluate_file(args.render, model, path, heldout_seed, args.heldout_seconds)
-    log("held-out esr: product %.6g, torch %.6g" % (measured, torch_esr))
+        start = committed_state_of(entry, committed) if args.start == "best" else None
+        steps, seen = train_recurrent(module, data, entry, args, rng, log, start, on_best)
+    # The best weights, measured whatever the time since the last check.
+    publisher.offer(module, seen, torch_heldout, final=True)
+    log("done: %d steps, held-out esr of the file %.6g" % (steps, publisher.baseline))
     log_file.close()
-    return {
-        "model": model,
-        "target": entry["target"],
-        "train_seed": train_seed,
-        "train_seconds": args.train_seconds,
-        "heldout_seed": heldout_seed,
-        "heldout_seconds": args.heldout_seconds,
-        "heldout_esr": measured,
-        "esr_bound": esr_bound(measured),
-        "epochs": round(seen / (data.shape[0] * 0.9), 3),
-        "torch_version": torch.__version__,
-        # Not part of the record: for the log and the provenance table.
-        "_steps": steps,
-        "_torch_esr": torch_esr,
-        "_frames": int(data.shape[0]),
-    }
+    return {"model": model, "heldout_esr": publisher.baseline, "steps": steps}
 
 
 # ---------------------------------------------------------------------------
@@ -457,7 +673,7 @@ def train_one(entry, args):
 
 def worker_main(args):
     entry = json.loads(args.worker)
-    result = train_one(entry, args)
+    result = train_one(entry, args, list_models(args.render))
     with open(os.path.join(args.work, entry["model"], "result.json"), "w") as f:
         json.dump(result, f)
 
@@ -465,10 +681,16 @@ def worker_main(args):
 def forwarded_options(args):
     options = ["--render", args.render, "--work", args.work, "--minutes", args.minutes, "--train-seconds",
                args.train_seconds, "--heldout-seconds", args.heldout_seconds, "--window", args.window, "--warm-up",
-               args.warm_up, "--segments", args.segments, "--batch", args.batch, "--map-batch", args.map_batch, "--learning-rate",
-               args.learning_rate, "--validate-every", args.validate_every, "--steps", args.steps]
+               args.warm_up, "--segments", args.segments, "--batch", args.batch, "--map-batch", args.map_batch,
+               "--learning-rate", args.learning_rate, "--continue-learning-rate", args.continue_learning_rate,
+               "--validate-every", args.validate_every, "--steps", args.steps, "--start", args.start,
+               "--check-minutes", args.check_minutes]
     if args.out is not None:
         options += ["--out", args.out]
+    if args.gate:
+        options += ["--gate", args.gate]
+    if args.commit:
+        options += ["--commit"]
     return [str(o) for o in options]
 
 
@@ -480,13 +702,14 @@ def run_all(args):
         unknown = [m for m in wanted if m not in [e["model"] for e in models]]
         if unknown:
             raise SystemExit("unknown models: %s" % ", ".join(unknown))
-        chosen = [e for e in models if e["model"] in wanted]
+        chosen = [e for name in wanted for e in models if e["model"] == name]  # in the order asked
     os.makedirs(args.work, exist_ok=True)
+    if args.commit:
+        restore_committed_files(args)
 
     pending = list(chosen)
     running = {}
     failed = []
-    results = {}
     while pending or running:
         while pending and len(running) < args.jobs:
             entry = pending.pop(0)
@@ -509,25 +732,38 @@ def run_all(args):
                                                        os.path.join(args.work, model, "train.log")), flush=True)
                 continue
             with open(result_path) as f:
-                results[model] = json.load(f)
-            r = results[model]
-            print("done %s: held-out esr %.6g (torch %.6g), %d steps" % (model, r["heldout_esr"], r["_torch_esr"],
-                                                                         r["_steps"]), flush=True)
-
-    if args.out is None:
-        write_record(models, results)
-        write_provenance(models)
+                r = json.load(f)
+            print("done %s: held-out esr of the file %.6g, %d steps" % (model, r["heldout_esr"], r["steps"]), flush=True)
     if failed:
         raise SystemExit("models that failed: %s" % ", ".join(failed))
 
 
-def write_record(models, results):
-    """Writes the record in list order; models not trained in this run keep their earlier entries."""
+def restore_committed_files(args):
+    """
+    Puts the model files, the record and the provenance back as committed: a
+    run cut off while a file was on trial (written in place for the gate)
+    leaves it there, and neither its measure nor its record entry may be
+    taken for the committed one. Only the trainer writes these files, and
+    under the publishing lock, so nothing else is lost.
+    """
+    with open(os.path.join(args.work, "publish.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        subprocess.run(["git", "checkout", "HEAD", "--", os.path.dirname(RECORD), PROVENANCE], cwd=ROOT, check=True)
+
+
+def write_record(models, results, earlier_text=None):
+    """
+    Writes the record in list order; models not in results keep their earlier
+    entries, from earlier_text when given (the committed record), else from
+    the file.
+    """
     path = os.path.join(ROOT, RECORD)
     earlier = {}
-    if os.path.exists(path):
+    if earlier_text is None and os.path.exists(path):
         with open(path, encoding="utf-8") as f:
-            earlier = {r["model"]: r for r in json.load(f)["models"]}
+            earlier_text = f.read()
+    if earlier_text is not None:
+        earlier = {r["model"]: r for r in json.loads(earlier_text)["models"]}
     entries = []
     for entry in models:
         model = entry["model"]
@@ -541,9 +777,9 @@ def write_record(models, results):
 
 
 PROVENANCE_INTRO = """\
-Every neural model Thrum ships is trained here, against our own processors: `tools/models/train_models.py` (Debian's `python3-torch` on the CPU, one thread, deterministic algorithms, the seeds below) renders each model's training data with `render_training_data` (`tools/training`: seeded synthetic guitar and bass playing, plucks, chords, bass lines, sweeps, noise bursts and silences at several levels, the conditioning swept over its range, through the target processors at the model's rate), trains a torch module that computes what the product's inference computes for the file's format (the audio input added where the processor adds it), and writes the weights through the exporter `tools/models/model_export.py` into the committed file, whose other fields stay as they were. Training starts from a seeded initialisation; it is truncated back-propagation on random windows (the first frames of each only warm the state up) with Adam and the error-to-signal ratio (ESR) as the loss; the triode's map is fitted on independent points. The written file is then measured with `render_training_data evaluate`, the product's own reader and inference, on a held-out seed: that error is recorded in `thrum/resources/models/training_record.json` with a bound a margin above it, which `tests/tools/training/TrainedModelsTest.cpp` checks for every shipped file. Training stops after a time budget (`--minutes`, five minutes a model with `--jobs 6` for the files committed here; the four bass-amp and Zuro Vova files were then trained again for ten, from a fresh seeded start, and kept because their validation error on the training render's held-back tenth fell), so a rerun on another machine gives other weights of about the same error; it is a developer step that CI never runs.
+Every neural model Thrum ships is trained here, against our own processors: `tools/models/train_models.py` (Debian's `python3-torch` on the CPU, one thread a model, deterministic algorithms, the seeds below) renders each model's training data with `render_training_data` (`tools/training`: five minutes of seeded synthetic guitar and bass playing, single notes across the neck, chords, palm mutes, bends, bass lines, sweeps, noise bursts and silences, each phrase at its own level between -40 and 0 dBFS, the conditioning held at many values and swept between them, through the target processors at the model's rate), trains a torch module that computes what the product's inference computes for the file's format (the audio input added and the output scaled where the processor does so), and writes the weights through the exporter `tools/models/model_export.py` into the file, whose other fields stay as they were. Training starts from the committed weights when they do better than a seeded fresh start; it is truncated back-propagation on random windows (the first frames of each only warm the state up) with Adam and, as the loss, the error-to-signal ratio (ESR) after a first-order pre-emphasis (1 - 0.85/z), half over each batch and half window by window; the triode's map is fitted on independent points. Each new best is measured with `render_training_data evaluate`, the product's own reader and inference, on a held-out render of 30 s with a seed of its own, and written in place as soon as it beats the committed file there: that plain ESR is recorded in `thrum/resources/models/training_record.json` with a bound a margin above it (beside the torch module's pre-emphasised held-out ESR), which `tests/tools/training/TrainedModelsTest.cpp` checks for every shipped file. Entries whose training data says 90 s are files trained earlier on the shorter playing and measured again on the 30 s held-out render. Training stops after a time budget (`--minutes`), so a rerun on another machine gives other weights of about the same error; it is a developer step that CI never runs.
 
-`scripts/assets/models.sh` installs `python3-torch`, `python3-numpy` and OpenBLAS (`libopenblas0-pthread`, run on one thread) when missing, builds `render_training_data` into `build/assets` and retrains all eighteen files in place, with `/usr/bin/python3 tools/models/train_models.py --render build/assets/tools/training/render_training_data --jobs 6`; `--models` retrains some of them.
+`scripts/assets/models.sh` installs `python3-torch`, `python3-numpy` and OpenBLAS (`libopenblas0-pthread`, run on one thread) when missing, builds `render_training_data` into `build/assets` and trains the files in place, with `/usr/bin/python3 tools/models/train_models.py --render build/assets/tools/training/render_training_data --jobs 6`; `--models` trains some of them, `--gate` runs a check before a file is kept and `--commit` commits each kept file with the record.
 
 | asset | resource name | generator | target | training data: seed, seconds, epochs | held-out seed, seconds | held-out ESR (bound) | command |
 |---|---|---|---|---|---|---|---|
@@ -589,22 +825,30 @@ def torch_shape(entry):
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--render", default=os.path.join(ROOT, DEFAULT_RENDER), help="the render_training_data tool")
-    parser.add_argument("--models", default="", help="comma-separated model ids (default: all)")
+    parser.add_argument("--models", default="", help="comma-separated model ids, trained in this order (default: all)")
     parser.add_argument("--jobs", type=int, default=1, help="models trained at once, one process each")
     parser.add_argument("--minutes", type=float, default=5.0, help="training time per model")
     parser.add_argument("--steps", type=int, default=0, help="stop after this many steps, if sooner (0: no limit)")
-    parser.add_argument("--train-seconds", type=float, default=90.0, help="seconds of training data per model")
-    parser.add_argument("--heldout-seconds", type=float, default=5.0, help="seconds of the held-out render")
+    parser.add_argument("--train-seconds", type=float, default=300.0, help="seconds of training data per model")
+    parser.add_argument("--heldout-seconds", type=float, default=30.0, help="seconds of the held-out render")
     parser.add_argument("--warm-up", type=int, default=1024, help="frames that settle the state before the first update")
     parser.add_argument("--window", type=int, default=1024, help="frames per update")
     parser.add_argument("--segments", type=int, default=8, help="consecutive updates per batch of windows")
     parser.add_argument("--batch", type=int, default=32, help="windows per step")
     parser.add_argument("--map-batch", type=int, default=4096, help="points per step of the triode's map")
-    parser.add_argument("--learning-rate", type=float, default=5.0e-3)
+    parser.add_argument("--learning-rate", type=float, default=5.0e-3, help="from a fresh start")
+    parser.add_argument("--continue-learning-rate", type=float, default=1.0e-3, help="from the committed weights")
+    parser.add_argument("--start", choices=("best", "fresh"), default="best",
+                        help="best: from the committed weights when they validate better than a fresh start")
+    parser.add_argument("--check-minutes", type=float, default=5.0,
+                        help="least time between measurements of new bests with the product")
+    parser.add_argument("--gate", default="",
+                        help="a shell command that must pass before a published file stays ({model}: the model id)")
+    parser.add_argument("--commit", action="store_true", help="commit each published file with the record")
     parser.add_argument("--validate-every", type=int, default=100, help="steps between validations")
     parser.add_argument("--work", default=os.path.join(ROOT, "build", "training"), help="folder for renders and logs")
     parser.add_argument("--out", default=None,
-                        help="write the files into this folder instead, and no record (default: in place)")
+                        help="write improved files into this folder instead, and no record (default: in place)")
     parser.add_argument("--verbose", action="store_true", help="print each model's progress")
     parser.add_argument("--worker", help=argparse.SUPPRESS)
     args = parser.parse_args(argv)

@@ -80,6 +80,8 @@ std::vector<float> runBrindle (const ModelTarget& model, const nlohmann::json& d
     auto x = column (render, 0);
     const auto conditioning = column (render, 1);
     network->processBlock (x.data(), conditioning.data(), render.numFrames, model.residual);
+    for (auto& y : x)
+        y *= model.outputGain;
     return x;
 }
 

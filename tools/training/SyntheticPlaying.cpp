@@ -27,32 +27,47 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-/** One plucked string: a noise burst circulating in a damped, averaged delay line. */
-void addPluck (std::vector<double>& out, int start, int length, double frequency, double sampleRate, double decaySeconds, double brightness, Random& random)
+/** A string bent up by a frequency ratio, reached after bendStart seconds over bendSeconds (ratio 1: no bend). */
+struct Bend
+{
+    double ratio = 1.0, startSeconds = 0.0, seconds = 0.1;
+};
+
+/**
+    One plucked string: a noise burst circulating in a damped, averaged delay
+    line, read at a delay that shortens while the string is bent.
+*/
+void addPluck (std::vector<double>& out, int start, int length, double frequency, double sampleRate, double decaySeconds, double brightness, Random& random,
+               Bend bend = {})
 {
     const auto period = std::max (2.0, sampleRate / frequency);
-    const auto delay = (int) period;
-    const auto fraction = period - delay;
-    std::vector<double> line ((size_t) delay + 2);
+    const auto size = (size_t) period + 3;
+    std::vector<double> line (size);
     for (auto& v : line)
         v = random.uniform (-1.0, 1.0);
 
     // Loop gain per period for a 60 dB decay over decaySeconds.
     const auto loopGain = std::pow (10.0, -3.0 * period / (sampleRate * decaySeconds));
-    size_t position = 0;
+    size_t write = 0;
     double previous = 0.0;
-    const auto size = line.size();
     for (int n = 0; n < length && start + n < (int) out.size(); ++n)
     {
-        const auto a = line[position];
-        const auto b = line[(position + 1) % size];
+        const auto t = n / sampleRate;
+        const auto progress = std::clamp ((t - bend.startSeconds) / bend.seconds, 0.0, 1.0);
+        const auto delay = std::max (2.0, period / (1.0 + (bend.ratio - 1.0) * progress));
+        // The sample written delay samples ago, between two stored ones.
+        const auto back = (double) size - delay;
+        const auto whole = (size_t) back;
+        const auto fraction = back - (double) whole;
+        const auto a = line[(write + whole) % size];
+        const auto b = line[(write + whole + 1) % size];
         const auto read = a + fraction * (b - a);
         out[(size_t) (start + n)] += read;
         // A one-pole average: brightness 1 keeps the highs longest.
         const auto averaged = brightness * read + (1.0 - brightness) * previous;
         previous = read;
-        line[position] = loopGain * averaged;
-        position = (position + 1) % size;
+        line[write] = loopGain * averaged;
+        write = (write + 1) % size;
     }
 }
 
@@ -71,6 +86,9 @@ void normaliseTo (std::vector<double>& phrase, double peak)
     for (auto& v : phrase)
         v *= peak / largest;
 }
+
+/** The phrase kinds of makePhrase below this are sounding ones. */
+constexpr int silence = 7;
 
 std::vector<double> makePhrase (int kind, int length, double sampleRate, Random& random)
 {
@@ -142,6 +160,30 @@ std::vector<double> makePhrase (int kind, int length, double sampleRate, Random&
             }
             break;
         }
+        case 5: // palm mutes: low strings chugged in a rhythm, short and dark
+        {
+            const auto step = random.uniform (0.1, 0.3);
+            const auto root = random.uniform (40.0, 52.0);
+            for (int start = 0; start < length;)
+            {
+                const auto note = root + (random.uniform() < 0.3 ? 7.0 : 0.0);
+                addPluck (phrase, start, length - start, noteFrequency (note), sampleRate, random.uniform (0.05, 0.25), random.uniform (0.15, 0.4), random);
+                if (random.uniform() < 0.5) // the fifth above, as a power chord
+                    addPluck (phrase, start, length - start, noteFrequency (note + 7.0), sampleRate, random.uniform (0.05, 0.25), random.uniform (0.15, 0.4), random);
+                start += (int) (step * sampleRate);
+            }
+            break;
+        }
+        case 6: // bends: single notes pushed up a semitone to a tone and a half, some released again
+        {
+            for (int start = 0; start < length;)
+            {
+                Bend bend { std::pow (2.0, random.uniform (1.0, 3.0) / 12.0), random.uniform (0.02, 0.3), random.uniform (0.05, 0.4) };
+                addPluck (phrase, start, length - start, noteFrequency (random.uniform (52.0, 80.0)), sampleRate, random.uniform (1.0, 3.0), random.uniform (0.6, 1.0), random, bend);
+                start += (int) (random.uniform (0.4, 1.2) * sampleRate);
+            }
+            break;
+        }
         default: // silence
             break;
     }
@@ -159,8 +201,8 @@ Playing makePlaying (std::uint64_t seed, double sampleRate, int numFrames)
     for (int start = 0; start < numFrames;)
     {
         // Silences are rarer and shorter than sound.
-        const auto kind = audioRandom.uniform() < 0.08 ? 5 : audioRandom.index (5);
-        const auto seconds = kind == 5 ? audioRandom.uniform (0.1, 0.6) : audioRandom.uniform (0.5, 2.5);
+        const auto kind = audioRandom.uniform() < 0.08 ? silence : audioRandom.index (silence);
+        const auto seconds = kind == silence ? audioRandom.uniform (0.1, 0.6) : audioRandom.uniform (0.5, 2.5);
         const auto length = std::min (numFrames - start, std::max (1, (int) (seconds * sampleRate)));
         auto phrase = makePhrase (kind, length, sampleRate, audioRandom);
         normaliseTo (phrase, std::pow (10.0, audioRandom.uniform (-40.0, 0.0) / 20.0));
@@ -182,11 +224,12 @@ Playing makePlaying (std::uint64_t seed, double sampleRate, int numFrames)
     auto value = controlRandom.uniform();
     for (int start = 0; start < numFrames;)
     {
+        // The ends of the knob's range come up often enough to be learnt; of the
+        // other holds, half sit on the knob's eighths, half anywhere between.
         const auto pick = controlRandom.uniform();
-        // The ends of the knob's range come up often enough to be learnt.
-        const auto target = pick < 0.1 ? 0.0 : (pick < 0.2 ? 1.0 : controlRandom.uniform());
-        const auto isRamp = controlRandom.uniform() < 0.35;
-        const auto length = std::min (numFrames - start, (int) (controlRandom.uniform (isRamp ? 1.5 : 0.4, isRamp ? 4.0 : 1.5) * sampleRate));
+        const auto target = pick < 0.1 ? 0.0 : (pick < 0.2 ? 1.0 : (pick < 0.6 ? controlRandom.index (9) / 8.0 : controlRandom.uniform()));
+        const auto isRamp = controlRandom.uniform() < 0.3;
+        const auto length = std::min (numFrames - start, (int) (controlRandom.uniform (isRamp ? 1.5 : 0.5, isRamp ? 4.0 : 3.0) * sampleRate));
         for (int n = 0; n < length; ++n)
         {
             const auto v = isRamp ? value + (target - value) * (double) n / length : target;

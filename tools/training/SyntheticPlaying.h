@@ -39,11 +39,12 @@ struct Playing
 
 /**
     Guitar- and bass-like material at the given rate: plucked strings
-    (Karplus-Strong), chords, bass lines, sine sweeps, noise bursts and
-    silences, each phrase at its own peak between about -40 and 0 dBFS. The
-    conditioning holds steps across 0..1 (the ends included) and ramps
-    slowly between them, independently of the phrases, so that every knob
-    position meets every kind of playing.
+    (Karplus-Strong) across the neck, chords, palm mutes, bends, bass lines,
+    sine sweeps, noise bursts and silences, each phrase at its own peak
+    between about -40 and 0 dBFS. The conditioning holds values across 0..1
+    (the ends often, many on the knob's eighths) and ramps slowly
+    between them, independently of the phrases, so that every knob position
+    meets every kind of playing.
 */
 Playing makePlaying (std::uint64_t seed, double sampleRate, int numFrames);
 } // namespace ferrox::training

@@ -3,6 +3,7 @@
 #include <thrum/dsp/WDFOnePorts.h>
 #include <thrum/dsp/WDFTriodePorts.h>
 #include <thrum/processors/drive/BigMuffDrive.h>
+#include <thrum/processors/drive/BrindleAmp.h>
 #include <thrum/processors/drive/DediriDWDF.h>
 #include <thrum/processors/drive/KiwiBassDrive.h>
 #include <thrum/processors/drive/MouseDrive.h>
@@ -69,9 +70,12 @@ ModelTarget lstm (const char* name, double rate, int inputs, int units, bool res
     return { name, ModelFormat::lstmStateDict, rate, inputs, 1, { units }, residual, target, conditioning };
 }
 
+/** A built-in model of Brindle, which scales the network's output by the level it keeps for that model. */
 ModelTarget brindle (const char* name, const char* target, const char* conditioning)
 {
-    return { name, ModelFormat::brindleLstm, 44100.0, 2, 1, { 40 }, true, target, conditioning };
+    const auto index = BrindleAmp::getBuiltInModelResources().indexOf (juce::String (name) + "_json");
+    jassert (index >= 0);
+    return { name, ModelFormat::brindleLstm, 44100.0, 2, 1, { 40 }, true, target, conditioning, BrindleAmp::getBuiltInOutputLevel (index) };
 }
 
 ModelTarget gru (const char* name, const char* target)
@@ -85,7 +89,8 @@ ModelTarget gru (const char* name, const char* target)
     (Zuro Vova, Vezuvoze Rude) and the Fuzz Machine take the network's
     output as it is and choose the 88.2 kHz training in the 44.1 kHz family,
     the 96 kHz one elsewhere; Ridir Ozod runs its network at 96 kHz;
-    Brindle adds the input and takes a file without a rate as 44.1 kHz;
+    Brindle adds the input, takes a file without a rate as 44.1 kHz and
+    halves the Mesa model's output, so that network learns twice its target;
     Vavezud's GRUs are 44.1 kHz networks that replace its gain stage.
 */
 const std::vector<TargetRecipe>& recipes()
@@ -387,7 +392,10 @@ std::vector<float> runTargetChain (const ModelTarget& model, const std::vector<f
     return runChain (recipe, input, conditioning);
 }
 
-Render renderTraining (const ModelTarget& model, std::uint64_t seed, double seconds)
+namespace
+{
+/** The render of renderTraining; a knob value of 0 or more holds the conditioning there. */
+Render renderPlaying (const ModelTarget& model, std::uint64_t seed, double seconds, float heldKnob)
 {
     if (model.format == ModelFormat::triodeLayerList)
         return renderTriode (model, seed, seconds);
@@ -396,6 +404,8 @@ Render renderTraining (const ModelTarget& model, std::uint64_t seed, double seco
     const auto numFrames = framesFor (model, seconds);
     const auto settleFrames = (int) std::llround (settleSeconds * model.sampleRate);
     auto playing = makePlaying (seed, model.sampleRate, settleFrames + numFrames);
+    if (heldKnob >= 0.0f)
+        std::fill (playing.conditioning.begin(), playing.conditioning.end(), heldKnob);
     holdPerBlock (playing.conditioning);
     for (auto& x : playing.audio)
         x *= recipe.inputGain;
@@ -417,5 +427,16 @@ Render renderTraining (const ModelTarget& model, std::uint64_t seed, double seco
         render.at (i, column) = target[source];
     }
     return render;
+}
+} // namespace
+
+Render renderTraining (const ModelTarget& model, std::uint64_t seed, double seconds)
+{
+    return renderPlaying (model, seed, seconds, -1.0f);
+}
+
+Render renderAtKnob (const ModelTarget& model, std::uint64_t seed, double seconds, float knob)
+{
+    return renderPlaying (model, seed, seconds, std::clamp (knob, 0.0f, 1.0f));
 }
 } // namespace ferrox::training

@@ -31,6 +31,7 @@ struct ModelTarget
     bool residual; // the processor adds the audio input to the network's output
     std::string target; // processors and settings the target comes from
     std::string conditioning; // the knob the second input stands for, or ""
+    float outputGain = 1.0f; // what the processor multiplies the network's output by (after the residual add)
 };
 
 /** Every shipped model, in a fixed order. */
@@ -65,6 +66,9 @@ int framesFor (const ModelTarget& model, double seconds);
     target starts settled.
 */
 Render renderTraining (const ModelTarget& model, std::uint64_t seed, double seconds);
+
+/** renderTraining with the conditioning held at one knob value (0..1) throughout, for a conditioned model. */
+Render renderAtKnob (const ModelTarget& model, std::uint64_t seed, double seconds, float knob);
 
 /**
     The target column alone for a given input: audio (and conditioning, for

@@ -178,6 +178,8 @@ BrindleAmp::~BrindleAmp() = default;
 
 const juce::StringArray& BrindleAmp::getBuiltInModelNames() { return builtInModelNames; }
 int BrindleAmp::getNumBuiltInModels() { return builtInModelResources.size(); }
+const juce::StringArray& BrindleAmp::getBuiltInModelResources() { return builtInModelResources; }
+float BrindleAmp::getBuiltInOutputLevel (int index) { return index == mesaModelIndex ? mesaOutputLevel : 1.0f; }
 
 //==============================================================================
 void BrindleAmp::loadModel (int index, juce::Component* parent)
@@ -192,7 +194,7 @@ void BrindleAmp::loadModel (int index, juce::Component* parent)
     }
 
     loadModelFromJson (parseBuiltInModel (index), builtInModelNames[index]);
-    outputLevel = index == mesaModelIndex ? mesaOutputLevel : 1.0f;
+    outputLevel = getBuiltInOutputLevel (index);
 }
 
 void BrindleAmp::loadModelFromJson (const nlohmann::json& modelDocument, const juce::String& displayName)

@@ -141,6 +141,12 @@ public:
     static const juce::StringArray& getBuiltInModelNames();
     static int getNumBuiltInModels();
 
+    /** The embedded resource of a built-in model ("BluesJrAmp_VolKnob_json"...), in the order of the names. */
+    static const juce::StringArray& getBuiltInModelResources();
+
+    /** The output level the amp applies to a built-in model's output (the network's, with the input added). */
+    static float getBuiltInOutputLevel (int index);
+
     /** Emitted on the message thread after every model load and when a file choice is cancelled. */
     rocket::signal<void()> modelChangeBroadcaster;
 

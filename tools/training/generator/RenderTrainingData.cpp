@@ -42,7 +42,8 @@ nlohmann::ordered_json listing()
                             { "hidden", hidden },
                             { "residual", m.residual },
                             { "target", m.target },
-                            { "conditioning", m.conditioning } });
+                            { "conditioning", m.conditioning },
+                            { "output_gain", m.outputGain } });
     }
     return models;
 }
