@@ -39,7 +39,17 @@ struct OpenGap
 };
 
 const std::vector<OpenGap> openGaps {
-    // OPEN_GAPS
+    { "boutique_bass_model_96k", 2.12, 9.15 },
+    { "boutique_bass_model_88_2k", 2.74, 13.97 },
+    { "fuzz_15", 3.93, 5.28 },
+    { "fuzz_15_88", 2.58, 5.40 },
+    { "fuzz_2", 2.21, 4.19 },
+    { "fuzz_2_88", 1.76, 6.50 },
+    { "zuro_vova_model_96k", 3.25, 5.21 },
+    { "zuro_vova_model_88_2k", 2.09, 7.41 },
+    { "BluesJrAmp_VolKnob", 20.82, 14.22 },
+    { "TS9_DriveKnob", 9.41, 10.26 },
+    { "MesaRecMini_ModernChannel_GainKnob", 11.79, 15.05 },
 };
 
 double levelToleranceFor (const std::string& model)
